@@ -1,0 +1,7 @@
+# Configure and build into build/ with Ninja and ccache.
+build_station() {
+  local root="$1"
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" --parallel "$(nproc)"
+}

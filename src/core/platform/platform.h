@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <memory>
+
+/// What the station asks of the machine it runs on. Tests install their own to pose as another OS.
+class Platform
+{
+public:
+    enum class Os { Windows, Linux, MacOs, Android, Ios };
+
+    virtual ~Platform() = default;
+    virtual Os os() const;
+    virtual QString environmentVariable(const QString &name) const;
+    /// The program's product version, the part before any "+"; "" when unknown.
+    virtual QString programVersion() const;
+    /// IPv4 addresses of the machine's network interfaces, in the order the system lists them.
+    virtual QList<QHostAddress> ipv4Addresses() const;
+
+    bool isWindows() const { return os() == Os::Windows; }
+    bool isMobile() const { return os() == Os::Android || os() == Os::Ios; }
+
+    static Platform &current();
+    /// Replaces the process-wide platform (tests); nullptr restores the real one.
+    static void setCurrent(std::unique_ptr<Platform> platform);
+};

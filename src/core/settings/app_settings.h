@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+
+using ordered_json = nlohmann::ordered_json;
+
+struct RabbitSettings {
+    QString host;
+    QString virtualHost;
+    QString exchange;
+    QString username;
+    QString password;
+    /// Not part of the record's JSON form: the deployment may move the broker off 5672.
+    int port = 5672;
+    ordered_json toJson() const;
+};
+
+struct PrinterSettings {
+    QString name;
+    QString appIdForPrint;
+    ordered_json toJson() const;
+};
+
+struct AwsS3Settings {
+    QString region;
+    QString host;
+    QString bucketId;
+    QString accessKey;
+    QString secretKey;
+    ordered_json toJson() const;
+};
+
+/// The one-field host records (hobbin, ormond, kelvane, varrick, dravo).
+struct HostSettings {
+    QString host;
+    ordered_json toJson() const;
+};
+
+struct SablewaySettings {
+    QString host;
+    QString apiClientName;
+    QString apiKey;
+    ordered_json toJson() const;
+};
+
+struct MicrosoftAadSettings {
+    QString company;
+    QString tenant;
+    QString clientId;
+    QString scope;
+    QString redirectUri;
+    ordered_json toJson() const;
+};
+
+struct QuillonSettings {
+    QMap<QString, QString> hostByLocation;
+    ordered_json toJson() const;
+};
+
+struct WexleySettings {
+    QString host;
+    QString clientId;
+    QString clientSecret;
+    QString userEmail;
+    QString userPassword;
+    ordered_json toJson() const;
+};
+
+struct BarcodeScannerSettings {
+    QString prefix = QStringLiteral("=::=");
+    QString postfix = QStringLiteral(":==:");
+    ordered_json toJson() const;
+};
+
+/// The station's in-memory settings; rebuilt at every start, never saved.
+struct AppSettings {
+    QString appId;
+    QString appName;
+    QString version;
+    QString defaultLocation;
+    QString company;
+    QString userEmail;
+    RabbitSettings rabbit;
+    PrinterSettings printer;
+    AwsS3Settings awsS3;
+    HostSettings hobbin;
+    SablewaySettings sableway;
+    MicrosoftAadSettings microsoftAad;
+    QuillonSettings quillon;
+    HostSettings ormond;
+    HostSettings kelvane;
+    HostSettings varrick;
+    HostSettings dravo;
+    WexleySettings wexley;
+    BarcodeScannerSettings barcodeScanner;
+    QStringList testersEmails;
+
+    ordered_json toJson() const;
+};
+
+/// Application id from a local time: yyMMdd, 12-hour hour, minute, milliseconds (13 characters).
+QString makeAppId(const class QDateTime &localTime);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+/// Per-location print-provider credentials.
+struct SablewayClient {
+    QString apiClientName;
+    QString apiKey;
+};
+
+/// The values a site deploys with (service addresses, accounts, keys). Never logged.
+struct DeploymentConfig {
+    QMap<QString, QString> quillonHostByLocation; // LV, KY, KY2, QTX, DE, TRNW
+    QString wexleyHost, wexleyClientId, wexleyClientSecret, wexleyUserEmail, wexleyUserPassword;
+    QString hobbinHost, ormondHost, kelvaneHost, varrickHost, dravoHost;
+    QString sablewayHost;
+    QMap<QString, SablewayClient> sablewayClients; // LV, TRNW, KY, KY2, QTX, DE
+    QString aadClientId, aadRedirectUri;
+    QString rabbitHost, rabbitUsername, rabbitPassword;
+    int rabbitPort = 5672;
+    QString s3Endpoint, s3AccessKey, s3SecretKey; // endpoint is a URL with scheme
+    QString paperTrailHost;
+    quint16 paperTrailPort = 0;
+    QString companionAppStoreUrl;
+
+    /// Where the file was looked for / found, and why it could not be used ("" when it loaded).
+    QString path;
+    QString error;
+    bool isLoaded() const { return error.isEmpty(); }
+
+    /// Reads the file named by QUILLON_STATION_CONFIG, else the user config location, else beside the program.
+    static DeploymentConfig load();
+    static DeploymentConfig loadFile(const QString &path);
+    /// The configuration loaded at start-up (empty with an error until `setCurrent`).
+    static const DeploymentConfig &current();
+    static void setCurrent(const DeploymentConfig &config);
+};

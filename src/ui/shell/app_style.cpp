@@ -1,0 +1,29 @@
+#include "shell/app_style.h"
+
+QString appStyleSheet()
+{
+    return QStringLiteral(R"(
+QWidget { font-size: 20pt; }
+QWidget#appBar { background: #1565C0; }
+QLabel#appBarTitle { color: white; font-size: 26pt; font-weight: bold; }
+QPushButton {
+    min-height: 64px; padding: 6px 20px; border-radius: 8px;
+    background: #1565C0; color: white; font-size: 20pt;
+}
+QPushButton:disabled { background: #9E9E9E; color: #EEEEEE; }
+QPushButton:pressed { background: #0D47A1; }
+QPushButton#okButton { background: #E67E22; }
+QPushButton#cancelButton { background: #757575; }
+QLineEdit, QSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
+QCheckBox::indicator { width: 40px; height: 40px; }
+QLabel#notFound { font-size: 28pt; }
+QFrame#banner { border-radius: 8px; }
+QFrame#banner[warning="true"] { background: #C62828; }
+QFrame#banner[warning="false"] { background: #2E7D32; }
+QFrame#banner QLabel { color: white; font-size: 20pt; }
+QFrame#warningDialog { background: #E67E22; border-radius: 12px; }
+QFrame#infoDialog { background: white; border-radius: 12px; }
+QLabel#dialogTitle { font-size: 28pt; font-weight: bold; }
+QLabel#dialogMessage { font-size: 20pt; }
+)");
+}
