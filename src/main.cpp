@@ -1,10 +1,22 @@
+#include "shell/quillon_station_app.h"
+#include "shell/station_startup.h"
+#include "settings/network_clients.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Login Page"));
-    label.show();
+    app.setApplicationName(QStringLiteral("quillon-station"));
+    app.setApplicationVersion(QStringLiteral(STATION_VERSION));
+    prepareStation(app);
+
+    QuillonStationApp window(NetworkClients::appSettings().appName);
+    window.resize(1280, 800);
+    window.show();
+    // Lets the start-up benchmark time a whole cold start to the first page.
+    if (qEnvironmentVariableIsSet("QUILLON_STATION_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QApplication::quit);
     return app.exec();
 }

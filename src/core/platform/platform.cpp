@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QNetworkInterface>
 
 namespace {
@@ -46,6 +47,23 @@ QList<QHostAddress> Platform::ipv4Addresses() const
         }
     }
     return result;
+}
+
+QList<QList<QHostAddress>> Platform::interfaceAddresses() const
+{
+    QList<QList<QHostAddress>> result;
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+        QList<QHostAddress> addresses;
+        for (const QNetworkAddressEntry &entry : iface.addressEntries())
+            addresses.append(entry.ip());
+        result.append(addresses);
+    }
+    return result;
+}
+
+QString Platform::tempPath() const
+{
+    return QDir::tempPath();
 }
 
 Platform &Platform::current()

@@ -18,6 +18,11 @@ public:
     virtual QString programVersion() const;
     /// IPv4 addresses of the machine's network interfaces, in the order the system lists them.
     virtual QList<QHostAddress> ipv4Addresses() const;
+    /// Every address of every network interface (IPv4 and IPv6, loopback included), one list per
+    /// interface, interfaces in the order the system lists them.
+    virtual QList<QList<QHostAddress>> interfaceAddresses() const;
+    /// The system's temporary folder, without a trailing separator.
+    virtual QString tempPath() const;
 
     bool isWindows() const { return os() == Os::Windows; }
     bool isMobile() const { return os() == Os::Android || os() == Os::Ios; }

@@ -1,7 +1,216 @@
 #include "settings/network_clients.h"
 
+#include "api/dravo/dravo_api.h"
+#include "api/hobbin/hobbin_api.h"
+#include "api/kelvane/boxes_api.h"
+#include "api/kelvane/product_table_api.h"
+#include "api/label_printer/lpr_printer_api.h"
+#include "api/microsoft/graph_api.h"
+#include "api/quillon/bins_api.h"
+#include "api/quillon/components_api.h"
+#include "api/quillon/label_printer_info_api.h"
+#include "api/quillon/labels_api.h"
+#include "api/quillon/notes_api.h"
+#include "api/quillon/orders_api.h"
+#include "api/quillon/press_sheet_items_api.h"
+#include "api/quillon/press_sheets_api.h"
+#include "api/quillon/product_boxes_api.h"
+#include "api/quillon/ship_groups_api.h"
+#include "api/sableway/print_provider_api.h"
+#include "api/varrick/varrick_api.h"
+#include "api/wexley/wexley_api.h"
+#include "messaging/amqp_client.h"
+#include "network/paper_trail_client.h"
+#include "network/rest_client.h"
+#include "settings/deployment_config.h"
+
+#include <QStringList>
+
+namespace {
+
+const QStringList kSites{QStringLiteral("LV"), QStringLiteral("KY"), QStringLiteral("KY2"),
+                         QStringLiteral("QTX"), QStringLiteral("DE"), QStringLiteral("TRNW")};
+
+// REST clients first: every API object is bound to one of them at creation.
+struct Registry {
+    RestClient quillonRestClient;
+    RestClient wexleyRestClient;
+    RestClient varrickRestClient;
+    RestClient kelvaneRestClient;
+    RestClient dravoRestClient;
+    RestClient hobbinRestClient;
+    RestClient sablewayRestClient;
+    RestClient microsoftGraphRestClient;
+
+    BinsApi binsApi{quillonRestClient};
+    ComponentsApi componentsApi{quillonRestClient};
+    LabelPrinterInfoApi labelPrinterInfoApi{quillonRestClient};
+    LabelsApi labelsApi{quillonRestClient};
+    NotesApi notesApi{quillonRestClient};
+    OrdersApi ordersApi{quillonRestClient};
+    PressSheetItemsApi pressSheetItemsApi{quillonRestClient};
+    PressSheetsApi pressSheetsApi{quillonRestClient};
+    ProductBoxesApi productBoxesApi{quillonRestClient};
+    ShipGroupsApi shipGroupsApi{quillonRestClient};
+    HobbinApi hobbinApi{hobbinRestClient};
+    PrintProviderApi printProviderApi{sablewayRestClient};
+    BoxesApi boxesApi{kelvaneRestClient};
+    ProductTableApi productTableApi{kelvaneRestClient};
+    VarrickApi varrickApi{varrickRestClient};
+    DravoApi dravoApi{dravoRestClient};
+    GraphApi graphApi{microsoftGraphRestClient};
+    WexleyApi wexleyApi{wexleyRestClient};
+    LprPrinterApi lprPrinterApi{wexleyRestClient};
+};
+
+Registry &registry()
+{
+    // Never destroyed: requests may still hold references to the clients while the program ends.
+    static auto *r = new Registry;
+    return *r;
+}
+
+} // namespace
+
 AppSettings &NetworkClients::appSettings()
 {
     static AppSettings settings;
     return settings;
+}
+
+RestClient &NetworkClients::quillonRestClient() { return registry().quillonRestClient; }
+RestClient &NetworkClients::wexleyRestClient() { return registry().wexleyRestClient; }
+RestClient &NetworkClients::varrickRestClient() { return registry().varrickRestClient; }
+RestClient &NetworkClients::kelvaneRestClient() { return registry().kelvaneRestClient; }
+RestClient &NetworkClients::dravoRestClient() { return registry().dravoRestClient; }
+RestClient &NetworkClients::hobbinRestClient() { return registry().hobbinRestClient; }
+RestClient &NetworkClients::sablewayRestClient() { return registry().sablewayRestClient; }
+RestClient &NetworkClients::microsoftGraphRestClient() { return registry().microsoftGraphRestClient; }
+
+BinsApi &NetworkClients::binsApi() { return registry().binsApi; }
+ComponentsApi &NetworkClients::componentsApi() { return registry().componentsApi; }
+LabelPrinterInfoApi &NetworkClients::labelPrinterInfoApi() { return registry().labelPrinterInfoApi; }
+LabelsApi &NetworkClients::labelsApi() { return registry().labelsApi; }
+NotesApi &NetworkClients::notesApi() { return registry().notesApi; }
+OrdersApi &NetworkClients::ordersApi() { return registry().ordersApi; }
+PressSheetItemsApi &NetworkClients::pressSheetItemsApi() { return registry().pressSheetItemsApi; }
+PressSheetsApi &NetworkClients::pressSheetsApi() { return registry().pressSheetsApi; }
+ProductBoxesApi &NetworkClients::productBoxesApi() { return registry().productBoxesApi; }
+ShipGroupsApi &NetworkClients::shipGroupsApi() { return registry().shipGroupsApi; }
+HobbinApi &NetworkClients::hobbinApi() { return registry().hobbinApi; }
+PrintProviderApi &NetworkClients::printProviderApi() { return registry().printProviderApi; }
+BoxesApi &NetworkClients::boxesApi() { return registry().boxesApi; }
+ProductTableApi &NetworkClients::productTableApi() { return registry().productTableApi; }
+VarrickApi &NetworkClients::varrickApi() { return registry().varrickApi; }
+DravoApi &NetworkClients::dravoApi() { return registry().dravoApi; }
+GraphApi &NetworkClients::graphApi() { return registry().graphApi; }
+WexleyApi &NetworkClients::wexleyApi() { return registry().wexleyApi; }
+LprPrinterApi &NetworkClients::lprPrinterApi() { return registry().lprPrinterApi; }
+
+QString NetworkClients::graphEndpoint()
+{
+    return QStringLiteral("https://graph.microsoft.com");
+}
+
+void NetworkClients::init(const QString &user, const QString &location, const std::optional<QString> &dravoToken,
+                          const std::optional<QString> &quillonToken, const std::optional<QString> &kelvaneToken,
+                          const std::optional<QString> &varrickToken, const std::optional<QString> &wexleyToken)
+{
+    AppSettings &settings = appSettings();
+
+    QStringList programName;
+    for (const QString &part : {location.toLower(), user}) {
+        if (!part.isEmpty())
+            programName.append(part);
+    }
+    PaperTrailClient::setProgramName(programName.join(QLatin1Char('-')));
+    PaperTrailClient::setSystemName(settings.appName.toLower());
+
+    initSettings(location);
+    updateHostsAndLocation(settings, location);
+
+    const auto give = [&](RestClient &client, const std::optional<QString> &token) {
+        if (token)
+            client.init(settings.appName, *token, user);
+    };
+    give(wexleyRestClient(), wexleyToken);
+    give(varrickRestClient(), varrickToken);
+    give(kelvaneRestClient(), kelvaneToken);
+    give(quillonRestClient(), quillonToken);
+    give(dravoRestClient(), dravoToken);
+
+    sablewayRestClient().init(settings.sableway.apiClientName, settings.sableway.apiKey, user);
+}
+
+void NetworkClients::initSettings(const QString &location)
+{
+    const DeploymentConfig &config = DeploymentConfig::current();
+    AppSettings &settings = appSettings();
+
+    settings.hobbin.host = config.hobbinHost;
+    for (const QString &site : kSites) {
+        if (config.quillonHostByLocation.contains(site))
+            settings.quillon.hostByLocation.insert(site, config.quillonHostByLocation.value(site));
+    }
+    settings.ormond.host = config.ormondHost;
+    settings.kelvane.host = config.kelvaneHost;
+    settings.varrick.host = config.varrickHost;
+    settings.dravo.host = config.dravoHost;
+
+    settings.microsoftAad.company = QStringLiteral("Tessaly");
+    settings.microsoftAad.tenant = QStringLiteral("organizations");
+    settings.microsoftAad.clientId = config.aadClientId;
+    settings.microsoftAad.scope = config.aadClientId + QStringLiteral("/.default");
+    settings.microsoftAad.redirectUri = config.aadRedirectUri;
+
+    settings.wexley.host = config.wexleyHost;
+    settings.wexley.clientId = config.wexleyClientId;
+    settings.wexley.clientSecret = config.wexleyClientSecret;
+    settings.wexley.userEmail = config.wexleyUserEmail;
+    settings.wexley.userPassword = config.wexleyUserPassword;
+
+    settings.sableway.host = config.sablewayHost;
+    const QString site = location.toUpper();
+    if (kSites.contains(site) && config.sablewayClients.contains(site)) {
+        const SablewayClient client = config.sablewayClients.value(site);
+        settings.sableway.apiClientName = client.apiClientName;
+        settings.sableway.apiKey = client.apiKey;
+    }
+
+    settings.rabbit.host = config.rabbitHost;
+    settings.rabbit.port = config.rabbitPort;
+    settings.rabbit.virtualHost = QStringLiteral("/");
+    settings.rabbit.exchange = QStringLiteral("quillon-mobile.events");
+    settings.rabbit.username = config.rabbitUsername;
+    settings.rabbit.password = config.rabbitPassword;
+
+    settings.awsS3.region = QStringLiteral("us-west-1");
+    settings.awsS3.host = config.s3Endpoint;
+    settings.awsS3.bucketId = QStringLiteral("quillon-stations");
+    settings.awsS3.accessKey = config.s3AccessKey;
+    settings.awsS3.secretKey = config.s3SecretKey;
+
+    settings.defaultLocation = location;
+}
+
+void NetworkClients::updateHostsAndLocation(AppSettings &settings, const QString &location)
+{
+    const QString siteServer = settings.quillon.hostByLocation.value(location.toUpper());
+    for (BaseNetworkApi *api : std::initializer_list<BaseNetworkApi *>{
+             &binsApi(), &componentsApi(), &labelPrinterInfoApi(), &labelsApi(), &notesApi(), &ordersApi(),
+             &pressSheetItemsApi(), &pressSheetsApi(), &productBoxesApi(), &shipGroupsApi()})
+        api->init(siteServer, location);
+
+    // KY2 has its own order-management server but shares KY's side services and bus keys.
+    const QString sideLocation = location == QLatin1String("KY2") ? QStringLiteral("KY") : location;
+    hobbinApi().init(settings.hobbin.host, sideLocation);
+    printProviderApi().init(settings.sableway.host, sideLocation);
+    boxesApi().init(settings.kelvane.host, sideLocation);
+    productTableApi().init(settings.kelvane.host, sideLocation);
+    varrickApi().init(settings.varrick.host, sideLocation);
+    dravoApi().init(settings.dravo.host, sideLocation);
+    graphApi().init(graphEndpoint(), sideLocation);
+    wexleyApi().init(settings.wexley.host, sideLocation);
+
+    AmqpClient::init(settings.rabbit, sideLocation);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QTcpServer;
+class QTcpSocket;
+
+/// The hosted log's receiving end: the station opens one TCP connection per
+/// line, writes "...\r\n" and closes.
+class LogSink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LogSink(QObject *parent = nullptr);
+
+    bool listen(const QHostAddress &address, quint16 port);
+    quint16 port() const;
+    /// Every line received, without its CR LF, in arrival order. Bytes left
+    /// without a CR LF when a connection closes count as a line too.
+    QStringList lines() const { return m_lines; }
+    /// Each closed connection's bytes exactly as received, to see terminators.
+    QList<QByteArray> rawConnections() const { return m_raw; }
+    void clear();
+
+signals:
+    void lineReceived(const QString &line);
+
+private:
+    void onNewConnection();
+    void finish(QTcpSocket *socket);
+
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QStringList m_lines;
+    QList<QByteArray> m_raw;
+};

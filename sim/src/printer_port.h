@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+class QTcpServer;
+class QTcpSocket;
+
+/// A label printer's raw port (what port 9100 is on a Zebra): everything a
+/// connection sends until the peer closes is one job.
+class PrinterPort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PrinterPort(QObject *parent = nullptr);
+
+    bool listen(const QHostAddress &address, quint16 port);
+    quint16 port() const;
+    QList<QByteArray> jobs() const { return m_jobs; }
+    void clear();
+
+signals:
+    void jobReceived(const QByteArray &job);
+
+private:
+    void onNewConnection();
+    void finish(QTcpSocket *socket);
+
+    QTcpServer *m_server = nullptr;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<QByteArray> m_jobs;
+};

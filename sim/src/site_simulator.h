@@ -1,0 +1,103 @@
+#pragma once
+
+#include "fault_injector.h"
+#include "http_server.h"
+#include "phone_bus.h"
+#include "site_state.h"
+#include "token_issuer.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+using ordered_json = nlohmann::ordered_json;
+
+class ControlApi;
+class LogSink;
+class PrinterPort;
+class QuillonApi;
+class S3Store;
+class SideServicesApi;
+class WexleyApi;
+
+/// The whole stand-in site in one process: every REST service on one HTTP port
+/// (each under its own base path), the S3 program store, the log sink, a raw
+/// printer port and the phone app's side of the message bus.
+class SiteSimulator : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options {
+        QHostAddress host = QHostAddress::LocalHost;
+        quint16 httpPort = 0, s3Port = 0, logPort = 0, printerPort = 0;
+        QString seedPath;
+        PhoneBus::Settings amqp;
+        QString autoApproveEmail;
+        bool verbose = false;
+    };
+
+    explicit SiteSimulator(Options options, QObject *parent = nullptr);
+    ~SiteSimulator() override;
+
+    /// Listens on every port and loads the seed; false with a reason otherwise.
+    bool start(QString *error);
+
+    /// {"http", "s3", "log", "printer", "baseUrl"}: what the READY line reports.
+    ordered_json readyInfo() const;
+    /// A station deployment configuration pointing at this simulator and the broker.
+    ordered_json deploymentConfig() const;
+    QString baseUrl() const;
+
+    // For the control API.
+    SiteState &state() { return m_state; }
+    WexleyApi &wexley() { return *m_wexley; }
+    FaultInjector &faults() { return m_faults; }
+    PhoneBus &phoneBus() { return m_phoneBus; }
+    LogSink &logSink() { return *m_logSink; }
+    struct PrintJob {
+        QString via;     ///< "raw-port" or "label-printer"
+        QString printer; ///< the label printer's name, "" for the raw port
+        QByteArray data;
+    };
+    QList<PrintJob> printJobs() const { return m_printJobs; }
+    void clearPrintJobs();
+    ordered_json requestLog() const { return m_requestLog; }
+    void clearRequestLog() { m_requestLog = ordered_json::array(); }
+    /// Back to the seed: data, faults, notes, print jobs, log lines, S3 objects.
+    void reset();
+    /// Publishes an approval as the phone app does; routes it to the station's
+    /// listening location, carries the location the operator signs in at.
+    bool approve(const QString &appId, const QString &email, const QString &routeLocation,
+                 const QString &signInLocation, QString *error);
+
+private:
+    void handle(const HttpRequest &request, HttpResponder respond);
+    HttpResponse route(const HttpRequest &request);
+    /// Checks the bearer token and the user's rights to a location ("" = any).
+    bool authorize(const HttpRequest &request, const QString &location, ordered_json *claims, HttpResponse *denial);
+    HttpResponse files(const HttpRequest &request);
+    void onAppCodeGenerated(const QString &appId, const QString &location, const QString &category);
+    void record(const HttpRequest &request, int status);
+
+    Options m_options;
+    SiteState m_state;
+    TokenIssuer m_tokens;
+    FaultInjector m_faults;
+    PhoneBus m_phoneBus;
+    HttpServer *m_http = nullptr;
+    S3Store *m_s3 = nullptr;
+    LogSink *m_logSink = nullptr;
+    PrinterPort *m_printerPort = nullptr;
+    WexleyApi *m_wexley = nullptr;
+    std::unique_ptr<QuillonApi> m_quillon;
+    std::unique_ptr<SideServicesApi> m_side;
+    std::unique_ptr<ControlApi> m_control;
+    QList<PrintJob> m_printJobs;
+    ordered_json m_requestLog = ordered_json::array();
+    QHash<QString, QByteArray> m_fileCache;
+};

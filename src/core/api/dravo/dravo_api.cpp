@@ -1,0 +1,23 @@
+#include "api/dravo/dravo_api.h"
+
+#include "network/rest_client.h"
+
+QCoro::Task<QList<Machine>> DravoApi::fetchMachines()
+{
+    const QString context = QStringLiteral("Cannot fetch machines");
+    const HttpResponse response = co_await RestClient::get(
+        endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/machines")),
+        createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Machine>(json); });
+}
+
+QCoro::Task<Basket> DravoApi::fetchBasketByOuterId(QString id)
+{
+    const QString context = QStringLiteral("Cannot fetch basket by outer id ") + id;
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/v1/") + segment(location())
+                                                                    + QStringLiteral("/basket/jobouterid/") + segment(id)),
+                                                           createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return Basket::fromJson(json); });
+}

@@ -1,0 +1,13 @@
+#include "api/kelvane/boxes_api.h"
+
+#include "network/rest_client.h"
+
+QCoro::Task<QList<Box>> BoxesApi::fetchBoxes()
+{
+    const QString context = QStringLiteral("Cannot fetch boxes");
+    const HttpResponse response = co_await RestClient::get(
+        endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/boxes")),
+        createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Box>(json); });
+}

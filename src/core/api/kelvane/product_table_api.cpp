@@ -1,0 +1,43 @@
+#include "api/kelvane/product_table_api.h"
+
+#include "network/rest_client.h"
+
+QCoro::Task<ProductTable> ProductTableApi::fetchProductTable(QString name)
+{
+    const QString context = QStringLiteral("Cannot fetch product table ") + name;
+    const HttpResponse response = co_await RestClient::get(
+        endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/table/") + segment(name)),
+        createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductTable::fromJson(json); });
+}
+
+QCoro::Task<QList<ProductTable>> ProductTableApi::fetchProductTables()
+{
+    const QString context = QStringLiteral("Cannot fetch product tables");
+    const HttpResponse response = co_await RestClient::get(
+        endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/tables")),
+        createWexleyAuthNetworkHeaders());
+    if (response.statusCode != 200 && response.statusCode != 404)
+        errorHandler(response, context);
+    if (response.body.isEmpty())
+        co_return QList<ProductTable>();
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<ProductTable>(json); });
+}
+
+QCoro::Task<ProductTable> ProductTableApi::removeProductTable(QString tableName, QStringList itemsIds)
+{
+    ordered_json ids = ordered_json::array();
+    for (const QString &id : itemsIds)
+        ids.push_back(toJsonText(id));
+    const ordered_json body{{"itemsIds", ids}};
+
+    const QString context = QStringLiteral("Cannot remove [") + itemsIds.join(QStringLiteral(", "))
+        + QStringLiteral("] product items to ") + tableName;
+    const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/api/v1/") + segment(location())
+                                                                     + QStringLiteral("/table/") + segment(tableName)
+                                                                     + QStringLiteral("/remove")),
+                                                            bodyText(body), createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductTable::fromJson(json); });
+}

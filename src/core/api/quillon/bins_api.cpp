@@ -1,0 +1,33 @@
+#include "api/quillon/bins_api.h"
+
+#include "network/rest_client.h"
+
+QCoro::Task<Bin> BinsApi::fetchBin(QString bin)
+{
+    const QString context = QStringLiteral("Cannot fetch bin ") + bin;
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/bins/") + segment(bin)),
+                                                           createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return Bin::fromJson(json); });
+}
+
+QCoro::Task<QList<Bin>> BinsApi::searchBins(QueryMap query)
+{
+    const QString context = QStringLiteral("Cannot search bins");
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/bins"), query),
+                                                           createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Bin>(json); });
+}
+
+QCoro::Task<QList<Bin>> BinsApi::searchAllBins()
+{
+    QList<Bin> all;
+    for (int page = 1;; ++page) {
+        const QList<Bin> bins = co_await searchBins(
+            {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("per_page"), QStringLiteral("100")}});
+        if (bins.isEmpty())
+            co_return all;
+        all += bins;
+    }
+}

@@ -1,0 +1,32 @@
+#include "api/quillon/components_api.h"
+
+#include "api/quillon/transition_body.h"
+#include "network/rest_client.h"
+
+QCoro::Task<Component> ComponentsApi::fetchComponent(QString barcode)
+{
+    const QString context = QStringLiteral("Cannot fetch component ") + barcode;
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/components/") + segment(barcode)),
+                                                           createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return Component::fromJson(json); });
+}
+
+QCoro::Task<QList<Component>> ComponentsApi::searchComponents(QueryMap query)
+{
+    const QString context = QStringLiteral("Cannot fetch components");
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/components"), query),
+                                                           createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Component>(json); });
+}
+
+QCoro::Task<Component> ComponentsApi::requestTransition(Transition transition)
+{
+    const QString context = transitionFailureText(transition);
+    const HttpResponse response = co_await RestClient::post(
+        endpoint(QStringLiteral("/api/components/") + segment(transition.entityId) + QStringLiteral("/transition")),
+        transitionBody(transition), createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return Component::fromJson(json); });
+}

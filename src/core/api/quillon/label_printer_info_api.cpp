@@ -1,0 +1,13 @@
+#include "api/quillon/label_printer_info_api.h"
+
+#include "network/rest_client.h"
+
+QCoro::Task<QList<LabelPrinterInfo>> LabelPrinterInfoApi::fetchLabelPrintersInfo()
+{
+    const QString context = QStringLiteral("Cannot fetch label printers info");
+    const HttpResponse response =
+        co_await RestClient::get(endpoint(QStringLiteral("/api/printers")), createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context,
+                          [](const ordered_json &json) { return listFromJson<LabelPrinterInfo>(json); });
+}

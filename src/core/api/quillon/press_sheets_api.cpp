@@ -1,0 +1,28 @@
+#include "api/quillon/press_sheets_api.h"
+
+#include "api/quillon/transition_body.h"
+#include "network/rest_client.h"
+
+QCoro::Task<PressSheet> PressSheetsApi::fetchPressSheet(QString id)
+{
+    const QString context = QStringLiteral("Cannot fetch press sheet ") + id;
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/press-sheets/") + segment(id)),
+                                                           createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return PressSheet::fromJson(json); });
+}
+
+QCoro::Task<PressSheet> PressSheetsApi::fetchPressSheet(qint64 id)
+{
+    co_return co_await fetchPressSheet(QString::number(id));
+}
+
+QCoro::Task<PressSheet> PressSheetsApi::requestTransition(Transition transition)
+{
+    const QString context = transitionFailureText(transition);
+    const HttpResponse response = co_await RestClient::post(
+        endpoint(QStringLiteral("/api/press-sheets/") + segment(transition.entityId) + QStringLiteral("/transition")),
+        transitionBody(transition), createWexleyAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context, [](const ordered_json &json) { return PressSheet::fromJson(json); });
+}

@@ -1,0 +1,20 @@
+#include "api/sableway/print_provider_api.h"
+
+#include "network/rest_client.h"
+
+QCoro::Task<QList<ShipmentResponse>> PrintProviderApi::fetchShippingLabel(QString order, QString trackingNumber)
+{
+    const QString context =
+        QStringLiteral("Cannot fetch shipping label with ") + trackingNumber + QStringLiteral(" for ") + order;
+    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/v1/shipping/order/") + segment(order)
+                                                                    + QStringLiteral("/labels/") + segment(trackingNumber)),
+                                                           createSablewayAuthNetworkHeaders());
+    expectStatus(response, 200, context);
+    co_return parseAnswer(response, context,
+                          [](const ordered_json &json) { return listFromJson<ShipmentResponse>(json); });
+}
+
+QCoro::Task<QList<ShipmentResponse>> PrintProviderApi::fetchShippingLabel(qint64 order, QString trackingNumber)
+{
+    co_return co_await fetchShippingLabel(QString::number(order), std::move(trackingNumber));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "data/job.h"
+#include "data/json_reader.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// A press basket: the jobs a press machine runs on one substrate.
+struct Basket {
+    int id = 0;
+    QString substrate;
+    double substrateWidth = 0.0;
+    double substrateHeight = 0.0;
+    QString operation;
+    /// Machine name.
+    QString machine;
+    QString state;
+    int count = 0;
+    int quantity = 0;
+    std::optional<QString> shippingPeriods;
+    QList<Job> jobs;
+
+    static Basket fromJson(const ordered_json &json);
+    ordered_json toJson() const;
+};

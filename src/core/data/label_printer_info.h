@@ -1,0 +1,16 @@
+#pragma once
+
+#include "data/json_reader.h"
+
+#include <QString>
+
+/// A label printer registered on a site's server.
+struct LabelPrinterInfo {
+    QString name;
+    /// Where print jobs for this printer are sent.
+    QString serviceAddress;
+    bool enabled = false;
+
+    static LabelPrinterInfo fromJson(const ordered_json &json);
+    ordered_json toJson() const;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/json_reader.h"
+#include "data/workflow_enums.h"
+
+#include <QByteArray>
+#include <QString>
+
+/// One print job: the station application that asked for it, the printer, the format and the bytes.
+struct PrintingData {
+    QString appId;
+    QString printer;
+    DataFormat dataFormat = DataFormat::zpl;
+    QByteArray data;
+
+    static PrintingData fromJson(const ordered_json &json);
+    /// The job from its JSON text (a printing message body or a printer QR code); throws JsonParseError.
+    static PrintingData fromString(const QString &text);
+    /// "data" is left out when there are no bytes.
+    ordered_json toJson() const;
+    /// Compact JSON text of toJson().
+    QString toString() const;
+
+    friend bool operator==(const PrintingData &, const PrintingData &) = default;
+};

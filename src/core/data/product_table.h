@@ -1,0 +1,16 @@
+#pragma once
+
+#include "data/json_reader.h"
+#include "data/product_item.h"
+
+#include <QList>
+#include <QString>
+
+/// A packer table: the named place where cut pieces wait for boxing.
+struct ProductTable {
+    QString name;
+    QList<ProductItem> items;
+
+    static ProductTable fromJson(const ordered_json &json);
+    ordered_json toJson() const;
+};

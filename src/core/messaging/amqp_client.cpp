@@ -1,0 +1,326 @@
+#include "messaging/amqp_client.h"
+
+#include "data/printing_data.h"
+#include "messaging/amqp_connection.h"
+#include "messaging/amqp_exception.h"
+#include "messaging/amqp_listener.h"
+#include "network/paper_trail_client.h"
+#include "settings/network_clients.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <deque>
+
+namespace {
+
+// Set when the station quits: pending connection attempts give up instead of holding the exit.
+std::atomic_bool s_quitting { false };
+
+// Several stations' jobs may be on their way at once; one slow broker must not queue them all.
+constexpr int kMaxParallelSends = 8;
+
+struct SendOutcome {
+    bool opened = false;   // the connection to the broker was up
+    bool declared = false; // the exchange was confirmed, the message about to go out
+    QString error;
+};
+
+SendOutcome publishOnce(const AmqpConnectionSettings &settings, const QString &exchange, const QString &routingKey,
+                        const QByteArray &body)
+{
+    SendOutcome outcome;
+    try {
+        AmqpConnection connection(settings, &s_quitting);
+        outcome.opened = true;
+        connection.openChannel();
+        connection.declareExchange(exchange);
+        outcome.declared = true;
+        connection.publish(exchange, routingKey, body);
+        connection.close();
+    } catch (const std::exception &e) {
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    return outcome;
+}
+
+/// A word of a routing key must not add words or wildcards of its own.
+bool isRoutingWord(const QString &word)
+{
+    for (const QChar c : word) {
+        if (c == QLatin1Char('.') || c == QLatin1Char('*') || c == QLatin1Char('#') || c.isSpace() || !c.isPrint())
+            return false;
+    }
+    return true;
+}
+
+QString joinWords(const QStringList &words)
+{
+    QStringList present;
+    for (const QString &word : words) {
+        if (!word.isEmpty())
+            present.append(word.toLower());
+    }
+    return present.join(QLatin1Char('.'));
+}
+
+struct PendingDelivery {
+    quint64 generation;
+    AmqpClient::MessageHandler onMessage;
+    QByteArray body;
+    QString routingKey;
+};
+
+// Handlers may open dialogs with their own event loops; later deliveries wait their turn here.
+std::deque<PendingDelivery> &pendingDeliveries()
+{
+    static std::deque<PendingDelivery> queue;
+    return queue;
+}
+
+bool s_delivering = false;
+
+} // namespace
+
+AmqpClient::AmqpClient()
+{
+    m_sendPool.setMaxThreadCount(kMaxParallelSends);
+    m_sendPool.setObjectName(QStringLiteral("amqp-send"));
+}
+
+AmqpClient &AmqpClient::instance()
+{
+    // Never destroyed: broker threads may still be winding down while statics are torn down.
+    static AmqpClient *client = [] {
+        auto *created = new AmqpClient;
+        if (auto *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, created, [] { AmqpClient::shutdown(); });
+        return created;
+    }();
+    return *client;
+}
+
+void AmqpClient::init(const RabbitSettings &rabbit, const QString &location)
+{
+    AmqpClient &self = instance();
+    self.m_settings = AmqpConnectionSettings::fromRabbit(rabbit);
+    self.m_exchange = rabbit.exchange;
+    self.m_location = location;
+}
+
+QString AmqpClient::location() { return instance().m_location; }
+QString AmqpClient::exchange() { return instance().m_exchange; }
+AmqpConnectionSettings AmqpClient::connectionSettings() { return instance().m_settings; }
+
+QString AmqpClient::listenKey(const QString &location)
+{
+    return joinWords({ QStringLiteral("tx"), location, QStringLiteral("quillon-mobile"), QStringLiteral("*") });
+}
+
+QString AmqpClient::sendKey(const QString &location, const QString &kind)
+{
+    return joinWords({ QStringLiteral("tx"), location, NetworkClients::appSettings().appName, kind });
+}
+
+QString AmqpClient::refusal(const QString &location) const
+{
+    if (s_quitting)
+        return QStringLiteral("Cannot use the message bus: the station is shutting down");
+    if (m_exchange.isEmpty())
+        return QStringLiteral("Cannot use the message bus: the exchange name is empty");
+    if (m_settings.host.isEmpty())
+        return QStringLiteral("Cannot use the message bus: the broker host is not set");
+    if (!isRoutingWord(location))
+        return QStringLiteral("Cannot use the location \"%1\" in a routing key").arg(location);
+    return {};
+}
+
+void AmqpClient::closeListener()
+{
+    if (m_listener)
+        m_listener->retire();
+    m_listener = nullptr;
+    m_listening = false;
+    ++m_generation;
+}
+
+QCoro::Task<void> AmqpClient::waitMessage(QString location, MessageHandler onMessage)
+{
+    AmqpClient &self = instance();
+    self.closeListener();
+    const QString refused = self.refusal(location);
+    if (!refused.isEmpty())
+        throw AmqpException(refused);
+
+    const quint64 generation = ++self.m_generation;
+    QPointer<AmqpListener> listener = new AmqpListener(self.m_settings, self.m_exchange, listenKey(location), &self);
+    self.m_listener = listener;
+    connect(listener, &AmqpListener::delivered, &self,
+            [generation, onMessage](const QByteArray &body, const QString &routingKey) {
+                instance().deliver(generation, onMessage, body, routingKey);
+            });
+    connect(listener, &AmqpListener::failed, &self,
+            [generation](const QString &error) { instance().onListenerFailed(generation, error); });
+
+    const QString error = co_await listener->start();
+    if (!error.isEmpty()) {
+        if (self.m_generation == generation) {
+            self.m_listener = nullptr;
+            if (listener)
+                listener->retire();
+        }
+        throw AmqpException(error);
+    }
+    if (self.m_generation == generation)
+        self.m_listening = true;
+}
+
+QCoro::Task<void> AmqpClient::waitMessageFromMobile(MessageHandler onMessage)
+{
+    return waitMessage(location(), std::move(onMessage));
+}
+
+bool AmqpClient::isListening()
+{
+    return instance().m_listening;
+}
+
+void AmqpClient::deliver(quint64 generation, const MessageHandler &onMessage, const QByteArray &body,
+                         const QString &routingKey)
+{
+    pendingDeliveries().push_back({ generation, onMessage, body, routingKey });
+    if (s_delivering)
+        return;
+    s_delivering = true;
+    while (!pendingDeliveries().empty()) {
+        const PendingDelivery delivery = std::move(pendingDeliveries().front());
+        pendingDeliveries().pop_front();
+        // A replaced listener's messages still in the event queue belong to nobody.
+        if (delivery.generation != m_generation || !delivery.onMessage)
+            continue;
+
+        ordered_json json;
+        try {
+            json = ordered_json::parse(delivery.body.constData(), delivery.body.constData() + delivery.body.size());
+        } catch (const std::exception &e) {
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Dropped the message on %1: its body is not JSON (%2)")
+                    .arg(delivery.routingKey, QString::fromUtf8(e.what())));
+            continue;
+        }
+        if (!json.is_object()) {
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Dropped the message on %1: its body is not a JSON object").arg(delivery.routingKey));
+            continue;
+        }
+        // One bad message must not take the listener (or the station) down with it.
+        try {
+            delivery.onMessage(json, delivery.routingKey);
+        } catch (const std::exception &e) {
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Cannot handle the message on %1: %2").arg(delivery.routingKey, QString::fromUtf8(e.what())));
+        } catch (...) {
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Cannot handle the message on %1").arg(delivery.routingKey));
+        }
+    }
+    s_delivering = false;
+}
+
+void AmqpClient::onListenerFailed(quint64 generation, const QString &error)
+{
+    if (generation != m_generation)
+        return;
+    m_listening = false;
+    if (m_listener)
+        m_listener->retire();
+    m_listener = nullptr;
+    PaperTrailClient::sendWarningMessageToPaperTrail(error);
+    emit listenerStopped(error);
+}
+
+QCoro::Task<bool> AmqpClient::sendMessage(QString message, QString kind, QString location)
+{
+    AmqpClient &self = instance();
+    QString refused = self.refusal(location);
+    if (refused.isEmpty() && (kind.isEmpty() || !isRoutingWord(kind)))
+        refused = QStringLiteral("Cannot use the message kind \"%1\" in a routing key").arg(kind);
+    if (!refused.isEmpty()) {
+        PaperTrailClient::sendInfoMessageToPaperTrail(refused);
+        throw AmqpException(refused);
+    }
+
+    const QString routingKey = sendKey(location, kind);
+    const AmqpConnectionSettings settings = self.m_settings;
+    const QString exchange = self.m_exchange;
+    const QByteArray body = message.toUtf8();
+    const SendOutcome outcome = co_await QtConcurrent::run(&self.m_sendPool, [settings, exchange, routingKey, body] {
+        return publishOnce(settings, exchange, routingKey, body);
+    });
+
+    if (outcome.declared)
+        PaperTrailClient::sendInfoMessageToPaperTrail(routingKey + QLatin1Char(' ') + message);
+    if (!outcome.error.isEmpty()) {
+        // Errors the open connection reported are client errors; every failure is also the send's.
+        if (outcome.opened)
+            PaperTrailClient::sendWarningMessageToPaperTrail(outcome.error);
+        PaperTrailClient::sendInfoMessageToPaperTrail(outcome.error);
+        throw AmqpException(outcome.error);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AmqpClient::sendAuthMessage(QString message, QString location)
+{
+    return sendMessage(std::move(message), QStringLiteral("auth"), std::move(location));
+}
+
+QString AmqpClient::authMessageFromStationBody(const QString &email, const QString &appCode)
+{
+    ordered_json body;
+    body["email"] = email.toStdString();
+    body["appCode"] = appCode.toStdString();
+    return QString::fromStdString(body.dump());
+}
+
+QCoro::Task<bool> AmqpClient::sendAuthMessageFromStation(QString email, QString appCode)
+{
+    return sendAuthMessage(authMessageFromStationBody(email, appCode), QString());
+}
+
+QCoro::Task<bool> AmqpClient::sendPrintingMessage(const PrintingData &printingData)
+{
+    return sendMessage(printingData.toString(), QStringLiteral("printing"), location());
+}
+
+QString AmqpClient::tagsSheetBody(const QString &printerName, const QString &appId, const QByteArray &pdf)
+{
+    ordered_json body;
+    body["tags_pdf"] = pdf.toBase64().toStdString();
+    body["appId"] = appId.toStdString();
+    body["printerName"] = printerName.toStdString();
+    return QString::fromStdString(body.dump());
+}
+
+QCoro::Task<bool> AmqpClient::sendMessageWithTagsSheet(QString printerName, QString appId, QByteArray pdf)
+{
+    return sendMessage(tagsSheetBody(printerName, appId, pdf), QStringLiteral("tags_pdf"), location());
+}
+
+void AmqpClient::shutdown(int waitMs)
+{
+    AmqpClient &self = instance();
+    s_quitting = true;
+    const QDeadlineTimer deadline(waitMs);
+    QList<AmqpListener *> listeners = self.findChildren<AmqpListener *>(Qt::FindDirectChildrenOnly);
+    self.closeListener();
+    for (AmqpListener *listener : listeners)
+        listener->stop();
+    for (AmqpListener *listener : listeners)
+        listener->wait(int(qMax<qint64>(0, deadline.remainingTime())));
+    self.m_sendPool.waitForDone(int(qMax<qint64>(0, deadline.remainingTime())));
+}

@@ -1,0 +1,6 @@
+#include "network/conflict_exception.h"
+
+ConflictException::ConflictException(const QString &message)
+    : CustomException(message, QStringLiteral("Conflict: "))
+{
+}

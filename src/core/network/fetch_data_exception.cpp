@@ -1,0 +1,6 @@
+#include "network/fetch_data_exception.h"
+
+FetchDataException::FetchDataException(const QString &message)
+    : CustomException(message, QStringLiteral("Error During Communication: "))
+{
+}

@@ -1,0 +1,151 @@
+#include "network/rest_client.h"
+
+#include "network/paper_trail_client.h"
+#include "network/transport_exception.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr int kMaxAttempts = 3;
+constexpr int kFirstRetryDelayMs = 500;
+// A server that accepts a connection and then never answers would otherwise leave the page busy
+// for good; the timer restarts with every byte, so slow but moving answers are not cut off.
+constexpr int kInactivityTimeoutMs = 60'000;
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QString urlForLog(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::FullyEncoded);
+}
+
+// Delay before retry n (n from 0): 500 ms x 1.5^n.
+std::chrono::milliseconds retryDelay(int n)
+{
+    double ms = kFirstRetryDelayMs;
+    for (int i = 0; i < n; ++i)
+        ms *= 1.5;
+    return std::chrono::milliseconds(qRound64(ms));
+}
+
+} // namespace
+
+void RestClient::init(const QString &clientName, const QString &accessToken, const QString &user)
+{
+    m_clientName = clientName;
+    m_accessToken = accessToken;
+    m_user = user;
+}
+
+QNetworkAccessManager &RestClient::transport()
+{
+    // Deliberately never destroyed: replies may still be finishing while the program shuts down.
+    static auto *manager = [] {
+        auto *m = new QNetworkAccessManager;
+        m->setTransferTimeout(kInactivityTimeoutMs);
+        return m;
+    }();
+    return *manager;
+}
+
+QString RestClient::loggedBody(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.startsWith('{') || trimmed.startsWith('['))
+        return QString::fromUtf8(body);
+    QList<QByteArray> pairs = body.split('&');
+    bool changed = false;
+    for (QByteArray &pair : pairs) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0)
+            continue;
+        QByteArray key = pair.left(eq);
+        key.replace('+', ' ');
+        key = QByteArray::fromPercentEncoding(key);
+        if (key == "client_secret" || key == "password") {
+            pair = pair.left(eq + 1) + "***";
+            changed = true;
+        }
+    }
+    return QString::fromUtf8(changed ? pairs.join('&') : body);
+}
+
+QCoro::Task<HttpResponse> RestClient::get(QUrl url, HttpHeaders headers)
+{
+    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("GET ") + urlForLog(url));
+    co_return co_await send("GET", std::move(url), {}, std::move(headers));
+}
+
+QCoro::Task<HttpResponse> RestClient::post(QUrl url, QByteArray body, HttpHeaders headers)
+{
+    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("POST ") + urlForLog(url)
+                                                  + QStringLiteral(" body: ") + loggedBody(body));
+    co_return co_await send("POST", std::move(url), std::move(body), std::move(headers));
+}
+
+QCoro::Task<HttpResponse> RestClient::patch(QUrl url, QByteArray body, HttpHeaders headers)
+{
+    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("PATCH ") + urlForLog(url)
+                                                  + QStringLiteral(" body: ") + loggedBody(body));
+    co_return co_await send("PATCH", std::move(url), std::move(body), std::move(headers));
+}
+
+QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+
+    for (int attempt = 0;; ++attempt) {
+        ReplyPtr reply;
+        if (method == "GET")
+            reply.reset(transport().get(request));
+        else if (method == "POST")
+            reply.reset(transport().post(request, body));
+        else
+            reply.reset(transport().sendCustomRequest(request, method, body));
+
+        co_await reply.get();
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            const QString error = reply->errorString();
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Error occurred: ") + error + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
+                + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
+            throw TransportException(error, reply->error());
+        }
+
+        HttpResponse response;
+        response.statusCode = status.toInt();
+        response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        response.body = reply->readAll();
+
+        if (response.statusCode == 503 && attempt + 1 < kMaxAttempts) {
+            co_await QCoro::sleepFor(retryDelay(attempt));
+            continue;
+        }
+
+        // Plain concatenation: URLs and reason phrases may hold "%2F"-like text that arg() would consume.
+        PaperTrailClient::sendInfoMessageToPaperTrail(
+            QStringLiteral("Finished: ") + QString::number(response.statusCode) + QLatin1Char(' ')
+            + response.reasonPhrase + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
+            + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
+        co_return response;
+    }
+}

@@ -1,0 +1,6 @@
+#include "network/unauthorised_exception.h"
+
+UnauthorisedException::UnauthorisedException(const QString &message)
+    : CustomException(message, QStringLiteral("Unauthorised: "))
+{
+}

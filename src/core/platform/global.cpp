@@ -1,0 +1,60 @@
+#include "platform/global.h"
+
+#include "platform/platform.h"
+
+#include <QLocale>
+#include <QSettings>
+
+namespace {
+
+// The platform key-value store of the station: the registry on Windows, an ini file elsewhere.
+QSettings keyValueStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quillon-station"),
+                     QStringLiteral("quillon-station"));
+}
+
+// A size as the coater's folders have always been keyed: 12 -> "12.0", 12.5 -> "12.5".
+QString decimal(double value)
+{
+    QString text = QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QLatin1String(".0");
+    return text;
+}
+
+} // namespace
+
+// Asked of Platform on every call rather than cached: the machine never changes during a run, and
+// tests that pose as another platform must see their answer.
+QString Global::platform()
+{
+    return Platform::current().isWindows() ? QStringLiteral("windows") : QStringLiteral("linux");
+}
+
+QString Global::appsFolderOnS3()
+{
+    return platform() + QLatin1String("/apps");
+}
+
+QString Global::utilsFolderOnS3()
+{
+    return platform() + QLatin1String("/utils");
+}
+
+QString Global::uvFilesKey(double width, double height)
+{
+    return QLatin1String("substrate_") + decimal(width) + QLatin1Char('x') + decimal(height);
+}
+
+QString Global::getUvFilesPath(double width, double height)
+{
+    return keyValueStore().value(uvFilesKey(width, height)).toString();
+}
+
+void Global::saveUvFilesPath(const QString &folder, double width, double height)
+{
+    QSettings store = keyValueStore();
+    store.setValue(uvFilesKey(width, height), folder);
+    store.sync();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+/// What the station knows about the machine it runs on: its platform name, the program-store
+/// folders that belong to it, and the UV-file folder remembered per substrate size.
+class Global
+{
+public:
+    /// "windows" on Windows, "linux" on every other platform.
+    static QString platform();
+    /// platform + "/apps": the station applications in the program store.
+    static QString appsFolderOnS3();
+    /// platform + "/utils": the utility programs in the program store.
+    static QString utilsFolderOnS3();
+
+    /// The remembered UV-file folder for a substrate size, "" when none is remembered.
+    static QString getUvFilesPath(double width, double height);
+    /// Remembers (or replaces) the UV-file folder for a substrate size; stored once this returns.
+    static void saveUvFilesPath(const QString &folder, double width, double height);
+
+    /// "substrate_" + width + "x" + height, each with at least one digit after the point.
+    static QString uvFilesKey(double width, double height);
+};

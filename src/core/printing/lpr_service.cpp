@@ -1,0 +1,147 @@
+#include "printing/lpr_service.h"
+
+#include "network/paper_trail_client.h"
+#include "platform/platform.h"
+#include "printing/print_job_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QCoroProcess>
+
+#include <chrono>
+#include <exception>
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    // The job path travels on the command line, so it takes the separators of the platform we
+    // pose as, not only of the one we were built for.
+    if (Platform::current().isWindows())
+        return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return path;
+}
+
+void writeJobFile(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw PrintJobException(QStringLiteral("Cannot create the folder %1").arg(nativePath(info.absolutePath())));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
+    if (file.write(data) != data.size() || !file.flush())
+        throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PrintJobException &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+QString LprService::fileSafePrinterName(const QString &printer)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString safe = printer;
+    for (QChar &c : safe) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+            c = QLatin1Char('_');
+    }
+    return safe;
+}
+
+QString LprService::jobFilePath(const QString &printer, qint64 microsSinceEpoch)
+{
+    // The "_<micros>" tail means the name is never "." or "..", whatever the printer is called.
+    return Platform::current().tempPath() + QStringLiteral("/lpr/") + fileSafePrinterName(printer)
+        + QLatin1Char('_') + QString::number(microsSinceEpoch);
+}
+
+QString LprService::lpdServerAddress(const QList<QList<QHostAddress>> &interfaces)
+{
+    for (const QList<QHostAddress> &addresses : interfaces) {
+        for (const QHostAddress &address : addresses) {
+            if (address.isLoopback() || address.isLinkLocal())
+                continue;
+            QHostAddress plain(address);
+            plain.setScopeId(QString());
+            return plain.toString();
+        }
+    }
+    return QString();
+}
+
+QStringList LprService::lprArguments(const QString &printer, const QString &jobFile)
+{
+    QStringList arguments;
+    if (!printer.isEmpty())
+        arguments << QStringLiteral("-P") << printer;
+    const Platform &platform = Platform::current();
+    if (platform.isWindows()) {
+        // Windows' lpr speaks LPD to the station's own print service.
+        arguments << QStringLiteral("-S") << lpdServerAddress(platform.interfaceAddresses());
+    } else {
+        arguments << QStringLiteral("-o") << QStringLiteral("raw");
+    }
+    arguments << nativePath(jobFile);
+    return arguments;
+}
+
+QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
+{
+    std::exception_ptr failure;
+    try {
+        const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+        const QString jobFile = jobFilePath(printer, micros);
+        writeJobFile(jobFile, data);
+
+        const QStringList arguments = lprArguments(printer, jobFile);
+        const QString program = QStringLiteral("lpr");
+        PaperTrailClient::sendInfoMessageToPaperTrail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+
+        QProcess process;
+        // Arguments go to the program as they are: no shell ever sees a printer name or path.
+        const bool started = co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly);
+        if (!started) {
+            const QString text = QStringLiteral("Cannot start lpr: %1").arg(process.errorString());
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Cannot print on printer %1: %2").arg(printer, text));
+            throw PrintJobException(text);
+        }
+        // No time limit: a print system that takes its time still gets the job.
+        if (process.state() != QProcess::NotRunning)
+            co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
+
+        const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+            PaperTrailClient::sendInfoMessageToPaperTrail(
+                QStringLiteral("File %1 sent to printer %2: %3").arg(nativePath(jobFile), printer, output));
+            co_return true;
+        }
+        PaperTrailClient::sendWarningMessageToPaperTrail(
+            QStringLiteral("Cannot print on printer %1: %2 %3").arg(printer, output, errors));
+        co_return false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    PaperTrailClient::sendInfoMessageToPaperTrail(errorText(failure));
+    std::rethrow_exception(failure);
+}

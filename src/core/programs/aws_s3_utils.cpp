@@ -1,0 +1,173 @@
+#include "programs/aws_s3_utils.h"
+
+#include "network/paper_trail_client.h"
+#include "platform/file_system_exception.h"
+#include "platform/helper.h"
+#include "platform/platform.h"
+#include "programs/process_runner.h"
+#include "programs/zip_unpacker.h"
+#include "settings/network_clients.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString kStationsFolder = QStringLiteral("quillon-stations");
+const QString kSettingsFile = QStringLiteral("appsettings.Production.json");
+
+bool sameSettings(const AwsS3Settings &a, const AwsS3Settings &b)
+{
+    return a.region == b.region && a.host == b.host && a.bucketId == b.bucketId && a.accessKey == b.accessKey
+           && a.secretKey == b.secretKey;
+}
+
+// A name or file part that would turn a path into another folder ("..", "a\b" on Windows) must not
+// come from the store into a path on this machine.
+bool isPlainPathPart(const QString &part)
+{
+    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
+           && !part.contains(QLatin1Char('\\')) && !part.contains(QLatin1Char(':'));
+}
+
+AppInfo describe(const S3Object &object)
+{
+    const QChar separator = Helper::separator();
+    AppInfo app;
+    app.key = object.key;
+    app.name = object.key.section(QLatin1Char('/'), 2, 2);
+    app.lastModified = object.lastModified;
+    app.downloadPath = Helper::joinPath({Platform::current().tempPath(), kStationsFolder, object.key}, separator);
+    app.installPath = Helper::programsPath(app.name);
+    app.executablePath = Helper::findExecutableFile(app.installPath);
+    const QFileInfo executable(app.executablePath);
+    app.isInstalled = !app.executablePath.isEmpty() && executable.exists();
+    app.hasUpdate = app.isInstalled && executable.lastModified() < app.lastModified;
+    app.settingsPath = Helper::findFileEndsWith(app.installPath, kSettingsFile);
+    return app;
+}
+
+void writeDownload(const QString &path, const QByteArray &body, bool executable)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw FileSystemException(QStringLiteral("Cannot create the folder of %1").arg(path), path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+        throw FileSystemException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), path);
+    // The installer has passed the checksum; it has to be startable on systems with an executable bit.
+    if (executable) {
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<S3Client> AwsS3Utils::client()
+{
+    // Made again when sign-in changes the store settings: a client made before sign-in filled them
+    // would otherwise keep failing for the whole run.
+    static std::shared_ptr<S3Client> current;
+    const AwsS3Settings &settings = NetworkClients::appSettings().awsS3;
+    if (!current || !sameSettings(current->settings(), settings))
+        current = std::make_shared<S3Client>(settings);
+    return current;
+}
+
+QList<AppInfo> AwsS3Utils::appsFromListing(const QList<S3Object> &objects)
+{
+    // Which file of a program folder counts: the newest object wins. The store is how programs
+    // are updated, so the file uploaded last is the one to compare, offer and install.
+    QList<S3Object> kept;
+    for (const S3Object &object : objects) {
+        const QStringList parts = object.key.split(QLatin1Char('/'));
+        if (parts.size() != 4 || !isPlainPathPart(parts[2]) || !isPlainPathPart(parts[3]))
+            continue;
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const S3Object &k) {
+            return k.key.section(QLatin1Char('/'), 2, 2) == parts[2];
+        });
+        if (same == kept.end())
+            kept.append(object);
+        else if (object.lastModified > same->lastModified)
+            *same = object;
+    }
+    QList<AppInfo> apps;
+    apps.reserve(kept.size());
+    for (const S3Object &object : kept)
+        apps.append(describe(object));
+    return apps;
+}
+
+QCoro::Task<QList<AppInfo>> AwsS3Utils::fetchAppsFromS3(QString folder)
+{
+    const std::shared_ptr<S3Client> store = client();
+    const QList<S3Object> objects = co_await store->listObjects(folder + QLatin1Char('/'));
+    co_return appsFromListing(objects);
+}
+
+QStringList AwsS3Utils::installerArguments(const AppInfo &app)
+{
+    if (app.name.toLower() == QLatin1String("anydesk"))
+        return {QStringLiteral("--install"), app.installPath, QStringLiteral("--start-with-win"),
+                QStringLiteral("--create-shortcuts"), QStringLiteral("--create-desktop-icon"),
+                QStringLiteral("--update-manually")};
+    return {};
+}
+
+QCoro::Task<> AwsS3Utils::install(QString program, QStringList arguments, QString downloadedFile)
+{
+    try {
+        const ProcessResult result = co_await ProcessRunner::run(program, arguments, true);
+        if (result.succeeded()) {
+            const QString output = result.standardOutput;
+            PaperTrailClient::sendInfoMessageToPaperTrail(
+                output.isEmpty() ? downloadedFile + QLatin1String(" installed")
+                                 : downloadedFile + QLatin1String(" installed: ") + output);
+        } else {
+            const QString detail = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+            PaperTrailClient::sendWarningMessageToPaperTrail(QLatin1String("Failed to install ") + downloadedFile
+                                                             + QLatin1String(": ") + detail);
+        }
+    } catch (const std::exception &failure) {
+        PaperTrailClient::sendWarningMessageToPaperTrail(QString::fromLocal8Bit(failure.what()));
+    }
+}
+
+QCoro::Task<bool> AwsS3Utils::loadAndInstallProgram(AppInfo app, S3Client::Progress progress)
+{
+    const std::shared_ptr<S3Client> store = client();
+    const QByteArray body = co_await store->getObject(app.key, std::move(progress));
+
+    const bool isInstaller = app.downloadPath.endsWith(QLatin1String(".exe"));
+    writeDownload(app.downloadPath, body, isInstaller);
+
+    if (app.downloadPath.endsWith(QLatin1String(".zip"))) {
+        const ZipUnpacker::Result unpacked = ZipUnpacker::unpack(body, app.installPath);
+        for (const QString &entry : unpacked.skipped)
+            PaperTrailClient::sendWarningMessageToPaperTrail(
+                QStringLiteral("Not unpacked from %1: %2 would land outside %3").arg(app.key, entry, app.installPath));
+    } else if (isInstaller) {
+        // Started, not awaited: the installer runs on and reports its outcome to the log only.
+        install(app.downloadPath, installerArguments(app), app.downloadPath);
+    } else if (app.downloadPath.endsWith(QLatin1String(".deb"))) {
+        install(QStringLiteral("sudo"), {QStringLiteral("apt"), QStringLiteral("install"), app.downloadPath},
+                app.downloadPath);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AwsS3Utils::runProgram(AppInfo app, QStringList arguments, bool silent, WarningNotifier showWarning)
+{
+    const ProcessResult result = co_await ProcessRunner::run(app.executablePath, arguments, true);
+    if (result.succeeded())
+        co_return true;
+    if (!silent && showWarning) {
+        QString detail = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+        if (detail.isEmpty() && result.exitStatus == QProcess::CrashExit)
+            detail = QStringLiteral("crashed");
+        showWarning(app.executablePath + QLatin1Char(' ') + detail);
+    }
+    co_return false;
+}

@@ -1,0 +1,230 @@
+#include "programs/s3_client.h"
+
+#include "network/paper_trail_client.h"
+#include "network/rest_client.h"
+#include "network/transport_exception.h"
+#include "programs/s3_exception.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QXmlStreamReader>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+const QByteArray kEmptyBodySha256 = QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex();
+
+QString describeSettingsProblem(const AwsS3Settings &settings)
+{
+    QStringList missing;
+    if (settings.host.trimmed().isEmpty())
+        missing << QStringLiteral("awsS3.host");
+    if (settings.bucketId.isEmpty())
+        missing << QStringLiteral("awsS3.bucketId");
+    if (settings.region.isEmpty())
+        missing << QStringLiteral("awsS3.region");
+    if (settings.accessKey.isEmpty())
+        missing << QStringLiteral("awsS3.accessKey");
+    if (settings.secretKey.isEmpty())
+        missing << QStringLiteral("awsS3.secretKey");
+    return missing.join(QLatin1String(", "));
+}
+
+QUrl endpointOf(const QString &host)
+{
+    const QString trimmed = host.trimmed();
+    return QUrl(trimmed.contains(QLatin1String("://")) ? trimmed : QLatin1String("https://") + trimmed,
+                QUrl::StrictMode);
+}
+
+int statusOf(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+S3Client::S3Client(const AwsS3Settings &settings)
+    : m_settings(settings)
+    , m_endpoint(endpointOf(settings.host))
+    , m_signer(settings.accessKey, settings.secretKey, settings.region)
+{
+    const QString missing = describeSettingsProblem(settings);
+    if (!missing.isEmpty())
+        throw S3Exception(QStringLiteral("The program store is not configured: %1 not set").arg(missing));
+    const QString scheme = m_endpoint.scheme();
+    if (!m_endpoint.isValid() || m_endpoint.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw S3Exception(QStringLiteral("The program store address \"%1\" is not an http(s) URL").arg(settings.host));
+    // Sent and signed exactly as QNetworkAccessManager would write it: the port only when not the default.
+    m_hostHeader = m_endpoint.host(QUrl::FullyEncoded).toUtf8();
+    if (m_endpoint.host().contains(QLatin1Char(':')))
+        m_hostHeader = '[' + m_hostHeader + ']';
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    if (m_endpoint.port() != -1 && m_endpoint.port() != defaultPort)
+        m_hostHeader += ':' + QByteArray::number(m_endpoint.port());
+}
+
+QByteArray S3Client::objectPath(const QString &key) const
+{
+    QByteArray path = '/' + SigV4Signer::uriEncode(m_settings.bucketId.toUtf8(), false);
+    if (!key.isEmpty())
+        path += '/' + SigV4Signer::uriEncode(key.toUtf8(), true);
+    return path;
+}
+
+QNetworkRequest S3Client::signedRequest(const QByteArray &encodedPath, const QByteArray &query,
+                                        const SigV4Signer::Headers &extraHeaders, const QDateTime &at) const
+{
+    SigV4Signer::Headers headers{{"host", m_hostHeader},
+                                 {"x-amz-content-sha256", kEmptyBodySha256},
+                                 {"x-amz-date", SigV4Signer::amzDate(at)}};
+    headers += extraHeaders;
+    const SigV4Signer::Signature signature = m_signer.sign({"GET", encodedPath, query, headers, kEmptyBodySha256}, at);
+
+    // A base path in the endpoint URL is kept in front of the bucket.
+    QByteArray base = m_endpoint.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    QByteArray target = base + encodedPath;
+    if (!query.isEmpty())
+        target += '?' + query;
+    QNetworkRequest request(QUrl::fromEncoded(target, QUrl::StrictMode));
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setRawHeader("Authorization", signature.authorization);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
+{
+    const QByteArray query = "list-type=2&prefix=" + SigV4Signer::uriEncode(prefix.toUtf8(), false);
+    QNetworkRequest request = signedRequest(objectPath({}), query, {}, QDateTime::currentDateTimeUtc());
+    const QString shown = request.url().toString();
+    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1").arg(shown));
+
+    ReplyPtr reply(RestClient::transport().get(request));
+    co_await reply.get();
+    const int status = statusOf(*reply);
+    if (status == 0) {
+        PaperTrailClient::sendWarningMessageToPaperTrail(
+            QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
+        throw TransportException(reply->errorString(), reply->error());
+    }
+    const QByteArray body = reply->readAll();
+    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown).arg(status));
+    if (status != 200)
+        throw errorFor(QStringLiteral("list the programs in %1").arg(prefix), status, body);
+    co_return parseListing(body);
+}
+
+QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) const
+{
+    QNetworkRequest request = signedRequest(objectPath(key), {}, {{"x-amz-checksum-mode", "ENABLED"}},
+                                            QDateTime::currentDateTimeUtc());
+    const QString shown = request.url().toString();
+    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1").arg(shown));
+
+    ReplyPtr reply(RestClient::transport().get(request));
+    if (progress)
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), progress);
+    co_await reply.get();
+    const int status = statusOf(*reply);
+    if (status == 0) {
+        PaperTrailClient::sendWarningMessageToPaperTrail(
+            QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
+        throw TransportException(reply->errorString(), reply->error());
+    }
+    const QByteArray body = reply->readAll();
+    PaperTrailClient::sendInfoMessageToPaperTrail(
+        QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown).arg(status).arg(body.size()));
+    if (status != 200)
+        throw errorFor(QStringLiteral("download %1").arg(key), status, body);
+
+    // Nothing unchecked is ever written or run: no checksum, no program.
+    const QByteArray announced = reply->rawHeader("x-amz-checksum-sha256").trimmed();
+    if (announced.isEmpty())
+        throw S3Exception(QStringLiteral("Cannot download %1: the program store sent no SHA-256 checksum for it").arg(key),
+                          status, QStringLiteral("MissingChecksum"));
+    const auto expected = QByteArray::fromBase64Encoding(announced, QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray actual = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+    if (!expected || *expected != actual) {
+        PaperTrailClient::sendWarningMessageToPaperTrail(
+            QStringLiteral("S3 GET %1: SHA-256 %2 does not match the store's checksum %3")
+                .arg(shown, QString::fromLatin1(actual.toBase64()), QString::fromLatin1(announced)));
+        throw S3Exception(QStringLiteral("Cannot install %1: the downloaded file does not match the store's "
+                                         "SHA-256 checksum, so nothing was written")
+                              .arg(key),
+                          status, QStringLiteral("ChecksumMismatch"));
+    }
+    co_return body;
+}
+
+QList<S3Object> S3Client::parseListing(const QByteArray &xml)
+{
+    QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("ListBucketResult"))
+        throw S3Exception(QStringLiteral("The program store answered something that is not a listing"));
+
+    QList<S3Object> objects;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("Contents")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        S3Object object;
+        bool hasKey = false;
+        QString lastModified;
+        while (reader.readNextStartElement()) {
+            if (reader.name() == QLatin1String("Key")) {
+                object.key = reader.readElementText();
+                hasKey = true;
+            } else if (reader.name() == QLatin1String("LastModified")) {
+                lastModified = reader.readElementText();
+            } else if (reader.name() == QLatin1String("Size")) {
+                object.size = reader.readElementText().toLongLong();
+            } else {
+                reader.skipCurrentElement();
+            }
+        }
+        object.lastModified = QDateTime::fromString(lastModified, Qt::ISODateWithMs).toUTC();
+        if (!hasKey || !object.lastModified.isValid())
+            throw S3Exception(QStringLiteral("The program store's listing has an object without a key or a valid "
+                                             "last-modified time (\"%1\", \"%2\")")
+                                  .arg(object.key, lastModified));
+        objects.append(object);
+    }
+    if (reader.hasError())
+        throw S3Exception(QStringLiteral("The program store's listing cannot be read: %1 (line %2)")
+                              .arg(reader.errorString())
+                              .arg(reader.lineNumber()));
+    return objects;
+}
+
+S3Exception S3Client::errorFor(const QString &operation, int status, const QByteArray &body)
+{
+    QString code, message;
+    QXmlStreamReader reader(body);
+    if (reader.readNextStartElement() && reader.name() == QLatin1String("Error")) {
+        while (reader.readNextStartElement()) {
+            if (reader.name() == QLatin1String("Code"))
+                code = reader.readElementText();
+            else if (reader.name() == QLatin1String("Message"))
+                message = reader.readElementText();
+            else
+                reader.skipCurrentElement();
+        }
+    }
+    QString text = QStringLiteral("Cannot %1: the program store answered %2").arg(operation).arg(status);
+    if (!code.isEmpty())
+        text += QLatin1Char(' ') + code;
+    if (!message.isEmpty())
+        text += QLatin1String(": ") + message;
+    return S3Exception(text, status, code);
+}

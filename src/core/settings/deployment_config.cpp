@@ -1,0 +1,176 @@
+#include "settings/deployment_config.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+const QStringList kLocations{QStringLiteral("LV"), QStringLiteral("KY"), QStringLiteral("KY2"),
+                             QStringLiteral("QTX"), QStringLiteral("DE"), QStringLiteral("TRNW")};
+
+/// A missing or mistyped key; the text names the key path, never its value.
+struct ConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const ordered_json &member(const ordered_json &obj, const std::string &key, const std::string &path)
+{
+    const auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        throw ConfigError("missing key \"" + path + key + "\"");
+    return *it;
+}
+
+const ordered_json &object(const ordered_json &obj, const std::string &key, const std::string &path = {})
+{
+    const ordered_json &v = member(obj, key, path);
+    if (!v.is_object())
+        throw ConfigError("key \"" + path + key + "\" must be an object");
+    return v;
+}
+
+QString text(const ordered_json &obj, const std::string &key, const std::string &path)
+{
+    const ordered_json &v = member(obj, key, path);
+    if (!v.is_string())
+        throw ConfigError("key \"" + path + key + "\" must be a text");
+    return QString::fromStdString(v.get<std::string>());
+}
+
+int port(const ordered_json &obj, const std::string &key, const std::string &path)
+{
+    const ordered_json &v = member(obj, key, path);
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 65535)
+        throw ConfigError("key \"" + path + key + "\" must be a port number (1-65535)");
+    return v.get<int>();
+}
+
+QString host(const ordered_json &root, const std::string &service)
+{
+    return text(object(root, service), "host", service + ".");
+}
+
+DeploymentConfig parse(const ordered_json &root)
+{
+    if (!root.is_object())
+        throw ConfigError("the file must hold a JSON object");
+    DeploymentConfig c;
+
+    const ordered_json &hosts = object(object(root, "quillon"), "hostByLocation", "quillon.");
+    for (const QString &loc : kLocations)
+        c.quillonHostByLocation.insert(loc, text(hosts, loc.toStdString(), "quillon.hostByLocation."));
+
+    const ordered_json &wexley = object(root, "wexley");
+    c.wexleyHost = text(wexley, "host", "wexley.");
+    c.wexleyClientId = text(wexley, "clientId", "wexley.");
+    c.wexleyClientSecret = text(wexley, "clientSecret", "wexley.");
+    c.wexleyUserEmail = text(wexley, "userEmail", "wexley.");
+    c.wexleyUserPassword = text(wexley, "userPassword", "wexley.");
+
+    c.hobbinHost = host(root, "hobbin");
+    c.ormondHost = host(root, "ormond");
+    c.kelvaneHost = host(root, "kelvane");
+    c.varrickHost = host(root, "varrick");
+    c.dravoHost = host(root, "dravo");
+
+    const ordered_json &sableway = object(root, "sableway");
+    c.sablewayHost = text(sableway, "host", "sableway.");
+    const ordered_json &clients = object(sableway, "clients", "sableway.");
+    for (const QString &loc : kLocations) {
+        const std::string path = "sableway.clients." + loc.toStdString() + ".";
+        const ordered_json &client = object(clients, loc.toStdString(), "sableway.clients.");
+        c.sablewayClients.insert(loc, {text(client, "apiClientName", path), text(client, "apiKey", path)});
+    }
+
+    const ordered_json &aad = object(root, "microsoftAad");
+    c.aadClientId = text(aad, "clientId", "microsoftAad.");
+    c.aadRedirectUri = text(aad, "redirectUri", "microsoftAad.");
+
+    const ordered_json &rabbit = object(root, "rabbit");
+    c.rabbitHost = text(rabbit, "host", "rabbit.");
+    c.rabbitUsername = text(rabbit, "username", "rabbit.");
+    c.rabbitPassword = text(rabbit, "password", "rabbit.");
+    if (rabbit.contains("port") && !rabbit["port"].is_null())
+        c.rabbitPort = port(rabbit, "port", "rabbit.");
+
+    const ordered_json &s3 = object(root, "awsS3");
+    c.s3Endpoint = text(s3, "endpoint", "awsS3.");
+    c.s3AccessKey = text(s3, "accessKey", "awsS3.");
+    c.s3SecretKey = text(s3, "secretKey", "awsS3.");
+
+    const ordered_json &log = object(root, "paperTrail");
+    c.paperTrailHost = text(log, "host", "paperTrail.");
+    c.paperTrailPort = static_cast<quint16>(port(log, "port", "paperTrail."));
+
+    c.companionAppStoreUrl = text(object(root, "companionApp"), "storeUrl", "companionApp.");
+    return c;
+}
+
+DeploymentConfig &currentSlot()
+{
+    static DeploymentConfig config = [] {
+        DeploymentConfig c;
+        c.error = QStringLiteral("The deployment configuration has not been loaded.");
+        return c;
+    }();
+    return config;
+}
+
+} // namespace
+
+DeploymentConfig DeploymentConfig::loadFile(const QString &path)
+{
+    DeploymentConfig result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.path = path;
+        result.error = QStringLiteral("Cannot read the deployment configuration %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    try {
+        result = parse(ordered_json::parse(bytes.constBegin(), bytes.constEnd()));
+    } catch (const ordered_json::parse_error &e) {
+        // nlohmann's text quotes the offending bytes only by position, never secrets.
+        result.error = QStringLiteral("The deployment configuration %1 is not valid JSON (byte %2).")
+                           .arg(path)
+                           .arg(e.byte);
+    } catch (const ConfigError &e) {
+        result.error = QStringLiteral("The deployment configuration %1 is incomplete: %2.")
+                           .arg(path, QString::fromStdString(e.what()));
+    }
+    result.path = path;
+    return result;
+}
+
+DeploymentConfig DeploymentConfig::load()
+{
+    const QString fromEnv = qEnvironmentVariable("QUILLON_STATION_CONFIG");
+    if (!fromEnv.isEmpty())
+        return loadFile(fromEnv);
+
+    QStringList candidates;
+    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!configDir.isEmpty())
+        candidates << QDir(configDir).filePath(QStringLiteral("quillon-station/deployment.json"));
+    candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("deployment.json"));
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return loadFile(candidate);
+    }
+    DeploymentConfig missing;
+    missing.error = QStringLiteral("No deployment configuration found. Set QUILLON_STATION_CONFIG or create %1.")
+                        .arg(candidates.join(QStringLiteral(" or ")));
+    return missing;
+}
+
+const DeploymentConfig &DeploymentConfig::current() { return currentSlot(); }
+
+void DeploymentConfig::setCurrent(const DeploymentConfig &config) { currentSlot() = config; }

@@ -1,0 +1,56 @@
+#include "shell/apps_routers.h"
+
+#include "shell/navigator.h"
+#include "shell/not_found_page.h"
+
+#include <nlohmann/json.hpp>
+
+const QStringList &AppsRouters::routeNames()
+{
+    static const QStringList names{
+        QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("scannerPage"),
+        QStringLiteral("singleOperationPage"),      QStringLiteral("uvCoaterPage"),
+        QStringLiteral("updateProductBoxPage"),     QStringLiteral("printingMenuPage"),
+        QStringLiteral("printingPage"),             QStringLiteral("printersListPage"),
+        QStringLiteral("printingZplPage"),          QStringLiteral("assignBoxPage"),
+        QStringLiteral("boxListPage"),              QStringLiteral("assignTagsListPage"),
+        QStringLiteral("labelsMenuPage"),           QStringLiteral("tagInfoPage"),
+        QStringLiteral("chooseBoxTypePage"),        QStringLiteral("chooseSheetsCountPage"),
+        QStringLiteral("labelsCreatorPage"),        QStringLiteral("binningMenuPage"),
+        QStringLiteral("binningInPage"),            QStringLiteral("binInfoPage"),
+        QStringLiteral("binningOutPage"),           QStringLiteral("aisleListPage"),
+        QStringLiteral("binsListPage"),             QStringLiteral("shipGroupsListPage"),
+        QStringLiteral("shippingMenuPage"),         QStringLiteral("updateShipGroupPage"),
+        QStringLiteral("packerTablesListPage"),     QStringLiteral("packerTableInfoPage"),
+        QStringLiteral("packerItemInfoPage"),       QStringLiteral("pressSheetBoxingPage"),
+        QStringLiteral("phantomBoxPage"),           QStringLiteral("nonPrintableProductListPage"),
+        QStringLiteral("orderItemsListPage"),       QStringLiteral("jsonEditorPage"),
+    };
+    return names;
+}
+
+QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
+
+QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
+{
+    Q_UNUSED(argument)
+    // Station pages join this table as they are built; until then their routes fall back.
+    Q_UNUSED(name)
+    return notFoundPage();
+}
+
+QCoro::Task<std::optional<QString>> AppsRouters::showScannerPage(QWidget *context, const QString &pageTitle,
+                                                                 bool manualInputAllowed)
+{
+    Q_UNUSED(context)
+    Navigator *navigator = NavigationService::navigatorKey();
+    if (!navigator)
+        co_return std::nullopt;
+    const nlohmann::ordered_json argument{{"pageTitle", pageTitle.toStdString()},
+                                          {"manualInputAllowed", manualInputAllowed}};
+    const QVariant result =
+        co_await navigator->push(QStringLiteral("scannerPage"), QString::fromStdString(argument.dump()));
+    if (!result.isValid() || result.isNull())
+        co_return std::nullopt;
+    co_return result.toString();
+}

@@ -1,0 +1,107 @@
+#include "shell/dialogs.h"
+
+#include "network/paper_trail_client.h"
+#include "shell/overlay_host.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *addText(QVBoxLayout *layout, const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(label);
+    return label;
+}
+
+QCoro::Task<bool> runDialog(QWidget *context, DialogFrame *dialog)
+{
+    OverlayHost *host = OverlayHost::forWidget(context);
+    if (!host) {
+        delete dialog;
+        co_return false;
+    }
+    host->showDialog(dialog);
+    co_return co_await qCoro(dialog, &DialogFrame::finished);
+}
+
+} // namespace
+
+QCoro::Task<void> Dialogs::showWarningDialog(QWidget *context, const QString &message)
+{
+    PaperTrailClient::sendWarningMessageToPaperTrail(message);
+    co_await showBaseDialog(context, message);
+}
+
+QCoro::Task<void> Dialogs::showBaseDialog(QWidget *context, const QString &message)
+{
+    auto *dialog = new DialogFrame;
+    dialog->setObjectName(QStringLiteral("warningDialog"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(32, 24, 32, 32);
+    addText(layout, QStringLiteral("Warning"), "dialogTitle");
+    addText(layout, message, "dialogMessage");
+    co_await runDialog(context, dialog);
+}
+
+QCoro::Task<bool> Dialogs::showInfoDialog(QWidget *context, const QString &message, const QString &title,
+                                          const QString &okButtonText)
+{
+    PaperTrailClient::sendInfoMessageToPaperTrail(title + QStringLiteral(": ") + message);
+    co_return co_await showSecondBaseDialog(context, message, okButtonText, title);
+}
+
+QCoro::Task<bool> Dialogs::showSecondBaseDialog(QWidget *context, const QString &message,
+                                                const QString &okButtonText, const QString &title)
+{
+    auto *dialog = new DialogFrame;
+    dialog->setObjectName(QStringLiteral("infoDialog"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(32, 24, 32, 24);
+    addText(layout, title, "dialogTitle");
+    addText(layout, message, "dialogMessage");
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(24);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *ok = new QPushButton(okButtonText);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setVisible(!okButtonText.isEmpty());
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, title] {
+        PaperTrailClient::sendInfoMessageToPaperTrail(title + QStringLiteral(": Cancel"));
+        dialog->finish(false);
+    });
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, title, okButtonText] {
+        PaperTrailClient::sendInfoMessageToPaperTrail(title + QStringLiteral(": ") + okButtonText);
+        dialog->finish(true);
+    });
+    co_return co_await runDialog(context, dialog);
+}
+
+void showNotification(QWidget *context, const QString &message, bool warning)
+{
+    if (OverlayHost *host = OverlayHost::forWidget(context))
+        host->enqueueBanner(message, warning);
+}
+
+void showWarningNotification(QWidget *context, const QString &message)
+{
+    PaperTrailClient::sendWarningMessageToPaperTrail(message);
+    showNotification(context, message, true);
+}
+
+void showInfoNotification(QWidget *context, const QString &message)
+{
+    PaperTrailClient::sendInfoMessageToPaperTrail(message);
+    showNotification(context, message, false);
+}

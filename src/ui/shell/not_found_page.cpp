@@ -1,0 +1,24 @@
+#include "shell/not_found_page.h"
+
+#include "shell/navigator.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+NotFoundPage::NotFoundPage(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *label = new QLabel(QStringLiteral("No Page Found"), this);
+    label->setObjectName(QStringLiteral("notFound"));
+    label->setAlignment(Qt::AlignCenter);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label, 1);
+    // A touch station has no system back key: without this the operator would be stuck here.
+    auto *back = new QPushButton(QStringLiteral("Back"), this);
+    layout->addWidget(back, 0, Qt::AlignHCenter);
+    connect(back, &QPushButton::clicked, this, [] {
+        if (Navigator *navigator = NavigationService::navigatorKey())
+            navigator->pop();
+    });
+}

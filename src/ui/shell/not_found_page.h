@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+/// Shown for every route name the station does not know: no title bar, only "No Page Found".
+class NotFoundPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NotFoundPage(QWidget *parent = nullptr);
+};

@@ -1,0 +1,37 @@
+#include "shell/page.h"
+
+#include "shell/app_bar.h"
+#include "shell/busy_overlay.h"
+#include "shell/navigator.h"
+
+#include <QVBoxLayout>
+
+Page::Page(const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_appBar(new AppBar(title, this))
+    , m_content(new QVBoxLayout)
+    , m_overlay(nullptr)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    m_content->setContentsMargins(16, 16, 16, 16);
+    m_content->setSpacing(12);
+    layout->addLayout(m_content, 1);
+    m_overlay = new BusyOverlay(this);
+    connect(m_appBar, &AppBar::backRequested, this, [this] { leave(); });
+}
+
+void Page::setLoading(bool loading)
+{
+    m_loading = loading;
+    m_overlay->setBusy(loading);
+}
+
+void Page::leave(const QVariant &result)
+{
+    if (Navigator *navigator = NavigationService::navigatorKey(); navigator && navigator->currentPage() == this)
+        navigator->pop(result);
+}

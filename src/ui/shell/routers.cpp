@@ -1,0 +1,42 @@
+#include "shell/routers.h"
+
+#include "login/login_page.h"
+#include "network/paper_trail_client.h"
+#include "settings/network_clients.h"
+#include "shell/apps_routers.h"
+
+#include <QMetaType>
+
+QString Routers::argumentText(const QVariant &argument)
+{
+    if (!argument.isValid())
+        return {};
+    if (argument.typeId() == QMetaType::Bool)
+        return argument.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (argument.canConvert<QString>())
+        return argument.toString();
+    // Records have no short text form; name their type like any other object.
+    return QStringLiteral("Instance of '%1'").arg(QString::fromLatin1(argument.metaType().name()));
+}
+
+QString Routers::routeLogLine(const QString &version, const QString &name, const QVariant &argument)
+{
+    QString line = QStringLiteral("App version: ") + version + QStringLiteral(", Page: ") + name;
+    if (argument.isValid()) {
+        const QString text = argumentText(argument);
+        if (text.size() < 200)
+            line += QStringLiteral(", arguments: ") + text;
+    }
+    return line;
+}
+
+QWidget *Routers::generateRouters(const QString &name, const QVariant &argument)
+{
+    PaperTrailClient::sendInfoMessageToPaperTrail(
+        routeLogLine(NetworkClients::appSettings().version, name, argument));
+    if (name == QLatin1String("loginPage"))
+        return new LoginPage(QStringLiteral("Login Page"));
+    if (name == QLatin1String("appsPage") || name == QLatin1String("proxySettingsPage"))
+        return AppsRouters::notFoundPage();
+    return AppsRouters::generateRouters(name, argument);
+}

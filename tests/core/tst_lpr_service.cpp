@@ -1,0 +1,325 @@
+#include "network/paper_trail_client.h"
+#include "platform/platform.h"
+#include "printing/label_bytes.h"
+#include "printing/lpr_service.h"
+#include "printing/print_job_exception.h"
+#include "printing/zpl_creator.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using Interfaces = QList<QList<QHostAddress>>;
+
+/// Poses as another OS with its own temporary folder and network interfaces.
+class TestPlatform : public Platform
+{
+public:
+    TestPlatform(Os os, QString temp, Interfaces interfaces = {})
+        : m_os(os), m_temp(std::move(temp)), m_interfaces(std::move(interfaces))
+    {
+    }
+    Os os() const override { return m_os; }
+    QString tempPath() const override { return m_temp; }
+    QList<QList<QHostAddress>> interfaceAddresses() const override { return m_interfaces; }
+
+private:
+    Os m_os;
+    QString m_temp;
+    Interfaces m_interfaces;
+};
+
+/// The remote log's TCP end: every line the station sends.
+class LogSink : public QObject
+{
+public:
+    LogSink()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket,
+                        [this, socket] { m_lines += QString::fromUtf8(socket->readAll()).split("\r\n", Qt::SkipEmptyParts); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QStringList lines() const { return m_lines; }
+    bool has(const QString &level, const QString &message) const
+    {
+        return m_lines.contains(QRegularExpression(" " + level + " \\| " + QRegularExpression::escape(message) + "$"));
+    }
+
+private:
+    QTcpServer m_server;
+    QStringList m_lines;
+};
+
+QString cupsMissing()
+{
+    const QStringList needed{"CUPS_SERVER", "QUILLON_TEST_CUPS_QUEUE", "QUILLON_TEST_CUPS_REJECTING_QUEUE",
+                             "QUILLON_TEST_CUPS_CAPTURE_DIR"};
+    QStringList missing;
+    for (const QString &name : needed) {
+        if (qEnvironmentVariableIsEmpty(qPrintable(name)))
+            missing << name;
+    }
+    if (missing.isEmpty())
+        return {};
+    return "CUPS peer missing (private cupsd with a capturing queue; scripts/test starts it): " + missing.join(", ")
+        + " not set";
+}
+
+#define REQUIRE_CUPS()                                                                                            \
+    do {                                                                                                          \
+        const QString why = cupsMissing();                                                                        \
+        if (!why.isEmpty())                                                                                       \
+            QFAIL(qPrintable(why));                                                                               \
+    } while (false)
+
+QStringList capturedJobs()
+{
+    return QDir(qEnvironmentVariable("QUILLON_TEST_CUPS_CAPTURE_DIR")).entryList({"job-*.bin"}, QDir::Files, QDir::Name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstLprService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileSafePrinterName_data();
+    void fileSafePrinterName();
+    void arguments_data();
+    void arguments();
+
+    void labelArrivesByteExact_data();
+    void labelArrivesByteExact();
+    void printerNameNeverLeavesLprFolder();
+    void rejectedJobIsFalse_data();
+    void rejectedJobIsFalse();
+    void unrunnableJobIsAnError_data();
+    void unrunnableJobIsAnError();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QString lprFolder() const { return m_temp->path() + "/lpr"; }
+};
+
+void TstLprService::init()
+{
+    m_temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_temp->isValid());
+    Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, m_temp->path()));
+}
+
+void TstLprService::cleanup()
+{
+    Platform::setCurrent(nullptr);
+    PaperTrailClient::setDestination(QString(), 0);
+    m_temp.reset();
+}
+
+void TstLprService::fileSafePrinterName_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("safe");
+    QTest::addRow("plain queue") << "Zebra1" << "Zebra1";
+    QTest::addRow("empty") << "" << "";
+    QTest::addRow("shared Windows queue") << "\\\\PACK-07\\Zebra GK420" << "__PACK-07_Zebra GK420";
+    QTest::addRow("climbing out") << "../../etc/cron.d/x" << ".._.._etc_cron.d_x";
+    QTest::addRow("drive and wildcards") << "C:*?\"<>|" << "C_______";
+    QTest::addRow("control characters") << QString("a\nb\tc") << "a_b_c";
+}
+
+void TstLprService::fileSafePrinterName()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, safe);
+    QCOMPARE(LprService::fileSafePrinterName(printer), safe);
+}
+
+void TstLprService::arguments_data()
+{
+    QTest::addColumn<Platform::Os>("os");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<Interfaces>("interfaces");
+    QTest::addColumn<QStringList>("expected");
+
+    const Interfaces office{
+        {QHostAddress("127.0.0.1"), QHostAddress("::1")},
+        {QHostAddress("fe80::1c2d:3eff:fe4f:5a6b"), QHostAddress("169.254.10.20"), QHostAddress("10.20.30.40"),
+         QHostAddress("10.20.30.41")},
+        {QHostAddress("192.168.7.7")},
+    };
+    QTest::addRow("linux named printer: five arguments")
+        << Platform::Os::Linux << "Zebra1" << Interfaces{} << QStringList{"-P", "Zebra1", "-o", "raw", "T/lpr/Zebra1_42"};
+    QTest::addRow("linux default queue: no -P")
+        << Platform::Os::Linux << "" << Interfaces{} << QStringList{"-o", "raw", "T/lpr/_42"};
+    QTest::addRow("mac like linux")
+        << Platform::Os::MacOs << "Zebra1" << Interfaces{} << QStringList{"-P", "Zebra1", "-o", "raw", "T/lpr/Zebra1_42"};
+    QTest::addRow("windows: first routable address of the first interface that has one")
+        << Platform::Os::Windows << "Zebra1" << office << QStringList{"-P", "Zebra1", "-S", "10.20.30.40", "T\\lpr\\Zebra1_42"};
+    QTest::addRow("windows: IPv6 counts")
+        << Platform::Os::Windows << "Zebra1"
+        << Interfaces{{QHostAddress("::1")}, {QHostAddress("2001:db8::17"), QHostAddress("10.0.0.2")}}
+        << QStringList{"-P", "Zebra1", "-S", "2001:db8::17", "T\\lpr\\Zebra1_42"};
+    QTest::addRow("windows: only loopback gives an empty server")
+        << Platform::Os::Windows << "Zebra1" << Interfaces{{QHostAddress("127.0.0.1")}, {}}
+        << QStringList{"-P", "Zebra1", "-S", "", "T\\lpr\\Zebra1_42"};
+    QTest::addRow("windows: shared queue name passes unchanged, file name does not")
+        << Platform::Os::Windows << "\\\\PACK-07\\Zebra" << office
+        << QStringList{"-P", "\\\\PACK-07\\Zebra", "-S", "10.20.30.40", "T\\lpr\\__PACK-07_Zebra_42"};
+}
+
+void TstLprService::arguments()
+{
+    QFETCH(Platform::Os, os);
+    QFETCH(QString, printer);
+    QFETCH(Interfaces, interfaces);
+    QFETCH(QStringList, expected);
+
+    Platform::setCurrent(std::make_unique<TestPlatform>(os, "T", interfaces));
+    QCOMPARE(LprService::lprArguments(printer, LprService::jobFilePath(printer, 42)), expected);
+}
+
+void TstLprService::labelArrivesByteExact_data()
+{
+    QTest::addColumn<bool>("defaultQueue");
+    QTest::addRow("named queue") << false;
+    QTest::addRow("default queue") << true;
+}
+
+// What lpr hands to CUPS must reach the printer's raw port unchanged: no filter, no conversion.
+void TstLprService::labelArrivesByteExact()
+{
+    REQUIRE_CUPS();
+    QFETCH(bool, defaultQueue);
+    const QString printer = defaultQueue ? QString() : qEnvironmentVariable("QUILLON_TEST_CUPS_QUEUE");
+
+    LogSink log;
+    PaperTrailClient::setDestination("127.0.0.1", log.port());
+
+    QByteArray job = labelBytes(ZplCreator::freeTextLabel(QStringLiteral("Caf\u00e9 \u20ac-7"), QDateTime::currentDateTime()));
+    for (int b = 0; b < 256; ++b)
+        job.append(char(b));
+
+    const QStringList before = capturedJobs();
+    const bool printed = QCoro::waitFor(LprService::printData(printer, job));
+    QVERIFY(printed);
+
+    const QStringList files = QDir(lprFolder()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(printer) + "_\\d{16,}$").match(files.first()).hasMatch(),
+             qPrintable(files.first()));
+    const QString jobFile = lprFolder() + "/" + files.first();
+    QCOMPARE(readFile(jobFile), job);
+
+    QStringList added;
+    QTRY_VERIFY_WITH_TIMEOUT((added = capturedJobs(), added.size() > before.size()), 30000);
+    for (const QString &name : before)
+        added.removeOne(name);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(readFile(qEnvironmentVariable("QUILLON_TEST_CUPS_CAPTURE_DIR") + "/" + added.first()), job);
+
+    const QString command = printer.isEmpty() ? "lpr -o raw " + jobFile : "lpr -P " + printer + " -o raw " + jobFile;
+    QTRY_VERIFY(log.has("INFO", command));
+    QTRY_VERIFY(log.lines().size() >= 2);
+    QVERIFY2(log.lines().filter(" INFO | File " + jobFile + " sent to printer " + printer + ": ").size() == 1,
+             qPrintable(log.lines().join('\n')));
+}
+
+void TstLprService::printerNameNeverLeavesLprFolder()
+{
+    REQUIRE_CUPS();
+    const QString printer = "..\\..\\x/../../evil\\Zebra1";
+
+    // No such queue: lpr refuses it, but the job file must still be where it belongs.
+    const bool printed = QCoro::waitFor(LprService::printData(printer, "^XA^XZ"));
+    QVERIFY(!printed);
+
+    const QStringList files = QDir(lprFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().startsWith(".._.._x_.._.._evil_Zebra1_"), qPrintable(files.first()));
+    QCOMPARE(readFile(lprFolder() + "/" + files.first()), QByteArray("^XA^XZ"));
+    // Nothing else appeared anywhere in the temporary folder.
+    QCOMPARE(QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"lpr"});
+}
+
+void TstLprService::rejectedJobIsFalse_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addRow("queue not accepting jobs") << qEnvironmentVariable("QUILLON_TEST_CUPS_REJECTING_QUEUE");
+    QTest::addRow("no such queue") << "NoSuchZebra";
+}
+
+void TstLprService::rejectedJobIsFalse()
+{
+    REQUIRE_CUPS();
+    QFETCH(QString, printer);
+    LogSink log;
+    PaperTrailClient::setDestination("127.0.0.1", log.port());
+
+    const bool printed = QCoro::waitFor(LprService::printData(printer, "^XA^FDx^FS^XZ"));
+    QVERIFY(!printed);
+    QTRY_VERIFY(!log.lines().filter(" WARNING | Cannot print on printer " + printer + ": ").isEmpty());
+    // lpr's own complaint is passed on for the support team.
+    QVERIFY2(log.lines().filter("WARNING").first().contains("lpr:"), qPrintable(log.lines().join('\n')));
+}
+
+void TstLprService::unrunnableJobIsAnError_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addRow("lpr not on the search path") << "no-lpr";
+    QTest::addRow("job file not writable") << "no-folder";
+}
+
+void TstLprService::unrunnableJobIsAnError()
+{
+    QFETCH(QString, fault);
+    LogSink log;
+    PaperTrailClient::setDestination("127.0.0.1", log.port());
+
+    const QByteArray savedPath = qgetenv("PATH");
+    QTemporaryDir emptyBin;
+    if (fault == "no-lpr") {
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
+    } else {
+        // A plain file where the lpr folder should be.
+        QFile blocker(lprFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    QString error;
+    try {
+        QCoro::waitFor(LprService::printData("Zebra1", "^XA^XZ"));
+    } catch (const PrintJobException &e) {
+        error = e.text();
+    }
+    qputenv("PATH", savedPath);
+
+    QVERIFY2(!error.isEmpty(), "expected a PrintJobException, not a result");
+    QTRY_VERIFY2(log.lines().filter(" INFO | " + error).size() == 1, qPrintable(log.lines().join('\n')));
+    if (fault == "no-lpr")
+        QTRY_VERIFY(!log.lines().filter(" WARNING | Cannot print on printer Zebra1: " + error).isEmpty());
+}
+
+QTEST_MAIN(TstLprService)
+#include "tst_lpr_service.moc"

@@ -1,0 +1,146 @@
+#include "log_listener.h"
+#include "network/paper_trail_client.h"
+#include "settings/app_settings.h"
+#include "settings/deployment_config.h"
+#include "settings/network_clients.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettingsAndLog : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeConfig(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+
+    static QByteArray exampleConfig()
+    {
+        QFile file(QStringLiteral(STATION_SOURCE_DIR "/config/deployment.example.json"));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+private Q_SLOTS:
+    void appIdUsesTwelveHourClockWithoutSeconds_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("appId");
+        QTest::addRow("afternoon") << QDateTime(QDate(2026, 12, 14), QTime(14, 5, 7, 42)) << "2612140205042";
+        QTest::addRow("midnight") << QDateTime(QDate(2026, 1, 2), QTime(0, 30, 59, 999)) << "2601021230999";
+        QTest::addRow("noon") << QDateTime(QDate(2026, 1, 2), QTime(12, 0, 0, 0)) << "2601021200000";
+    }
+    void appIdUsesTwelveHourClockWithoutSeconds()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, appId);
+        QCOMPARE(makeAppId(time), appId);
+        QCOMPARE(makeAppId(time).size(), 13);
+    }
+
+    void freshSettingsHaveTwentyKeysInOrder()
+    {
+        const ordered_json json = AppSettings{}.toJson();
+        QStringList keys;
+        for (const auto &item : json.items())
+            keys << QString::fromStdString(item.key());
+        QCOMPARE(keys, QStringList({"appId", "appName", "version", "defaultLocation", "company", "userEmail",
+                                    "rabbit", "printer", "awsS3", "hobbin", "sableway", "microsoftAad", "quillon",
+                                    "ormond", "kelvane", "varrick", "dravo", "wexley", "barcodeScanner",
+                                    "testersEmails"}));
+        QCOMPARE(json["barcodeScanner"].dump(), std::string(R"({"prefix":"=::=","postfix":":==:"})"));
+        QCOMPARE(json["testersEmails"].dump(), std::string("[]"));
+        QCOMPARE(json["quillon"].dump(), std::string(R"({"hostByLocation":{}})"));
+        QCOMPARE(json["kelvane"].dump(), std::string(R"({"host":""})"));
+        QCOMPARE(json["rabbit"].dump(),
+                 std::string(R"({"host":"","virtualHost":"","exchange":"","username":"","password":""})"));
+    }
+
+    void exampleDeploymentConfigLoads()
+    {
+        const DeploymentConfig config = DeploymentConfig::loadFile(writeConfig("ok.json", exampleConfig()));
+        QVERIFY2(config.isLoaded(), qPrintable(config.error));
+        QCOMPARE(config.quillonHostByLocation.size(), 6);
+        QCOMPARE(config.sablewayClients.value("DE").apiClientName, QStringLiteral("client-de"));
+        QCOMPARE(config.rabbitPort, 5672);
+        QCOMPARE(config.paperTrailPort, quint16(12345));
+    }
+
+    void brokenDeploymentConfigNamesFileAndKeyButNoSecret_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("invalid json") << QByteArray("\"paperTrail\"") << QByteArray("paperTrail") << "not valid JSON";
+        QTest::addRow("missing key") << QByteArray("\"clientSecret\"") << QByteArray("\"clientSecretX\"")
+                                     << "missing key \"wexley.clientSecret\"";
+        QTest::addRow("mistyped key") << QByteArray("\"port\": 12345") << QByteArray("\"port\": \"12345\"")
+                                      << "key \"paperTrail.port\" must be a port number";
+        QTest::addRow("missing location") << QByteArray("\"KY2\": \"https") << QByteArray("\"KY3\": \"https")
+                                          << "missing key \"quillon.hostByLocation.KY2\"";
+        QTest::addRow("mistyped group") << QByteArray("\"dravo\": {") << QByteArray("\"dravo\": [1], \"x\": {")
+                                        << "key \"dravo\" must be an object";
+    }
+    void brokenDeploymentConfigNamesFileAndKeyButNoSecret()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, expected);
+        QByteArray content = exampleConfig();
+        QVERIFY(content.contains(from));
+        content.replace(from, to);
+        const QString path = writeConfig(QStringLiteral("broken.json"), content);
+        const DeploymentConfig config = DeploymentConfig::loadFile(path);
+        QVERIFY(!config.isLoaded());
+        QVERIFY2(config.error.contains(path), qPrintable(config.error));
+        QVERIFY2(config.error.contains(expected), qPrintable(config.error));
+        QVERIFY(!config.error.contains(QStringLiteral("<16-character")));
+    }
+
+    void missingDeploymentConfigIsAClearMessage()
+    {
+        const DeploymentConfig config = DeploymentConfig::loadFile(m_dir.filePath("absent.json"));
+        QVERIFY(!config.isLoaded());
+        QVERIFY(config.error.startsWith(QStringLiteral("Cannot read the deployment configuration")));
+    }
+
+    void logLineFormat()
+    {
+        PaperTrailClient::setSystemName(QStringLiteral("quillon-station"));
+        PaperTrailClient::setProgramName(QStringLiteral("lv-op@example.com"));
+        const QString line = QString::fromUtf8(
+            PaperTrailClient::formatLine(QStringLiteral("one\r\ntwo\nthree"), QStringLiteral("WARNING")));
+        const QRegularExpression pattern(QStringLiteral(
+            R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d quillon-station lv-op@example.com WARNING \| one two three\r\n$)"));
+        QVERIFY2(pattern.match(line).hasMatch(), qPrintable(line));
+    }
+
+    void linesReachARealListenerEachOnItsOwnConnection()
+    {
+        LogListener listener;
+        PaperTrailClient::setSystemName(QString());
+        PaperTrailClient::setProgramName(QString());
+        PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("first"));
+        PaperTrailClient::sendWarningMessageToPaperTrail(QStringLiteral("second äö"));
+        QTRY_COMPARE(listener.lines().size(), 2);
+        QVERIFY(listener.messages().contains(QStringLiteral("first")));
+        QVERIFY(listener.messages().contains(QStringLiteral("second äö")));
+        for (const QString &line : listener.lines())
+            QVERIFY(line.contains(QStringLiteral("  INFO | ")) || line.contains(QStringLiteral("  WARNING | ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsAndLog)
+#include "tst_settings_and_log.moc"

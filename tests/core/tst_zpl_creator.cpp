@@ -1,0 +1,192 @@
+#include "printing/label_bytes.h"
+#include "printing/zpl_creator.h"
+
+#include "barcode_reader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString toolsDir()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../tools"));
+}
+
+const QDateTime kPrintedAt(QDate(2024, 3, 9), QTime(7, 5, 2));
+
+} // namespace
+
+class TstZplCreator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freeTextLabel_data();
+    void freeTextLabel();
+    void builderOperations_data();
+    void builderOperations();
+    void emptyLabel();
+    void labelBytesKeepLowByte_data();
+    void labelBytesKeepLowByte();
+    void freeTextLabelScans_data();
+    void freeTextLabelScans();
+};
+
+void TstZplCreator::freeTextLabel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("barcodeX");
+    QTest::addRow("15 characters sit under the title") << QStringLiteral("BOX-0123456789A") << 280;
+    QTest::addRow("16 characters take the width") << QStringLiteral("BOX-0123456789AB") << 50;
+    QTest::addRow("a short text") << QStringLiteral("A") << 280;
+}
+
+void TstZplCreator::freeTextLabel()
+{
+    QFETCH(QString, text);
+    QFETCH(int, barcodeX);
+
+    const QString label = ZplCreator::freeTextLabel(text, kPrintedAt);
+    const QStringList expected{
+        QStringLiteral("^XA"),
+        QStringLiteral("^FO300,50"),
+        QStringLiteral("^ASN,50,70"),
+        QStringLiteral("^FD%1^FS").arg(text),
+        QStringLiteral("^FO0,120"),
+        QStringLiteral("^GB795,0,2^FS"),
+        QStringLiteral("^FO%1,320").arg(barcodeX),
+        QStringLiteral("^BY3"),
+        QStringLiteral("^BCN,200,Y,N,N"),
+        QStringLiteral("^FD%1^FS").arg(text),
+        QStringLiteral("^FO300,620"),
+        QStringLiteral("^BQN,2,10"),
+        QStringLiteral("^FDQA,%1^FS").arg(text),
+        QStringLiteral("^FO0,1150"),
+        QStringLiteral("^GB795,0,2^FS"),
+        QStringLiteral("^FO200,1160"),
+        QStringLiteral("^ASN,50,50"),
+        QStringLiteral("^FDPrinted: 2024-03-09 07:05:02^FS"),
+        QStringLiteral("^XZ"),
+    };
+    QCOMPARE(label.split(QLatin1Char('\n')), expected);
+    QVERIFY(!label.endsWith(QLatin1Char('\n')));
+}
+
+void TstZplCreator::builderOperations_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("nextY");
+
+    QTest::addRow("text with the default size")
+        << "text" << QStringList{"^FO10,20", "^ASN,50,50", "^FDhello^FS"} << 70;
+    QTest::addRow("text 70 wide keeps 50 high")
+        << "text70" << QStringList{"^FO10,20", "^ASN,50,70", "^FDhello^FS"} << 90;
+    QTest::addRow("line returns its own y") << "line" << QStringList{"^FO0,20", "^GB795,0,2^FS"} << 20;
+    QTest::addRow("barcode")
+        << "barcode" << QStringList{"^FO10,20", "^BY3", "^BCN,200,Y,N,N", "^FDhello^FS"} << 220;
+    QTest::addRow("QR code always at x 300")
+        << "qr" << QStringList{"^FO300,20", "^BQN,2,10", "^FDQA,hello^FS"} << 120;
+    QTest::addRow("text is not escaped")
+        << "caret" << QStringList{"^FO10,20", "^ASN,50,50", "^FDa^b~c^FS"} << 70;
+}
+
+void TstZplCreator::builderOperations()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, commands);
+    QFETCH(int, nextY);
+
+    ZplCreator zpl;
+    int y = -1;
+    if (operation == "text")
+        y = zpl.addText("hello", 10, 20);
+    else if (operation == "text70")
+        y = zpl.addText("hello", 10, 20, 70);
+    else if (operation == "line")
+        y = zpl.addLine(20);
+    else if (operation == "barcode")
+        y = zpl.addBarcode("hello", 10, 20);
+    else if (operation == "qr")
+        y = zpl.addQrCode("hello", 20);
+    else if (operation == "caret")
+        y = zpl.addText("a^b~c", 10, 20);
+    QCOMPARE(zpl.commands(), commands);
+    QCOMPARE(y, nextY);
+    QCOMPARE(zpl.label(), "^XA\n" + commands.join('\n') + "\n^XZ");
+}
+
+void TstZplCreator::emptyLabel()
+{
+    QCOMPARE(ZplCreator().label(), QStringLiteral("^XA\n\n^XZ"));
+}
+
+void TstZplCreator::labelBytesKeepLowByte_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addRow("ASCII unchanged") << QStringLiteral("^XA^FDBox 12^FS^XZ") << QByteArray("^XA^FDBox 12^FS^XZ");
+    QTest::addRow("Latin-1 is one byte") << QStringLiteral("caf\u00e9") << QByteArray("caf\xe9");
+    QTest::addRow("wider characters are cut, not encoded")
+        << QStringLiteral("\u20ac\u0141\u4e2d") << QByteArray("\xac\x41\x2d");
+    QTest::addRow("empty") << QString() << QByteArray();
+}
+
+void TstZplCreator::labelBytesKeepLowByte()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(labelBytes(text), bytes);
+    QCOMPARE(labelBytes(labelText(bytes)), bytes);
+}
+
+void TstZplCreator::freeTextLabelScans_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("15 characters") << QStringLiteral("TAG-000000123-A");
+    QTest::addRow("16 characters") << QStringLiteral("SHIP-2024-000789");
+}
+
+// The label as a Zebra printer would draw it, read back by a scanner.
+void TstZplCreator::freeTextLabelScans()
+{
+    QFETCH(QString, text);
+
+    const QString tools = toolsDir();
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !QFileInfo::exists(tools + QStringLiteral("/node_modules/zpl-renderer-js")))
+        QFAIL(qPrintable(QStringLiteral("ZPL renderer missing: needs node and npm package zpl-renderer-js in %1 "
+                                        "(scripts/bootstrap runs npm ci there)")
+                             .arg(QDir::cleanPath(tools))));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString zplPath = dir.filePath(QStringLiteral("label.zpl"));
+    const QString pngPath = dir.filePath(QStringLiteral("label.png"));
+    QFile zplFile(zplPath);
+    QVERIFY(zplFile.open(QIODevice::WriteOnly));
+    zplFile.write(labelBytes(ZplCreator::freeTextLabel(text, kPrintedAt)));
+    zplFile.close();
+
+    QProcess render;
+    render.setWorkingDirectory(tools);
+    render.start(node, {tools + QStringLiteral("/render_zpl.cjs"), zplPath, pngPath});
+    QVERIFY2(render.waitForFinished(120000), "ZPL renderer did not finish");
+    QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
+
+    const QImage image(pngPath);
+    QVERIFY(!image.isNull());
+    QStringList found;
+    for (const DecodedBarcode &code : readBarcodes(image))
+        found << code.format + QLatin1Char(':') + code.text;
+    found.sort();
+    QCOMPARE(found, (QStringList{QStringLiteral("Code128:") + text, QStringLiteral("QRCode:") + text}));
+}
+
+QTEST_MAIN(TstZplCreator)
+#include "tst_zpl_creator.moc"

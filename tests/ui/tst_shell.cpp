@@ -1,0 +1,182 @@
+#include "log_listener.h"
+#include "shell/app_bar.h"
+#include "shell/dialogs.h"
+#include "shell/navigator.h"
+#include "shell/not_found_page.h"
+#include "shell/overlay_host.h"
+#include "shell/page.h"
+#include "shell/quillon_station_app.h"
+#include "shell/routers.h"
+
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QuillonStationApp> m_app;
+    std::unique_ptr<LogListener> m_log;
+
+    Navigator *navigator() const { return m_app->navigator(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_log = std::make_unique<LogListener>();
+        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+        m_log.reset();
+    }
+
+    void startsOnTheLoginPage()
+    {
+        QCOMPARE(navigator()->routeNames(), QStringList{QStringLiteral("loginPage")});
+        auto *page = qobject_cast<Page *>(navigator()->currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Login Page"));
+        QVERIFY(m_log->waitForMessage(QStringLiteral("App version: , Page: loginPage")));
+    }
+
+    void unknownRoutesShowNoPageFound_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addRow("different case") << "LoginPage";
+        QTest::addRow("unknown") << "noSuchPage";
+    }
+    void unknownRoutesShowNoPageFound()
+    {
+        QFETCH(QString, route);
+        navigator()->push(route);
+        QVERIFY(qobject_cast<NotFoundPage *>(navigator()->currentPage()));
+        QVERIFY(navigator()->currentPage()->findChild<QLabel *>()->text() == QStringLiteral("No Page Found"));
+        QTest::mouseClick(buttonWithText(navigator()->currentPage(), QStringLiteral("Back")), Qt::LeftButton);
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("loginPage"));
+    }
+
+    void routeLogLineKeepsOnlyShortArguments_data()
+    {
+        QTest::addColumn<QVariant>("argument");
+        QTest::addColumn<QString>("line");
+        QTest::addRow("none") << QVariant() << "App version: 1.2, Page: p";
+        QTest::addRow("199 characters") << QVariant(QString(199, QLatin1Char('x')))
+                                        << "App version: 1.2, Page: p, arguments: " + QString(199, QLatin1Char('x'));
+        QTest::addRow("200 characters") << QVariant(QString(200, QLatin1Char('x'))) << "App version: 1.2, Page: p";
+        QTest::addRow("flag") << QVariant(true) << "App version: 1.2, Page: p, arguments: true";
+        QTest::addRow("number") << QVariant(4711) << "App version: 1.2, Page: p, arguments: 4711";
+        QTest::addRow("empty text") << QVariant(QString()) << "App version: 1.2, Page: p, arguments: ";
+    }
+    void routeLogLineKeepsOnlyShortArguments()
+    {
+        QFETCH(QVariant, argument);
+        QFETCH(QString, line);
+        QCOMPARE(Routers::routeLogLine(QStringLiteral("1.2"), QStringLiteral("p"), argument), line);
+    }
+
+    void pushResolvesWithThePoppedResult()
+    {
+        auto task = navigator()->push(QStringLiteral("first"), QStringLiteral("arg"));
+        QCOMPARE(navigator()->depth(), 2);
+        navigator()->pop(QStringLiteral("result"));
+        QCOMPARE(navigator()->depth(), 1);
+        QCOMPARE(QCoro::waitFor(std::move(task)).toString(), QStringLiteral("result"));
+    }
+
+    void replaceCompletesTheReplacedRoute()
+    {
+        auto first = navigator()->push(QStringLiteral("first"));
+        auto second = navigator()->replace(QStringLiteral("second"), {}, QStringLiteral("replaced"));
+        QCOMPARE(navigator()->routeNames(), QStringList({"loginPage", "second"}));
+        QCOMPARE(QCoro::waitFor(std::move(first)).toString(), QStringLiteral("replaced"));
+        navigator()->pop(7);
+        QCOMPARE(QCoro::waitFor(std::move(second)).toInt(), 7);
+    }
+
+    void popUntilFirstKeepsTheLoginPage()
+    {
+        navigator()->push(QStringLiteral("a"));
+        navigator()->push(QStringLiteral("b"));
+        navigator()->popUntilFirst();
+        QCOMPARE(navigator()->routeNames(), QStringList{QStringLiteral("loginPage")});
+        navigator()->pop();
+        QCOMPARE(navigator()->depth(), 1);
+    }
+
+    void infoDialogLogsTitleMessageAndChoice()
+    {
+        QWidget *page = navigator()->currentPage();
+        auto task = Dialogs::showInfoDialog(page, QStringLiteral("Mark as QC?"), QStringLiteral("QC Dialog"));
+        OverlayHost *host = OverlayHost::forWidget(page);
+        QVERIFY(host->topDialog());
+        QTest::mouseClick(buttonWithText(host->topDialog(), QStringLiteral("Ok")), Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(std::move(task)), true);
+        QVERIFY(m_log->waitForMessage(QStringLiteral("QC Dialog: Mark as QC?")));
+        QVERIFY(m_log->waitForMessage(QStringLiteral("QC Dialog: Ok")));
+        QCOMPARE(host->openDialogs(), 0);
+    }
+
+    void dialogWithoutOkTextOffersOnlyCancel()
+    {
+        QWidget *page = navigator()->currentPage();
+        auto task = Dialogs::showInfoDialog(page, QStringLiteral("Nothing to do"), QStringLiteral("Info"), QString());
+        DialogFrame *dialog = OverlayHost::forWidget(page)->topDialog();
+        QPushButton *cancel = buttonWithText(dialog, QStringLiteral("Cancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        const auto buttons = dialog->findChildren<QPushButton *>();
+        QCOMPARE(std::count_if(buttons.begin(), buttons.end(), [](QPushButton *b) { return b->isVisible(); }), 1);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(QCoro::waitFor(std::move(task)), false);
+        QVERIFY(m_log->waitForMessage(QStringLiteral("Info: Cancel")));
+    }
+
+    void warningDialogClosesOnATapOutsideAndGivesFocusBack()
+    {
+        QWidget *page = navigator()->currentPage();
+        page->setFocus();
+        auto task = Dialogs::showWarningDialog(page, QStringLiteral("Cannot find 'X'"));
+        QVERIFY(m_log->waitForMessage(QStringLiteral("Cannot find 'X'")));
+        QVERIFY(m_log->lines().last().contains(QStringLiteral(" WARNING | ")));
+        QTest::mouseClick(OverlayHost::forWidget(page)->topDialog()->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoro::waitFor(std::move(task));
+        QTRY_VERIFY(page->hasFocus());
+    }
+
+    void bannersQueueOneAfterTheOther()
+    {
+        QWidget *page = navigator()->currentPage();
+        showWarningNotification(page, QStringLiteral("first"));
+        showInfoNotification(page, QStringLiteral("second"));
+        OverlayHost *host = OverlayHost::forWidget(page);
+        QCOMPARE(host->visibleBannerText(), QStringLiteral("first"));
+        QCOMPARE(host->queuedBanners(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(host->visibleBannerText(), QStringLiteral("second"), OverlayHost::kBannerMs + 2000);
+        QCOMPARE(host->queuedBanners(), 0);
+        QVERIFY(m_log->waitForMessage(QStringLiteral("first")));
+        QVERIFY(m_log->waitForMessage(QStringLiteral("second")));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
