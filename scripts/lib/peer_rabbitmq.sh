@@ -161,7 +161,14 @@ rabbitmq_node_stop() {
 
 peer_rabbitmq_start() {
     local rundir="${QUILLON_TEST_RUNDIR:?QUILLON_TEST_RUNDIR must name the test run folder}"
-    rabbitmq_node_start "$rundir/rabbitmq" "${QUILLON_TEST_AMQP_FIRST_PORT:-5682}"
+    # A node that cannot start must not stop the other suites: the message-bus tests then fail
+    # on their own, naming the missing broker.
+    if ! rabbitmq_node_start "$rundir/rabbitmq" "${QUILLON_TEST_AMQP_FIRST_PORT:-5682}"; then
+        echo "rabbitmq: test broker NOT started; the message-bus tests will fail" >&2
+        unset QUILLON_TEST_AMQP_HOST QUILLON_TEST_AMQP_PORT QUILLON_TEST_AMQP_USER QUILLON_TEST_AMQP_PASSWORD \
+              QUILLON_TEST_AMQP_VHOST QUILLON_TEST_AMQP_NODE QUILLON_TEST_AMQP_CTL
+    fi
+    return 0
 }
 
 peer_rabbitmq_stop() {

@@ -222,7 +222,7 @@ void TestAmqpClient::listenerReceivesItsLocationOnly()
     QCOMPARE(deliveries->size(), delivered ? 2 : 1);
     if (delivered) {
         QCOMPARE(deliveries->first().routingKey, publishedKey);
-        QCOMPARE(deliveries->first().body, ordered_json::parse(body.toStdString()));
+        QCOMPARE(QString::fromStdString(deliveries->first().body.dump()), QString::fromUtf8(body));
     }
 }
 
@@ -439,8 +439,8 @@ void TestAmqpClient::stoppedBrokerEndsListenerAndFailsBothSides()
 
     QVERIFY(stopped.wait(30000));
     const QString listenerError = stopped.first().first().toString();
-    QVERIFY2(listenerError.contains("the broker closed the connection") || listenerError.contains("connection"),
-             qPrintable(listenerError));
+    qInfo("listener ended with: %s", qPrintable(listenerError));
+    QVERIFY2(listenerError.startsWith("The connection to amqp "), qPrintable(listenerError));
     QVERIFY(!AmqpClient::isListening());
     QTRY_VERIFY(m_log.contains("WARNING", listenerError));
 
@@ -453,6 +453,7 @@ void TestAmqpClient::stoppedBrokerEndsListenerAndFailsBothSides()
     qInfo("listener and sender gave up on the stopped broker after %lld ms", elapsed.elapsed());
     QVERIFY2(listenFailure.startsWith("Cannot connect to amqp "), qPrintable(listenFailure));
     QVERIFY2(sendFailure.startsWith("Cannot connect to amqp "), qPrintable(sendFailure));
+    qInfo("sender failed with: %s", qPrintable(sendFailure));
     QVERIFY(!AmqpClient::isListening());
     QTRY_VERIFY(m_log.contains("INFO", sendFailure));
 }

@@ -5,6 +5,8 @@
 #include "printing/print_job_exception.h"
 #include "printing/zpl_creator.h"
 
+#include "await_task.h"
+
 #include <QCoroTask>
 #include <QDir>
 #include <QRegularExpression>
@@ -54,7 +56,7 @@ public:
     QStringList lines() const { return m_lines; }
     bool has(const QString &level, const QString &message) const
     {
-        return m_lines.contains(QRegularExpression(" " + level + " \\| " + QRegularExpression::escape(message) + "$"));
+        return !m_lines.filter(QRegularExpression(" " + level + " \\| " + QRegularExpression::escape(message) + "$")).isEmpty();
     }
 
 private:
@@ -225,7 +227,7 @@ void TstLprService::labelArrivesByteExact()
     const bool printed = QCoro::waitFor(LprService::printData(printer, job));
     QVERIFY(printed);
 
-    const QStringList files = QDir(lprFolder()).entryList(QDir::Files);
+    const QStringList files = QDir(lprFolder()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files.size(), 1);
     QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(printer) + "_\\d{16,}$").match(files.first()).hasMatch(),
              qPrintable(files.first()));
@@ -240,7 +242,7 @@ void TstLprService::labelArrivesByteExact()
     QCOMPARE(readFile(qEnvironmentVariable("QUILLON_TEST_CUPS_CAPTURE_DIR") + "/" + added.first()), job);
 
     const QString command = printer.isEmpty() ? "lpr -o raw " + jobFile : "lpr -P " + printer + " -o raw " + jobFile;
-    QTRY_VERIFY(log.has("INFO", command));
+    QTRY_VERIFY2(log.has("INFO", command), qPrintable(log.lines().join('\n')));
     QTRY_VERIFY(log.lines().size() >= 2);
     QVERIFY2(log.lines().filter(" INFO | File " + jobFile + " sent to printer " + printer + ": ").size() == 1,
              qPrintable(log.lines().join('\n')));
@@ -255,12 +257,12 @@ void TstLprService::printerNameNeverLeavesLprFolder()
     const bool printed = QCoro::waitFor(LprService::printData(printer, "^XA^XZ"));
     QVERIFY(!printed);
 
-    const QStringList files = QDir(lprFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList files = QDir(lprFolder()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(files.size(), 1);
     QVERIFY2(files.first().startsWith(".._.._x_.._.._evil_Zebra1_"), qPrintable(files.first()));
     QCOMPARE(readFile(lprFolder() + "/" + files.first()), QByteArray("^XA^XZ"));
     // Nothing else appeared anywhere in the temporary folder.
-    QCOMPARE(QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"lpr"});
+    QCOMPARE(QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"lpr"});
 }
 
 void TstLprService::rejectedJobIsFalse_data()
@@ -309,7 +311,7 @@ void TstLprService::unrunnableJobIsAnError()
 
     QString error;
     try {
-        QCoro::waitFor(LprService::printData("Zebra1", "^XA^XZ"));
+        awaitTask(LprService::printData("Zebra1", "^XA^XZ"));
     } catch (const PrintJobException &e) {
         error = e.text();
     }

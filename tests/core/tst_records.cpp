@@ -580,9 +580,9 @@ void TestRecords::shippingLabelIsLatin1()
     const ShipmentResponse shipment = ShipmentResponse::fromJson(json);
     const QString text = shipment.shippingLabel();
     QCOMPARE(text.size(), label.size());
-    QCOMPARE(text.at(7), QChar(0xE9));
-    QCOMPARE(text.at(9), QChar(0xFF));
-    QCOMPARE(text.at(10), QChar(0x80));
+    QCOMPARE(text.at(9), QChar(0xE9));
+    QCOMPARE(text.at(11), QChar(0xFF));
+    QCOMPARE(text.at(12), QChar(0x80));
     QCOMPARE(text.toLatin1(), label);
 
     ShipmentResponse broken = shipment;

@@ -148,14 +148,20 @@ void TstZplCreator::labelBytesKeepLowByte()
 void TstZplCreator::freeTextLabelScans_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addRow("15 characters") << QStringLiteral("TAG-000000123-A");
-    QTest::addRow("16 characters") << QStringLiteral("SHIP-2024-000789");
+    QTest::addColumn<int>("dotsPerMm");
+    // At x 280 a 15-character Code 128 (600 dots at module 3) runs past the edge of a 4-inch label on a
+    // 203 dpi head; it fits a 300 dpi head. From 16 characters on it starts at x 50 and fits both.
+    QTest::addRow("15 characters, 300 dpi") << QStringLiteral("TAG-000000123-A") << 12;
+    QTest::addRow("16 characters, 203 dpi") << QStringLiteral("SHIP-2024-000789") << 8;
+    QTest::addRow("16 characters, 300 dpi") << QStringLiteral("SHIP-2024-000789") << 12;
+    QTest::addRow("12 characters, 203 dpi") << QStringLiteral("BIN-A01-0042") << 8;
 }
 
 // The label as a Zebra printer would draw it, read back by a scanner.
 void TstZplCreator::freeTextLabelScans()
 {
     QFETCH(QString, text);
+    QFETCH(int, dotsPerMm);
 
     const QString tools = toolsDir();
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
@@ -175,7 +181,7 @@ void TstZplCreator::freeTextLabelScans()
 
     QProcess render;
     render.setWorkingDirectory(tools);
-    render.start(node, {tools + QStringLiteral("/render_zpl.cjs"), zplPath, pngPath});
+    render.start(node, {tools + QStringLiteral("/render_zpl.cjs"), zplPath, pngPath, QString::number(dotsPerMm)});
     QVERIFY2(render.waitForFinished(120000), "ZPL renderer did not finish");
     QVERIFY2(render.exitCode() == 0, render.readAllStandardError().constData());
 

@@ -135,5 +135,8 @@ QString formatIsoDateTime(const QDateTime &value)
 
 QDateTime noExpiryMarker()
 {
-    return QDateTime::fromMSecsSinceEpoch(1, Qt::LocalTime);
+    // Every default-constructed record holds one; working it out asks the C library for the
+    // local zone (a file check per call), so it is done once.
+    static const QDateTime marker = QDateTime::fromMSecsSinceEpoch(1, Qt::LocalTime);
+    return marker;
 }

@@ -166,7 +166,8 @@ QCoro::Task<void> AmqpClient::waitMessage(QString location, MessageHandler onMes
     connect(listener, &AmqpListener::failed, &self,
             [generation](const QString &error) { instance().onListenerFailed(generation, error); });
 
-    const QString error = co_await listener->start();
+    QFuture<QString> starting = listener->start();
+    const QString error = co_await starting;
     if (!error.isEmpty()) {
         if (self.m_generation == generation) {
             self.m_listener = nullptr;
@@ -258,9 +259,11 @@ QCoro::Task<bool> AmqpClient::sendMessage(QString message, QString kind, QString
     const AmqpConnectionSettings settings = self.m_settings;
     const QString exchange = self.m_exchange;
     const QByteArray body = message.toUtf8();
-    const SendOutcome outcome = co_await QtConcurrent::run(&self.m_sendPool, [settings, exchange, routingKey, body] {
+    // Named, not a temporary inside the co_await: GCC 12 mishandles temporaries there.
+    QFuture<SendOutcome> publishing = QtConcurrent::run(&self.m_sendPool, [settings, exchange, routingKey, body] {
         return publishOnce(settings, exchange, routingKey, body);
     });
+    const SendOutcome outcome = co_await publishing;
 
     if (outcome.declared)
         PaperTrailClient::sendInfoMessageToPaperTrail(routingKey + QLatin1Char(' ') + message);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Only the start is bounded; the job itself may take as long as the print system needs.
+constexpr std::chrono::seconds kStartTimeout(30);
+
 QString nativePath(const QString &path)
 {
     // The job path travels on the command line, so it takes the separators of the platform we
@@ -117,8 +120,15 @@ QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
         PaperTrailClient::sendInfoMessageToPaperTrail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
         QProcess process;
+        process.setProgram(program);
         // Arguments go to the program as they are: no shell ever sees a printer name or path.
-        const bool started = co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly);
+        process.setArguments(arguments);
+        process.start(QIODevice::ReadOnly);
+        // A program that is not on the search path fails inside start(), before anyone could
+        // await the failure; one that fails to exec reports it while starting.
+        bool started = process.state() != QProcess::NotRunning;
+        if (started && process.state() == QProcess::Starting)
+            started = co_await qCoro(process).waitForStarted(kStartTimeout);
         if (!started) {
             const QString text = QStringLiteral("Cannot start lpr: %1").arg(process.errorString());
             PaperTrailClient::sendWarningMessageToPaperTrail(

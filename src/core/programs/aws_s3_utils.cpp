@@ -63,6 +63,14 @@ void writeDownload(const QString &path, const QByteArray &body, bool executable)
     }
 }
 
+// What a failed program said: its error output, or its normal output when it wrote no error.
+// Trimmed, since output nearly always ends with a line break that would dangle in a message.
+QString errorText(const ProcessResult &result)
+{
+    const QString error = result.standardError.trimmed();
+    return error.isEmpty() ? result.standardOutput.trimmed() : error;
+}
+
 } // namespace
 
 std::shared_ptr<S3Client> AwsS3Utils::client()
@@ -121,12 +129,13 @@ QCoro::Task<> AwsS3Utils::install(QString program, QStringList arguments, QStrin
     try {
         const ProcessResult result = co_await ProcessRunner::run(program, arguments, true);
         if (result.succeeded()) {
-            const QString output = result.standardOutput;
+            // Output ends with a line break almost always; the log line should not.
+            const QString output = result.standardOutput.trimmed();
             PaperTrailClient::sendInfoMessageToPaperTrail(
                 output.isEmpty() ? downloadedFile + QLatin1String(" installed")
                                  : downloadedFile + QLatin1String(" installed: ") + output);
         } else {
-            const QString detail = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+            const QString detail = errorText(result);
             PaperTrailClient::sendWarningMessageToPaperTrail(QLatin1String("Failed to install ") + downloadedFile
                                                              + QLatin1String(": ") + detail);
         }
@@ -164,7 +173,7 @@ QCoro::Task<bool> AwsS3Utils::runProgram(AppInfo app, QStringList arguments, boo
     if (result.succeeded())
         co_return true;
     if (!silent && showWarning) {
-        QString detail = result.standardError.isEmpty() ? result.standardOutput : result.standardError;
+        QString detail = errorText(result);
         if (detail.isEmpty() && result.exitStatus == QProcess::CrashExit)
             detail = QStringLiteral("crashed");
         showWarning(app.executablePath + QLatin1Char(' ') + detail);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "programs/s3_exception.h"
 #include "programs/s3_object.h"
 #include "programs/sig_v4_signer.h"
 #include "settings/app_settings.h"

@@ -95,6 +95,10 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QByteArray &archive, const QString
                                        .arg(info.name)
                                        .arg(entry.getZipError()));
         const QByteArray content = entry.readAll();
+        if (entry.getZipError() != UNZ_OK)
+            throw ArchiveException(QStringLiteral("%1 in the program archive cannot be unpacked (zip error %2)")
+                                       .arg(info.name)
+                                       .arg(entry.getZipError()));
         entry.close();
         // close() is where the CRC is checked: a damaged entry must not be installed.
         if (entry.getZipError() != UNZ_OK)

@@ -2,6 +2,14 @@
 
 #include "shell/navigator.h"
 #include "shell/not_found_page.h"
+#include "scan/check_barcode_or_qr_code_page.h"
+#include "scan/scanner_page.h"
+#include "labels_creator/labels_creator_page.h"
+#include "printing/printers_list_page.h"
+#include "printing/printing_menu_page.h"
+#include "printing/printing_page.h"
+#include "printing/printing_route_argument.h"
+#include "printing/printing_zpl_page.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +43,13 @@ QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argum
 {
     Q_UNUSED(argument)
     // Station pages join this table as they are built; until then their routes fall back.
+    if (name == QLatin1String("checkBarcodeOrQrCodePage")) return new CheckBarcodeOrQrCodePage(argument.toString());
+    if (name == QLatin1String("scannerPage")) return ScannerPage::fromRouteArgument(argument);
+    if (name == QLatin1String("printingMenuPage")) return new PrintingMenuPage(printingDataFromArgument(argument));
+    if (name == QLatin1String("printingPage")) return new PrintingPage(pdfBytesFromArgument(argument));
+    if (name == QLatin1String("printersListPage")) return new PrintersListPage(printingDataFromArgument(argument));
+    if (name == QLatin1String("printingZplPage")) return new PrintingZplPage(labelTextFromArgument(argument));
+    if (name == QLatin1String("labelsCreatorPage")) return new LabelsCreatorPage(argument.toString());
     Q_UNUSED(name)
     return notFoundPage();
 }

@@ -24,8 +24,10 @@ QCoro::Task<QList<Bin>> BinsApi::searchAllBins()
 {
     QList<Bin> all;
     for (int page = 1;; ++page) {
-        const QList<Bin> bins = co_await searchBins(
-            {{QStringLiteral("page"), QString::number(page)}, {QStringLiteral("per_page"), QStringLiteral("100")}});
+        QueryMap query;
+        query.append({QStringLiteral("page"), QString::number(page)});
+        query.append({QStringLiteral("per_page"), QStringLiteral("100")});
+        const QList<Bin> bins = co_await searchBins(query);
         if (bins.isEmpty())
             co_return all;
         all += bins;

@@ -69,20 +69,24 @@ QCoro::Task<QString> WexleyApi::authenticateWithApplicationCode(QString code)
 QCoro::Task<WexleyToken> WexleyApi::fetchTokenByLogin(QString username, QString password, QString clientId,
                                                       QString clientSecret)
 {
-    co_return co_await fetchToken({{QStringLiteral("grant_type"), QStringLiteral("password")},
-                                   {QStringLiteral("client_id"), clientId},
-                                   {QStringLiteral("client_secret"), clientSecret},
-                                   {QStringLiteral("username"), username},
-                                   {QStringLiteral("password"), password}});
+    QueryMap form;
+    form.append({QStringLiteral("grant_type"), QStringLiteral("password")});
+    form.append({QStringLiteral("client_id"), clientId});
+    form.append({QStringLiteral("client_secret"), clientSecret});
+    form.append({QStringLiteral("username"), username});
+    form.append({QStringLiteral("password"), password});
+    co_return co_await fetchToken(form);
 }
 
 QCoro::Task<WexleyToken> WexleyApi::fetchTokenByImpersonating(QString clientId, QString clientSecret,
                                                               QString impersonate)
 {
-    co_return co_await fetchToken({{QStringLiteral("grant_type"), QStringLiteral("client_credentials")},
-                                   {QStringLiteral("client_id"), clientId},
-                                   {QStringLiteral("client_secret"), clientSecret},
-                                   {QStringLiteral("impersonate"), impersonate}});
+    QueryMap form;
+    form.append({QStringLiteral("grant_type"), QStringLiteral("client_credentials")});
+    form.append({QStringLiteral("client_id"), clientId});
+    form.append({QStringLiteral("client_secret"), clientSecret});
+    form.append({QStringLiteral("impersonate"), impersonate});
+    co_return co_await fetchToken(form);
 }
 
 QCoro::Task<WexleyToken> WexleyApi::fetchToken(QueryMap form)

@@ -1,0 +1,122 @@
+#include "workflow/phantom_box_helper.h"
+
+#include "api/quillon/press_sheet_items_api.h"
+#include "api/quillon/product_boxes_api.h"
+#include "api/varrick/varrick_api.h"
+#include "data/json_parse_error.h"
+#include "network/fetch_data_exception.h"
+#include "settings/network_clients.h"
+
+#include <QSet>
+
+#include <exception>
+
+PhantomBarcodeException::PhantomBarcodeException(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString PhantomBarcodeException::message() const { return QString::fromStdString(what()); }
+
+QueryMap PhantomBoxHelper::phantomSearch(const QString &base)
+{
+    return {{QStringLiteral("barcode-starts-with"), base + QLatin1Char('-')}};
+}
+
+std::optional<std::pair<QString, QString>> PhantomBoxHelper::splitPhantomBarcode(const QString &barcode)
+{
+    const QStringList parts = barcode.split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    return std::pair{parts.at(0), parts.at(1)};
+}
+
+QString PhantomBoxHelper::phantomBoxId(const QString &barcode)
+{
+    const auto split = splitPhantomBarcode(barcode);
+    return split ? split->first : barcode;
+}
+
+QString PhantomBoxHelper::nextPhantomIdWithNumber(const QList<ProductBox> &boxes)
+{
+    if (boxes.isEmpty())
+        return {};
+    QSet<qint64> taken;
+    for (const ProductBox &box : boxes) {
+        const auto split = splitPhantomBarcode(box.barcode);
+        if (!split)
+            continue;
+        const QString &number = split->second;
+        bool ok = !number.isEmpty();
+        for (const QChar c : number)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const qint64 value = ok ? number.toLongLong(&ok) : 0;
+        if (!ok)
+            throw PhantomBarcodeException(QStringLiteral("Cannot number phantom box: \"%1\" does not end in a number")
+                                              .arg(box.barcode));
+        taken.insert(value);
+    }
+    const QString base = boxes.last().barcode.section(QLatin1Char('-'), 0, 0);
+    for (qint64 n = 1; n <= boxes.size() + 1; ++n) {
+        if (!taken.contains(n))
+            return base + QLatin1Char('-') + QString::number(n);
+    }
+    return {};
+}
+
+QCoro::Task<ProductBox> PhantomBoxHelper::changeBoxToPhantomBoxIfNeeded(ProductBox box)
+{
+    if (box.barcode.contains(QLatin1Char('-')))
+        co_return box;
+    const QString newId = nextPhantomIdWithNumber({box});
+    co_return co_await NetworkClients::productBoxesApi().updateProductBox(box.barcode, newId);
+}
+
+QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox box)
+{
+    const auto split = splitPhantomBarcode(box.barcode);
+    if (!split)
+        co_return QList<ProductBox>{box};
+    co_return co_await NetworkClients::productBoxesApi().searchProductBoxes(phantomSearch(split->first));
+}
+
+QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagCode, QList<ProductItem> lots)
+{
+    const Tag tag = co_await NetworkClients::varrickApi().fetchTag(tagCode);
+
+    // All boxes are created at once; their barcodes are fixed by the lot's place in the list.
+    std::vector<QCoro::Task<ProductBox>> creations;
+    creations.reserve(size_t(lots.size()));
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const ProductItem &lot = lots.at(i);
+        creations.push_back(NetworkClients::pressSheetItemsApi().createProductBox(
+            lot.pressSheetId, lot.positions, tag.tagId + QLatin1Char('-') + QString::number(i + 1), tag.boxType,
+            lot.quantity));
+    }
+    QList<ProductBox> created;
+    std::exception_ptr firstFailure;
+    for (auto &creation : creations) {
+        // Every creation is awaited, also after a failure, so no answer goes unobserved.
+        try {
+            created.append(co_await std::move(creation));
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+
+    std::optional<ProductBox> earlierBox;
+    try {
+        earlierBox = co_await NetworkClients::productBoxesApi().fetchProductBox(tagCode);
+    } catch (const FetchDataException &) {
+        // No box under the tag's own code: the tag labels a new physical box.
+    } catch (const JsonParseError &) {
+    }
+    if (earlierBox) {
+        const QString newId = nextPhantomIdWithNumber(created);
+        created.append(co_await NetworkClients::productBoxesApi().updateProductBox(earlierBox->barcode, newId));
+    }
+    co_return created;
+}

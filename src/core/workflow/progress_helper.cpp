@@ -1,0 +1,169 @@
+#include "workflow/progress_helper.h"
+
+#include "api/quillon/components_api.h"
+#include "api/quillon/press_sheets_api.h"
+#include "api/quillon/product_boxes_api.h"
+#include "settings/network_clients.h"
+
+#include <algorithm>
+
+ProgressStalledException::ProgressStalledException(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString ProgressStalledException::message() const { return QString::fromStdString(what()); }
+
+namespace {
+
+struct PressSheetKind {
+    static constexpr bool isPressSheet = true;
+    static QString name() { return QStringLiteral("press sheet"); }
+    static QString entityId(const PressSheet &sheet) { return QString::number(sheet.id); }
+    static QCoro::Task<PressSheet> send(Transition transition)
+    {
+        return NetworkClients::pressSheetsApi().requestTransition(std::move(transition));
+    }
+    // The transition answer carries no positions; the operator still needs them.
+    static void keep(PressSheet &answer, const PressSheet &previous) { answer.items = previous.items; }
+};
+
+struct ProductBoxKind {
+    static constexpr bool isPressSheet = false;
+    static QString name() { return QStringLiteral("product box"); }
+    static QString entityId(const ProductBox &box) { return box.barcode; }
+    static QCoro::Task<ProductBox> send(Transition transition)
+    {
+        return NetworkClients::productBoxesApi().requestTransition(std::move(transition));
+    }
+    static void keep(ProductBox &, const ProductBox &) {}
+};
+
+struct ComponentKind {
+    static constexpr bool isPressSheet = false;
+    static QString name() { return QStringLiteral("component"); }
+    static QString entityId(const Component &component) { return component.barcode; }
+    static QCoro::Task<Component> send(Transition transition)
+    {
+        return NetworkClients::componentsApi().requestTransition(std::move(transition));
+    }
+    static void keep(Component &, const Component &) {}
+};
+
+template<class Kind, class Entity>
+QCoro::Task<Entity> runPasses(Entity entity, QList<WorkflowElement> steps)
+{
+    const int limit = ProgressHelper::passLimit(steps.size());
+    int passes = 0;
+    Transition last;
+    while (true) {
+        const std::optional<WorkflowElement> step = ProgressHelper::nextMovableStep(steps, Kind::isPressSheet);
+        if (!step)
+            co_return entity;
+        if (passes == limit) {
+            // A server that accepts a transition but leaves the step where it was would otherwise
+            // be asked the same thing for ever.
+            throw ProgressStalledException(
+                QStringLiteral("Cannot progress %1 %2: the step \"%3\" did not advance after %4 requests "
+                               "(last sent: %5)")
+                    .arg(Kind::name(), Kind::entityId(entity), step->toJson(), QString::number(passes),
+                         last.toString()));
+        }
+        last = Transition{Kind::entityId(entity), step->action, ProgressHelper::eventFor(step->status), step->side};
+        Entity answer = co_await Kind::send(last);
+        ++passes;
+        Kind::keep(answer, entity);
+        steps = ProgressHelper::nextPassSteps(answer.workflow, steps);
+        entity = std::move(answer);
+        if (steps.isEmpty())
+            co_return entity;
+    }
+}
+
+} // namespace
+
+QCoro::Task<PressSheet> ProgressHelper::progressActions(PressSheet pressSheet, QList<WorkflowElement> steps)
+{
+    co_return co_await runPasses<PressSheetKind>(std::move(pressSheet), std::move(steps));
+}
+
+QCoro::Task<ProductBox> ProgressHelper::progressActions(ProductBox productBox, QList<WorkflowElement> steps)
+{
+    co_return co_await runPasses<ProductBoxKind>(std::move(productBox), std::move(steps));
+}
+
+QCoro::Task<Component> ProgressHelper::progressActions(Component component, QList<WorkflowElement> steps)
+{
+    co_return co_await runPasses<ComponentKind>(std::move(component), std::move(steps));
+}
+
+QCoro::Task<ShipGroup> ProgressHelper::progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps)
+{
+    Q_UNUSED(steps)
+    co_return shipGroup;
+}
+
+QCoro::Task<QVariant> ProgressHelper::progressActions(QVariant entity, QList<WorkflowElement> steps)
+{
+    if (entity.metaType() == QMetaType::fromType<PressSheet>())
+        co_return QVariant::fromValue(co_await progressActions(entity.value<PressSheet>(), std::move(steps)));
+    if (entity.metaType() == QMetaType::fromType<ProductBox>())
+        co_return QVariant::fromValue(co_await progressActions(entity.value<ProductBox>(), std::move(steps)));
+    if (entity.metaType() == QMetaType::fromType<Component>())
+        co_return QVariant::fromValue(co_await progressActions(entity.value<Component>(), std::move(steps)));
+    co_return entity;
+}
+
+QString ProgressHelper::filteredJobId(const QString &code)
+{
+    qsizetype end = 0;
+    while (end < code.size() && code.at(end) >= QLatin1Char('0') && code.at(end) <= QLatin1Char('9'))
+        ++end;
+    return code.left(end);
+}
+
+std::optional<WorkflowElement> ProgressHelper::nextMovableStep(const QList<WorkflowElement> &steps, bool isPressSheet)
+{
+    for (const WorkflowElement &step : steps) {
+        if (step.status == WorkflowStatus::needs || step.status == WorkflowStatus::done)
+            continue;
+        if (isPressSheet && step.action == WorkflowAction::boxing)
+            continue;
+        return step;
+    }
+    return std::nullopt;
+}
+
+TransitionEvent ProgressHelper::eventFor(WorkflowStatus status)
+{
+    switch (status) {
+    case WorkflowStatus::in_progress:
+        return TransitionEvent::stop;
+    case WorkflowStatus::suspended:
+        return TransitionEvent::resume;
+    default:
+        return TransitionEvent::start;
+    }
+}
+
+QList<WorkflowElement> ProgressHelper::nextPassSteps(const QList<WorkflowElement> &newWorkflow,
+                                                     const QList<WorkflowElement> &passSteps)
+{
+    QList<WorkflowElement> next;
+    for (const WorkflowElement &step : newWorkflow) {
+        if (step.status == WorkflowStatus::done)
+            continue;
+        const bool listed = std::any_of(passSteps.begin(), passSteps.end(), [&](const WorkflowElement &s) {
+            return s.action == step.action && s.side == step.side;
+        });
+        if (listed)
+            next.append(step);
+    }
+    return next;
+}
+
+int ProgressHelper::passLimit(qsizetype stepCount)
+{
+    // Every step needs at most a start (or resume) and a stop, plus one restart after a halt.
+    return int(3 * stepCount + 3);
+}

@@ -1,0 +1,412 @@
+#include "workflow/scan_dispatcher.h"
+
+#include "api/dravo/dravo_api.h"
+#include "api/kelvane/product_table_api.h"
+#include "api/quillon/bins_api.h"
+#include "api/quillon/components_api.h"
+#include "api/quillon/notes_api.h"
+#include "api/quillon/press_sheet_items_api.h"
+#include "api/quillon/press_sheets_api.h"
+#include "api/quillon/product_boxes_api.h"
+#include "api/quillon/ship_groups_api.h"
+#include "api/varrick/varrick_api.h"
+#include "api/wexley/wexley_api.h"
+#include "data/json_parse_error.h"
+#include "messaging/amqp_client.h"
+#include "network/custom_exception.h"
+#include "network/transport_exception.h"
+#include "network/unauthorised_exception.h"
+#include "settings/network_clients.h"
+#include "workflow/phantom_box_helper.h"
+#include "workflow/progress_helper.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+ScanCandidate ScanCandidate::of(const PressSheet &sheet)
+{
+    ScanCandidate candidate;
+    candidate.kind = Kind::PressSheet;
+    candidate.pressSheet = sheet;
+    return candidate;
+}
+
+ScanCandidate ScanCandidate::of(const ShipGroup &group)
+{
+    ScanCandidate candidate;
+    candidate.kind = Kind::ShipGroup;
+    candidate.shipGroup = group;
+    return candidate;
+}
+
+ScanCandidate ScanCandidate::of(const ProductBox &box)
+{
+    ScanCandidate candidate;
+    candidate.kind = Kind::ProductBox;
+    candidate.productBox = box;
+    return candidate;
+}
+
+QDateTime ScanCandidate::expiresAt() const
+{
+    switch (kind) {
+    case Kind::PressSheet:
+        return pressSheet.expiresAt;
+    case Kind::ShipGroup:
+        return shipGroup.expiresAt;
+    case Kind::ProductBox:
+        break;
+    }
+    return productBox.expiresAt;
+}
+
+QString ScanCandidate::title() const
+{
+    switch (kind) {
+    case Kind::PressSheet:
+        return QStringLiteral("Press Sheet ") + QString::number(pressSheet.id);
+    case Kind::ShipGroup:
+        return QStringLiteral("Product Box ") + shipGroup.barcode;
+    case Kind::ProductBox:
+        break;
+    }
+    return QStringLiteral("Product Box ") + productBox.barcode;
+}
+
+ScanOutcome ScanOutcome::toRoute(const QString &route, const QVariant &argument)
+{
+    ScanOutcome outcome;
+    outcome.kind = Kind::Route;
+    outcome.route = route;
+    outcome.argument = argument;
+    return outcome;
+}
+
+namespace {
+
+ScanOutcome outcome(ScanOutcome::Kind kind, const QString &message = {})
+{
+    ScanOutcome result;
+    result.kind = kind;
+    result.message = message;
+    return result;
+}
+
+ScanOutcome stopped(const QString &message) { return outcome(ScanOutcome::Kind::Stopped, message); }
+
+// Notes are a courtesy to the people who read the entity's history: nobody waits for them and
+// their failures are nobody's business at the scanner.
+QCoro::Task<void> swallow(QCoro::Task<bool> note)
+{
+    try {
+        co_await std::move(note);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+ScanDispatcher::ScanDispatcher(Options options)
+    : m_options(std::move(options))
+{
+}
+
+void ScanDispatcher::sendNote(QCoro::Task<bool> note) const
+{
+    // The swallowing task runs on after it is dropped here and observes its own failure.
+    [[maybe_unused]] auto detached = swallow(std::move(note));
+}
+
+QString ScanDispatcher::noteText(const QString &appName, const QString &version)
+{
+    return QStringLiteral("Scan on ") + appName + QStringLiteral(" (") + version + QLatin1Char(')');
+}
+
+bool ScanDispatcher::isAbsoluteUri(const QString &code)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    return scheme.match(code).hasMatch() && !code.contains(QLatin1Char('#'));
+}
+
+std::pair<ScanDispatcher::CodeKind, QString> ScanDispatcher::classify(const QString &code)
+{
+    const QByteArray utf8 = code.toUtf8();
+    const auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (!json.is_discarded() && json.is_object()) {
+        const auto it = json.find("barcode");
+        if (it != json.end() && it->is_string())
+            return {CodeKind::Entity, QString::fromStdString(it->get<std::string>())};
+    }
+    if (isAbsoluteUri(code))
+        return {CodeKind::Link, code};
+    if (code.size() <= maxEntityCodeLength)
+        return {CodeKind::Entity, code};
+    return {CodeKind::SignIn, code};
+}
+
+bool ScanDispatcher::shipGroupQualifies(const ShipGroup &group)
+{
+    return group.workflowStatus(WorkflowAction::binning) == WorkflowStatus::in_progress
+        || group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::in_progress
+        || group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for
+        || group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::done;
+}
+
+QList<ScanCandidate> ScanDispatcher::buildCandidates(const PressSheet &sheet, const ShipGroup &group,
+                                                     const ProductBox &box)
+{
+    QList<ScanCandidate> candidates;
+    if (sheet.id != 0)
+        candidates.append(ScanCandidate::of(sheet));
+    const bool groupTaken = !group.id.isEmpty() && shipGroupQualifies(group);
+    if (groupTaken)
+        candidates.append(ScanCandidate::of(group));
+    else if (!box.barcode.isEmpty())
+        candidates.append(ScanCandidate::of(box));
+    return candidates;
+}
+
+std::optional<ScanCandidate> ScanDispatcher::immediateChoice(const QList<ScanCandidate> &candidates,
+                                                             const QString &code)
+{
+    if (candidates.size() == 1)
+        return candidates.first();
+    if (candidates.size() == 2 && candidates.first().kind == ScanCandidate::Kind::PressSheet
+        && (code.endsWith(QLatin1String("-S1")) || code.endsWith(QLatin1String("-S2"))))
+        return candidates.first();
+    return std::nullopt;
+}
+
+QList<ScanCandidate> ScanDispatcher::sortedByExpiry(QList<ScanCandidate> candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(), [](const ScanCandidate &a, const ScanCandidate &b) {
+        if (a.expiresAt() != b.expiresAt())
+            return a.expiresAt() > b.expiresAt();
+        return a.kind != ScanCandidate::Kind::PressSheet && b.kind == ScanCandidate::Kind::PressSheet;
+    });
+    return candidates;
+}
+
+ScanDispatcher::AuthAnswer ScanDispatcher::rewriteAuthAnswer(const QString &answer, const QString &stationLocation)
+{
+    AuthAnswer result{answer, QString(), false};
+    const QByteArray utf8 = answer.toUtf8();
+    auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return result;
+    const auto it = json.find("location");
+    if (it != json.end() && !it->is_null()) {
+        if (!it->is_string())
+            return result;
+        result.location = QString::fromStdString(it->get<std::string>());
+    }
+    json["location"] = stationLocation.toStdString();
+    result.message = QString::fromStdString(json.dump());
+    result.parsed = true;
+    return result;
+}
+
+QString ScanDispatcher::failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CustomException &error) {
+        return error.text();
+    } catch (const JsonParseError &error) {
+        return error.message();
+    } catch (const TransportException &error) {
+        return error.text();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown failure");
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::dispatch(QString code)
+{
+    if (code.isEmpty())
+        co_return outcome(ScanOutcome::Kind::Close);
+    const auto [kind, text] = classify(code);
+    switch (kind) {
+    case CodeKind::Link:
+        co_return outcome(ScanOutcome::Kind::Close);
+    case CodeKind::SignIn:
+        co_return co_await signIn(text);
+    case CodeKind::Entity:
+        break;
+    }
+    co_return co_await lookUpEntity(text);
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::lookUpEntity(QString code)
+{
+    // The three first-stage requests run at the same time and are joined before any rule runs.
+    auto sheetRequest = NetworkClients::pressSheetsApi().fetchPressSheet(ProgressHelper::filteredJobId(code));
+    auto groupRequest = NetworkClients::shipGroupsApi().fetchShipGroup(code);
+    auto boxRequest = NetworkClients::productBoxesApi().fetchProductBox(code);
+
+    PressSheet sheet;
+    bool sheetUnauthorised = false;
+    try {
+        sheet = co_await std::move(sheetRequest);
+    } catch (const UnauthorisedException &) {
+        sheetUnauthorised = true;
+    } catch (const std::exception &) {
+    }
+    ShipGroup group;
+    try {
+        group = co_await std::move(groupRequest);
+    } catch (const std::exception &) {
+    }
+    ProductBox box = ProductBox::placeholder();
+    try {
+        box = co_await std::move(boxRequest);
+    } catch (const std::exception &) {
+    }
+    if (sheetUnauthorised)
+        co_return stopped(NetworkClients::pressSheetsApi().makeAuthErrorMessage());
+
+    const QList<ScanCandidate> candidates = buildCandidates(sheet, group, box);
+    if (candidates.isEmpty())
+        co_return co_await laterStages(code);
+    if (const auto chosen = immediateChoice(candidates, code))
+        co_return co_await choose(*chosen);
+    ScanOutcome choice = outcome(ScanOutcome::Kind::Candidates);
+    choice.candidates = sortedByExpiry(candidates);
+    co_return choice;
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::choose(ScanCandidate candidate)
+{
+    switch (candidate.kind) {
+    case ScanCandidate::Kind::PressSheet:
+        co_return co_await choosePressSheet(candidate.pressSheet);
+    case ScanCandidate::Kind::ShipGroup:
+        co_return co_await chooseShipGroup(candidate.shipGroup);
+    case ScanCandidate::Kind::ProductBox:
+        break;
+    }
+    if (m_options.writeNote)
+        sendNote(NetworkClients::notesApi().sendProductBoxNote(candidate.productBox.barcode, m_options.noteText));
+    co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(candidate.productBox));
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::choosePressSheet(PressSheet sheet)
+{
+    if (m_options.writeNote)
+        sendNote(NetworkClients::notesApi().sendPressSheetNote(sheet.id, m_options.noteText));
+    try {
+        sheet = co_await NetworkClients::pressSheetItemsApi().fillPressSheetWithItems(sheet);
+    } catch (const UnauthorisedException &) {
+        co_return stopped(NetworkClients::pressSheetItemsApi().makeAuthErrorMessage());
+    } catch (...) {
+        co_return stopped(failureText(std::current_exception()));
+    }
+    for (const WorkflowElement &step : sheet.workflow) {
+        if (m_options.desktop && step.action == WorkflowAction::uv_coating && step.status != WorkflowStatus::done
+            && step.status != WorkflowStatus::needs) {
+            try {
+                const Basket basket =
+                    co_await NetworkClients::dravoApi().fetchBasketByOuterId(QString::number(sheet.id));
+                co_return ScanOutcome::toRoute(QStringLiteral("uvCoaterPage"), QVariant::fromValue(basket));
+            } catch (const std::exception &) {
+                co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(sheet));
+            }
+        }
+        if (step.status != WorkflowStatus::done && step.action != WorkflowAction::boxing)
+            co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(sheet));
+    }
+    co_return ScanOutcome::toRoute(QStringLiteral("pressSheetBoxingPage"), QVariant(sheet.id));
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
+{
+    if (m_options.writeNote)
+        sendNote(NetworkClients::notesApi().sendShipGroupNote(group.id, m_options.noteText));
+    if (group.workflowStatus(WorkflowAction::binning) == WorkflowStatus::in_progress) {
+        try {
+            const Bin bin = co_await NetworkClients::binsApi().fetchBin(group.bin);
+            co_return ScanOutcome::toRoute(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
+        } catch (const UnauthorisedException &) {
+            co_return stopped(NetworkClients::binsApi().makeAuthErrorMessage());
+        } catch (...) {
+            co_return stopped(QStringLiteral("Cannot open bin '%1' of ship group %2: %3")
+                                  .arg(group.bin, group.id, failureText(std::current_exception())));
+        }
+    }
+    if (group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::in_progress)
+        co_return ScanOutcome::toRoute(QStringLiteral("binningOutPage"), QVariant::fromValue(group));
+    co_return ScanOutcome::toRoute(QStringLiteral("shippingMenuPage"), QVariant::fromValue(group));
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
+{
+    QList<ProductBox> phantoms;
+    try {
+        phantoms = co_await NetworkClients::productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code));
+    } catch (const std::exception &) {
+    }
+    if (!phantoms.isEmpty()) {
+        if (m_options.writeNote) {
+            for (const ProductBox &box : phantoms)
+                sendNote(NetworkClients::notesApi().sendProductBoxNote(
+                    box.barcode, m_options.noteText + QStringLiteral(" as Phantom Box")));
+        }
+        co_return ScanOutcome::toRoute(QStringLiteral("phantomBoxPage"), QVariant::fromValue(phantoms));
+    }
+
+    try {
+        const Component component = co_await NetworkClients::componentsApi().fetchComponent(code);
+        if (m_options.writeNote)
+            sendNote(NetworkClients::notesApi().sendComponentNote(component.barcode, m_options.noteText));
+        co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(component));
+    } catch (const std::exception &) {
+    }
+
+    try {
+        const Tag tag = co_await NetworkClients::varrickApi().fetchTag(code);
+        co_return ScanOutcome::toRoute(QStringLiteral("tagInfoPage"), QVariant::fromValue(tag));
+    } catch (const UnauthorisedException &) {
+        co_return stopped(NetworkClients::varrickApi().makeAuthErrorMessage());
+    } catch (const std::exception &) {
+    }
+
+    try {
+        const ProductTable table = co_await NetworkClients::productTableApi().fetchProductTable(code);
+        co_return ScanOutcome::toRoute(QStringLiteral("packerTableInfoPage"), QVariant::fromValue(table));
+    } catch (const UnauthorisedException &) {
+        co_return stopped(NetworkClients::productTableApi().makeAuthErrorMessage());
+    } catch (const std::exception &) {
+    }
+
+    try {
+        const Bin bin = co_await NetworkClients::binsApi().fetchBin(code);
+        co_return ScanOutcome::toRoute(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
+    } catch (const std::exception &) {
+    }
+    co_return outcome(ScanOutcome::Kind::NotFound, QStringLiteral("Cannot find '") + code + QLatin1Char('\''));
+}
+
+QCoro::Task<ScanOutcome> ScanDispatcher::signIn(QString code)
+{
+    QString answer;
+    try {
+        answer = co_await NetworkClients::wexleyApi().authenticateWithApplicationCode(code);
+    } catch (...) {
+        co_return outcome(ScanOutcome::Kind::SignInFailed, failureText(std::current_exception()));
+    }
+    const AuthAnswer rewritten = rewriteAuthAnswer(answer, NetworkClients::appSettings().defaultLocation);
+    ScanOutcome result = outcome(ScanOutcome::Kind::SignedIn);
+    if (!rewritten.parsed)
+        result.message = QStringLiteral("Cannot parse location, use ") + rewritten.location;
+    try {
+        co_await AmqpClient::sendAuthMessage(rewritten.message, rewritten.location);
+    } catch (...) {
+        // Telling the operator "Success" for a message the other station never gets would leave
+        // it waiting for ever.
+        co_return outcome(ScanOutcome::Kind::SignInFailed, failureText(std::current_exception()));
+    }
+    co_return result;
+}

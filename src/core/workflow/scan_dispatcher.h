@@ -1,0 +1,116 @@
+#pragma once
+
+#include "data/component.h"
+#include "data/press_sheet.h"
+#include "data/product_box.h"
+#include "data/ship_group.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+/// One entity a scanned code matched in the first lookup stage.
+struct ScanCandidate {
+    enum class Kind { PressSheet, ShipGroup, ProductBox };
+    Kind kind = Kind::ProductBox;
+    PressSheet pressSheet;
+    ShipGroup shipGroup;
+    ProductBox productBox;
+
+    static ScanCandidate of(const PressSheet &sheet);
+    static ScanCandidate of(const ShipGroup &group);
+    static ScanCandidate of(const ProductBox &box);
+
+    QDateTime expiresAt() const;
+    /// "Press Sheet <id>" or "Product Box <barcode>" (a ship group shows its box barcode).
+    QString title() const;
+};
+
+/// What the scan-and-route page does once a scan (or the choice of a candidate) is settled.
+struct ScanOutcome {
+    enum class Kind {
+        Route,        ///< replace the page by `route` with `argument`
+        Close,        ///< leave the page without a word
+        NotFound,     ///< warn with `message`, then leave
+        Stopped,      ///< show `message` as status and in a warning dialog; the operator goes back
+        Candidates,   ///< let the operator choose among `candidates`
+        SignedIn,     ///< the other station was signed in; `message` is a warning to show first, if any
+        SignInFailed, ///< `message` is the failure's text
+    };
+    Kind kind = Kind::Close;
+    QString route;
+    QVariant argument;
+    QString message;
+    QList<ScanCandidate> candidates;
+
+    static ScanOutcome toRoute(const QString &route, const QVariant &argument);
+};
+
+/// Finds out what a scanned code stands for and where the station goes with it: press sheet, ship
+/// group and product box at once, then phantom boxes, component, tag, packer table and bin one
+/// after the other; codes longer than 200 characters are another station's sign-in code.
+class ScanDispatcher
+{
+public:
+    struct Options {
+        /// Write a note on the entity found (the code came from the camera).
+        bool writeNote = false;
+        QString noteText;
+        /// Desktop stations coat UV themselves; phones and tablets do not.
+        bool desktop = true;
+    };
+
+    explicit ScanDispatcher(Options options);
+
+    /// Everything after the code is known. Never throws: failures become outcomes.
+    QCoro::Task<ScanOutcome> dispatch(QString code);
+    /// Where a chosen first-stage entity leads.
+    QCoro::Task<ScanOutcome> choose(ScanCandidate candidate);
+
+    enum class CodeKind { Entity, Link, SignIn };
+    /// Unwraps {"barcode": "..."}, ignores absolute URIs, tells entity codes from sign-in codes.
+    static std::pair<CodeKind, QString> classify(const QString &code);
+    static bool isAbsoluteUri(const QString &code);
+    static constexpr qsizetype maxEntityCodeLength = 200;
+
+    /// A ship group counts when it is being binned or ship-boxed, or its ship label is due or done.
+    static bool shipGroupQualifies(const ShipGroup &group);
+    /// Placeholders (sheet id 0, group id "", box barcode "") are no candidates; a qualifying ship
+    /// group hides a product box of the same code.
+    static QList<ScanCandidate> buildCandidates(const PressSheet &sheet, const ShipGroup &group, const ProductBox &box);
+    /// The candidate to take without asking: the only one, or the sheet of a "-S1"/"-S2" sheet label.
+    static std::optional<ScanCandidate> immediateChoice(const QList<ScanCandidate> &candidates, const QString &code);
+    /// Later expiry first; on equal dates the press sheet second.
+    static QList<ScanCandidate> sortedByExpiry(QList<ScanCandidate> candidates);
+
+    /// "Scan on <app> (<version>)".
+    static QString noteText(const QString &appName, const QString &version);
+
+    struct AuthAnswer {
+        QString message;
+        QString location;
+        /// false: the answer could not be read and is sent unchanged.
+        bool parsed = false;
+    };
+    /// Reads the signing-in station's location from the identity service's answer and puts this
+    /// station's own location in its place.
+    static AuthAnswer rewriteAuthAnswer(const QString &answer, const QString &stationLocation);
+
+    /// The text an operator sees for a failure.
+    static QString failureText(std::exception_ptr failure);
+
+private:
+    QCoro::Task<ScanOutcome> lookUpEntity(QString code);
+    QCoro::Task<ScanOutcome> laterStages(QString code);
+    QCoro::Task<ScanOutcome> signIn(QString code);
+    QCoro::Task<ScanOutcome> choosePressSheet(PressSheet sheet);
+    QCoro::Task<ScanOutcome> chooseShipGroup(ShipGroup group);
+    void sendNote(QCoro::Task<bool> note) const;
+
+    Options m_options;
+};

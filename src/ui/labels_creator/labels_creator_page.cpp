@@ -1,0 +1,64 @@
+#include "labels_creator/labels_creator_page.h"
+
+#include "labels_creator/free_text_label_job.h"
+#include "settings/network_clients.h"
+#include "shell/navigator.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LabelsCreatorPage::LabelsCreatorPage(const QString &text, QWidget *parent)
+    : Page(QStringLiteral("Labels Creator"), parent)
+    , m_text(text)
+    , m_field(new QLineEdit(this))
+    , m_createButton(new QPushButton(QStringLiteral("Create label"), this))
+    , m_backButton(new QPushButton(QStringLiteral("Back"), this))
+{
+    setObjectName(QStringLiteral("labelsCreatorPage"));
+    m_field->setObjectName(QStringLiteral("labelText"));
+    m_field->setPlaceholderText(QStringLiteral("Enter Text"));
+    m_field->setText(m_text);
+    // A page opened for a box type prints that name and nothing else.
+    m_field->setReadOnly(!m_text.isEmpty());
+    m_field->setAlignment(Qt::AlignCenter);
+    m_createButton->setObjectName(QStringLiteral("createLabelButton"));
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(24);
+    column->addWidget(m_field);
+    column->addSpacing(16);
+    column->addWidget(m_createButton);
+    column->addWidget(m_backButton);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addLayout(column, 4);
+    row->addStretch(1);
+    contentLayout()->addStretch(1);
+    contentLayout()->addLayout(row);
+    contentLayout()->addStretch(2);
+
+    connect(m_field, &QLineEdit::textChanged, this, &LabelsCreatorPage::refresh);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (m_createButton->isEnabled())
+            createLabel();
+    });
+    connect(m_createButton, &QPushButton::clicked, this, &LabelsCreatorPage::createLabel);
+    connect(m_backButton, &QPushButton::clicked, this, [this] { leave(); });
+    refresh();
+    if (m_text.isEmpty())
+        m_field->setFocus();
+}
+
+void LabelsCreatorPage::refresh() { m_createButton->setEnabled(!m_field->text().isEmpty()); }
+
+void LabelsCreatorPage::createLabel()
+{
+    const PrintingData job =
+        freeTextLabelJob(m_field->text(), QDateTime::currentDateTime(), NetworkClients::appSettings().printer);
+    if (Navigator *navigator = NavigationService::navigatorKey())
+        navigator->replace(QStringLiteral("printingMenuPage"), QVariant::fromValue(job));
+}

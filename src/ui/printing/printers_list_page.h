@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/printing_data.h"
+#include "shell/page.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+
+class PrinterQrCode;
+class QGridLayout;
+class QLabel;
+
+/// The printers installed on this computer, one printer code each in a grid of five columns. With
+/// a job it prints the job on the printer pressed; without one, pressing a printer makes it the
+/// station's default label printer (the one devices learn by scanning its code).
+class PrintersListPage : public Page
+{
+    Q_OBJECT
+public:
+    explicit PrintersListPage(const PrintingData &printingData, QWidget *parent = nullptr);
+
+    static constexpr int kColumns = 5;
+
+    const PrintingData &printingData() const { return m_printingData; }
+    QStringList printers() const { return m_printers; }
+    QList<PrinterQrCode *> printerCodes() const { return m_codes; }
+
+private:
+    QCoro::Task<> loadPrinters();
+    QCoro::Task<> printerPressed(PrintingData printer);
+    void showPrinters();
+
+    PrintingData m_printingData;
+    QStringList m_printers;
+    QList<PrinterQrCode *> m_codes;
+    QGridLayout *m_grid;
+    QLabel *m_empty;
+};

@@ -1,0 +1,20 @@
+#include "printing/printing_error_text.h"
+
+#include "network/base_network_api.h"
+#include "network/custom_exception.h"
+#include "network/unauthorised_exception.h"
+
+QString printingErrorText(const std::exception_ptr &error, const BaseNetworkApi *api)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UnauthorisedException &e) {
+        return api ? api->makeAuthErrorMessage() : e.text();
+    } catch (const CustomException &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/printing_data.h"
+#include "shell/page.h"
+
+#include <QCoro/QCoroTask>
+
+class QPushButton;
+
+/// Routes one print job: to the PDF preview, to the default label printer, to the printers list,
+/// or, on a phone or tablet, over the message bus to the station that owns the printer. It moves
+/// on by itself shortly after it appears; its buttons matter only when that did not work.
+class PrintingMenuPage : public Page
+{
+    Q_OBJECT
+public:
+    explicit PrintingMenuPage(const PrintingData &printingData, QWidget *parent = nullptr);
+
+    const PrintingData &printingData() const { return m_printingData; }
+
+    /// Delay before routing, so the menu is on screen before a scanner or dialog covers it.
+    static constexpr int kRouteDelayMs = 30;
+
+private:
+    QCoro::Task<> route();
+    QCoro::Task<> printWithLpr();
+    QCoro::Task<> scanPrinterCode();
+    QCoro::Task<> sentPrintDataToStationViaRabbit(PrintingData job);
+    void openPdfPreview();
+    void openZplPage();
+
+    PrintingData m_printingData;
+    QPushButton *m_networkPrinterButton;
+    QPushButton *m_printButton;
+};

@@ -1,0 +1,18 @@
+#include "printing/printing_menu_step.h"
+
+PrintingMenuStep printingMenuStep(const PrintingData &job, bool isMobile)
+{
+    if (isMobile)
+        return job.appId.isEmpty() ? PrintingMenuStep::scanPrinterCode : PrintingMenuStep::sendToStation;
+    if (job.dataFormat == DataFormat::pdf)
+        return PrintingMenuStep::pdfPreview;
+    return job.printer.isEmpty() ? PrintingMenuStep::choosePrinter : PrintingMenuStep::printWithLpr;
+}
+
+PrintingData jobForScannedPrinter(const PrintingData &job, const PrintingData &scanned)
+{
+    PrintingData out = scanned;
+    out.dataFormat = job.dataFormat;
+    out.data = job.data;
+    return out;
+}

@@ -1,0 +1,160 @@
+#include "printing/printing_page.h"
+
+#include "network/paper_trail_client.h"
+#include "printing/pdf_document_printer.h"
+#include "printing/printing_error_text.h"
+#include "shell/dialogs.h"
+
+#include <QComboBox>
+#include <QCoro/QCoroSignal>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+PrintingPage::PrintingPage(const QByteArray &pdf, QWidget *parent)
+    : Page(QStringLiteral("Printing Page"), parent)
+    , m_bytes(pdf)
+    , m_document(new QPdfDocument(this))
+    , m_view(new QPdfView(this))
+    , m_problem(new QLabel(this))
+    , m_paper(new QComboBox(this))
+    , m_printButton(new QPushButton(QStringLiteral("Print"), this))
+    , m_saveButton(new QPushButton(QStringLiteral("Save as PDF…"), this))
+{
+    setObjectName(QStringLiteral("printingPage"));
+    m_view->setObjectName(QStringLiteral("pdfView"));
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
+    m_view->setDocument(m_document);
+    m_problem->setObjectName(QStringLiteral("pdfProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setAlignment(Qt::AlignCenter);
+    m_problem->hide();
+    m_paper->setObjectName(QStringLiteral("paperFormat"));
+    m_paper->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
+    m_paper->setMinimumWidth(200);
+    m_printButton->setObjectName(QStringLiteral("printButton"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_printButton->setEnabled(false);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(16);
+    auto *paperLabel = new QLabel(QStringLiteral("Paper"), this);
+    actions->addWidget(paperLabel);
+    actions->addWidget(m_paper);
+    actions->addStretch(1);
+    actions->addWidget(m_saveButton);
+    actions->addWidget(m_printButton);
+    contentLayout()->addWidget(m_view, 1);
+    contentLayout()->addWidget(m_problem, 1);
+    contentLayout()->addLayout(actions);
+
+    connect(m_printButton, &QPushButton::clicked, this, [this] { print(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { saveAs(); });
+    connect(m_document, &QPdfDocument::statusChanged, this, &PrintingPage::documentStatusChanged);
+
+    m_buffer.setData(m_bytes);
+    m_buffer.open(QIODevice::ReadOnly);
+    m_document->load(&m_buffer);
+    documentStatusChanged();
+}
+
+PrintingPage::~PrintingPage()
+{
+    // The document reads from the buffer until it is closed.
+    m_view->setDocument(nullptr);
+    m_document->close();
+}
+
+QString PrintingPage::paperFormat() const { return m_paper->currentText(); }
+
+void PrintingPage::setPaperFormat(const QString &format) { m_paper->setCurrentText(format); }
+
+void PrintingPage::documentStatusChanged()
+{
+    const QPdfDocument::Status status = m_document->status();
+    const bool ready = status == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
+    m_printButton->setEnabled(ready);
+    if (status == QPdfDocument::Status::Error) {
+        // Not a readable PDF: say so rather than show an empty preview; the bytes can still be saved.
+        const QString text = QStringLiteral("Cannot show this document (%1 bytes)").arg(m_bytes.size());
+        m_problem->setText(text);
+        m_problem->show();
+        m_view->hide();
+        PaperTrailClient::sendWarningMessageToPaperTrail(text);
+    }
+}
+
+QCoro::Task<> PrintingPage::print()
+{
+    QPointer<PrintingPage> self(this);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(paperFormat() == QLatin1String("Letter") ? QPageSize(QPageSize::Letter)
+                                                                  : QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setDocName(QStringLiteral("Quillon-Station"));
+    // Deleted by us once answered (or with the page), so its answer can still be read.
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), this);
+    dialog->setMinMax(1, std::max(1, m_document->pageCount()));
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    setLoading(true);
+    const bool printed = printPdfDocument(*m_document, *printer);
+    setLoading(false);
+    if (printed) {
+        PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + printer->printerName());
+        leave();
+    } else {
+        showWarningNotification(this, QStringLiteral("Cannot print on ") + printer->printerName());
+    }
+}
+
+QString PrintingPage::saveTo(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot save %1: %2").arg(path, file.errorString());
+    if (file.write(m_bytes) != m_bytes.size() || !file.commit())
+        return QStringLiteral("Cannot save %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+QCoro::Task<> PrintingPage::saveAs()
+{
+    QPointer<PrintingPage> self(this);
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Save as PDF"),
+                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                                   QStringLiteral("PDF documents (*.pdf)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(QStringLiteral("labels.pdf"));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!self || !dialog)
+        co_return;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return;
+    if (files.isEmpty())
+        co_return;
+    const QString error = saveTo(files.constFirst());
+    if (error.isEmpty())
+        showInfoNotification(this, QStringLiteral("Saved to ") + files.constFirst());
+    else
+        showWarningNotification(this, error);
+}

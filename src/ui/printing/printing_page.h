@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shell/page.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+
+class QComboBox;
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QPushButton;
+
+/// Preview of a PDF document with the system's print dialog and "Save as PDF…" as the desktop's
+/// way to hand the file on. The bytes printed and saved are always the ones the page was given.
+class PrintingPage : public Page
+{
+    Q_OBJECT
+public:
+    explicit PrintingPage(const QByteArray &pdf, QWidget *parent = nullptr);
+    ~PrintingPage() override;
+
+    QPdfDocument *document() const { return m_document; }
+    /// "A4" or "Letter": the paper the print dialog starts with.
+    QString paperFormat() const;
+    void setPaperFormat(const QString &format);
+
+    /// Writes the document's bytes to `path`; the error text, or "" when it worked.
+    QString saveTo(const QString &path) const;
+
+private:
+    QCoro::Task<> print();
+    QCoro::Task<> saveAs();
+    void documentStatusChanged();
+
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QPdfDocument *m_document;
+    QPdfView *m_view;
+    QLabel *m_problem;
+    QComboBox *m_paper;
+    QPushButton *m_printButton;
+    QPushButton *m_saveButton;
+};

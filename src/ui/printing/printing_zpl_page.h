@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/label_printer_info.h"
+#include "shell/page.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+/// Sends a label to one of the site's network label printers through the label-printer service.
+/// The printer chosen here stays the station's label printer for the rest of the run.
+class PrintingZplPage : public Page
+{
+    Q_OBJECT
+public:
+    explicit PrintingZplPage(const QString &label, QWidget *parent = nullptr);
+
+    QList<LabelPrinterInfo> printers() const { return m_printers; }
+    const LabelPrinterInfo &chosenPrinter() const { return m_chosen; }
+
+private:
+    QCoro::Task<> loadPrinters();
+    QCoro::Task<> printLabel();
+    void choosePrinter(int index);
+    void refresh();
+
+    QString m_label;
+    QList<LabelPrinterInfo> m_printers;
+    LabelPrinterInfo m_chosen;
+    QComboBox *m_printerBox;
+    QPushButton *m_printButton;
+    QPushButton *m_backButton;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/page.h"
+#include "workflow/scan_dispatcher.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+/// The station's universal entry point: finds out what a scanned code stands for and replaces itself
+/// with the page that works on it. Without a code it first asks the scanner page for one.
+class CheckBarcodeOrQrCodePage : public Page
+{
+    Q_OBJECT
+public:
+    explicit CheckBarcodeOrQrCodePage(const QString &barcode, QWidget *parent = nullptr);
+
+    /// The status line as shown ("Waiting" while there is nothing to say).
+    QString statusText() const;
+    /// The candidates offered as buttons, in their order on screen.
+    QList<ScanCandidate> candidates() const { return m_candidates; }
+
+private:
+    QCoro::Task<void> run();
+    QCoro::Task<void> choose(ScanCandidate candidate);
+    void apply(const ScanOutcome &outcome);
+    void setStatus(const QString &text);
+    void showCandidates(const QList<ScanCandidate> &candidates);
+    QWidget *candidateButton(const ScanCandidate &candidate);
+
+    QString m_barcode;
+    QString m_status;
+    bool m_writeNote = false;
+    QString m_noteText;
+    QList<ScanCandidate> m_candidates;
+    ScanDispatcher::Options m_options;
+    QLabel *m_statusLabel;
+    QScrollArea *m_scroll;
+    QVBoxLayout *m_buttons;
+};

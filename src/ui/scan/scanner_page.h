@@ -1,0 +1,52 @@
+#pragma once
+
+#include "shell/base_scaffold.h"
+
+#include <QString>
+#include <QVariant>
+
+class CameraScanner;
+class QLineEdit;
+class QPushButton;
+
+/// Obtains one code and closes with it as its result (nothing when the operator goes back): from
+/// the keyboard-wedge scanner on desktop stations, from the camera on phones and tablets, or typed
+/// into the manual-input row when the caller allows it.
+class ScannerPage : public BaseScaffold
+{
+    Q_OBJECT
+public:
+    ScannerPage(const QString &pageTitle, bool manualInputAllowed, QWidget *parent = nullptr);
+    ~ScannerPage() override;
+
+    /// Builds the page from its route argument, the JSON text {"pageTitle", "manualInputAllowed"};
+    /// a malformed argument throws JsonParseError before anything is built.
+    static ScannerPage *fromRouteArgument(const QVariant &argument);
+
+    /// Whether the last code this page sent was read by the camera (not typed). The scan-and-route
+    /// page reads it once and resets it.
+    static bool cameraReadFlag();
+    static void setCameraReadFlag(bool cameraRead);
+
+    QString pageTitle() const { return m_pageTitle; }
+    bool manualInputAllowed() const { return m_manualInputAllowed; }
+    /// True when this build and this device scan with the camera.
+    bool hasCamera() const { return m_camera != nullptr; }
+
+    /// Closes the page with the code, logging where it came from ("camera", "manually").
+    void sendCode(const QString &code, const QString &source, bool isEnteredManually = false);
+
+protected:
+    void onCodeScanned(const QString &code) override;
+
+private:
+    void onCameraCode(const QString &code);
+
+    QString m_pageTitle;
+    bool m_manualInputAllowed = false;
+    bool m_sent = false;
+    QLineEdit *m_input = nullptr;
+    QPushButton *m_send = nullptr;
+    /// Only on phones and tablets of builds with the camera module.
+    CameraScanner *m_camera = nullptr;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/page.h"
+
+#include <QString>
+
+class QKeyEvent;
+
+/// The page frame that turns a keyboard-wedge scanner's key strokes into scanned codes. It reads
+/// every key-down that reaches the page (or a control inside it) while the page has the keyboard
+/// focus, never consumes one, and takes the focus back when a dialog or banner over it goes away.
+class BaseScaffold : public Page
+{
+    Q_OBJECT
+public:
+    explicit BaseScaffold(const QString &title, QWidget *parent = nullptr);
+    ~BaseScaffold() override;
+
+    /// Characters typed since the last completed code.
+    QString keyBuffer() const { return m_keyBuffer; }
+
+    /// The scanner rules for one key event (key-ups and keys without a character change nothing).
+    void handleKey(const QKeyEvent &event);
+
+    /// A control character: one character of 0x00–0x1F or 0x7F–0x9F.
+    static bool isControlCharacter(const QString &text);
+
+Q_SIGNALS:
+    /// Once per completed code, before `onCodeScanned`.
+    void codeScanned(const QString &code);
+
+protected:
+    /// What the page does with a completed code.
+    virtual void onCodeScanned(const QString &code);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    /// Whether this delivery of a key event is the one the frame reads (each event is read once,
+    /// at the first widget of the page that receives it).
+    bool readsKeyAt(QObject *watched) const;
+    void reclaimFocus();
+
+    QString m_keyBuffer;
+    bool m_focusRequested = false;
+    QWidget *m_watchedWindow = nullptr;
+};

@@ -1,0 +1,223 @@
+#include "printing/pdf_creator.h"
+
+#include "barcode_reader.h"
+
+#include <QBuffer>
+#include <QCoroTask>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QtTest>
+
+namespace {
+
+// A scanner-like resolution: the cell barcodes have modules of about 0.6 pt.
+constexpr int kDpi = 300;
+
+/// A loaded PDF whose pages can be rasterised and read.
+class RenderedPdf
+{
+public:
+    explicit RenderedPdf(const QByteArray &bytes) : m_bytes(bytes), m_buffer(&m_bytes)
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+        m_document.load(&m_buffer);
+    }
+    QPdfDocument &document() { return m_document; }
+    QImage page(int index)
+    {
+        const QSizeF points = m_document.pagePointSize(index);
+        return m_document.render(index, (points * kDpi / 72).toSize());
+    }
+    QStringList codesOnPage(int index)
+    {
+        QStringList found;
+        for (const DecodedBarcode &code : readBarcodes(page(index)))
+            found << code.format + ':' + code.text;
+        found.sort();
+        return found;
+    }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QPdfDocument m_document;
+};
+
+/// Every code a page must carry: its own code twice (header, footer), each cell code once, as QR
+/// and as Code 128.
+QStringList expectedCodes(const PdfPageInfo &page)
+{
+    QStringList expected;
+    const QStringList cells = page.codes.mid(0, PdfCreator::cellCount(page));
+    for (const QString &format : {QStringLiteral("QRCode"), QStringLiteral("Code128")}) {
+        expected << format + ':' + page.pageCode << format + ':' + page.pageCode;
+        for (const QString &code : cells)
+            expected << format + ':' + code;
+    }
+    expected.sort();
+    return expected;
+}
+
+QStringList numbered(const QString &prefix, int first, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << prefix + QString::number(first + i);
+    return list;
+}
+
+/// Bin labels as the bins page lays them out: 30 per page, the last page padded with "blank",
+/// each page named by the aisle of its last bin.
+QList<PdfPageInfo> binPages(const QList<QPair<QString, QString>> &bins)
+{
+    QList<PdfPageInfo> pages;
+    for (qsizetype start = 0; start < bins.size(); start += PdfCreator::kCellsPerPage) {
+        PdfPageInfo page;
+        for (qsizetype i = start; i < std::min(bins.size(), start + PdfCreator::kCellsPerPage); ++i) {
+            page.codes << bins.at(i).second;
+            page.pageCode = bins.at(i).first;
+        }
+        while (page.codes.size() < PdfCreator::kCellsPerPage)
+            page.codes << QStringLiteral("blank");
+        pages << page;
+    }
+    return pages;
+}
+
+} // namespace
+
+class TstPdfCreator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cellCount_data();
+    void cellCount();
+    void documentsScanBack_data();
+    void documentsScanBack();
+    void fewCodesShareTheGridHeight();
+    void captionsAndHumanReadableText();
+    void letterPagesWithEmbeddedFontsAndNoImages();
+};
+
+void TstPdfCreator::cellCount_data()
+{
+    QTest::addColumn<int>("codes");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("cells");
+    QTest::addRow("full sheet without captions") << 30 << 0 << 30;
+    QTest::addRow("no captions caps at 30") << 35 << 0 << 30;
+    QTest::addRow("fewer labels than codes") << 10 << 4 << 4;
+    QTest::addRow("more labels than codes") << 5 << 30 << 5;
+    QTest::addRow("no codes") << 0 << 0 << 0;
+}
+
+void TstPdfCreator::cellCount()
+{
+    QFETCH(int, codes);
+    QFETCH(int, labels);
+    QFETCH(int, cells);
+    PdfPageInfo page{QStringLiteral("1"), numbered(QStringLiteral("C"), 0, codes), numbered(QStringLiteral("L"), 0, labels)};
+    QCOMPARE(PdfCreator::cellCount(page), cells);
+}
+
+void TstPdfCreator::documentsScanBack_data()
+{
+    QTest::addColumn<QList<PdfPageInfo>>("pages");
+
+    // Tag sheets: the sheet id as page code, tag ids as cells, the box type (or nothing) as captions.
+    QStringList noType;
+    for (int i = 0; i < 30; ++i)
+        noType << QString();
+    QTest::addRow("two tag sheets") << QList<PdfPageInfo>{
+        {QStringLiteral("5017"), numbered(QStringLiteral("7401"), 100, 30), QStringList(30, QStringLiteral("BOX 12x9x4"))},
+        {QStringLiteral("5018"), numbered(QStringLiteral("7401"), 200, 30), noType},
+    };
+
+    QList<QPair<QString, QString>> bins;
+    for (int i = 1; i <= 31; ++i) {
+        const QString aisle = i <= 20 ? QStringLiteral("A07") : QStringLiteral("B02");
+        bins << qMakePair(aisle, aisle + QStringLiteral("-S%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    QTest::addRow("31 bin labels") << binPages(bins);
+}
+
+void TstPdfCreator::documentsScanBack()
+{
+    QFETCH(QList<PdfPageInfo>, pages);
+
+    RenderedPdf pdf(QCoro::waitFor(PdfCreator::createPdf(pages)));
+    QCOMPARE(pdf.document().status(), QPdfDocument::Status::Ready);
+    QCOMPARE(pdf.document().pageCount(), int(pages.size()));
+    for (int i = 0; i < pages.size(); ++i) {
+        QCOMPARE(pdf.codesOnPage(i), expectedCodes(pages.at(i)));
+    }
+}
+
+void TstPdfCreator::fewCodesShareTheGridHeight()
+{
+    const PdfPageInfo page{QStringLiteral("900"), numbered(QStringLiteral("31"), 10, 5), {}};
+    RenderedPdf pdf(PdfCreator::renderPdf({page}));
+    const QImage image = pdf.page(0);
+
+    QList<QPointF> cellQrs;
+    for (const DecodedBarcode &code : readBarcodes(image)) {
+        if (code.format == QStringLiteral("QRCode") && code.text != page.pageCode)
+            cellQrs << code.centre;
+    }
+    QCOMPARE(cellQrs.size(), 5);
+    std::sort(cellQrs.begin(), cellQrs.end(), [](const QPointF &a, const QPointF &b) {
+        return qRound(a.y()) != qRound(b.y()) ? a.y() < b.y() : a.x() < b.x();
+    });
+
+    const qreal pt = kDpi / 72.0;
+    const qreal rowHeight = (792 - 2 * 10 - 2 * 22) / 2.0 * pt;
+    const qreal tolerance = 3 * pt;
+    // First row: three cells side by side; second row: two, starting again at the left.
+    for (int i = 1; i < 3; ++i)
+        QVERIFY(qAbs(cellQrs.at(i).y() - cellQrs.at(0).y()) < tolerance);
+    QVERIFY(qAbs(cellQrs.at(4).y() - cellQrs.at(3).y()) < tolerance);
+    QVERIFY2(qAbs(cellQrs.at(3).y() - cellQrs.at(0).y() - rowHeight) < tolerance,
+             qPrintable(QStringLiteral("rows %1 apart, expected %2").arg(cellQrs.at(3).y() - cellQrs.at(0).y()).arg(rowHeight)));
+    QVERIFY(qAbs(cellQrs.at(3).x() - cellQrs.at(0).x()) < tolerance);
+    QVERIFY(qAbs(cellQrs.at(4).x() - cellQrs.at(1).x()) < tolerance);
+    // The second row's cells are centred in the lower half of the grid.
+    const qreal gridTop = (10 + 22) * pt;
+    QVERIFY(qAbs(cellQrs.at(0).y() - (gridTop + rowHeight / 2)) < tolerance);
+}
+
+// A caption is the label when there is one, else the code; the code is printed under its bars only
+// when the caption does not already show it.
+void TstPdfCreator::captionsAndHumanReadableText()
+{
+    const QStringList codes = numbered(QStringLiteral("8800"), 10, 30);
+    RenderedPdf pdf(PdfCreator::renderPdf({
+        {QStringLiteral("61"), codes, {}},
+        {QStringLiteral("62"), codes, QStringList(30, QStringLiteral("TRAY"))},
+    }));
+    const QString withoutLabels = pdf.document().getAllText(0).text();
+    const QString withLabels = pdf.document().getAllText(1).text();
+    for (const QString &code : codes) {
+        QCOMPARE(withoutLabels.count(code), 1);
+        QCOMPARE(withLabels.count(code), 1);
+    }
+    QCOMPARE(withLabels.count(QStringLiteral("TRAY")), 30);
+    QCOMPARE(withoutLabels.count(QStringLiteral("TRAY")), 0);
+    // The page code under the header and footer bars.
+    QCOMPARE(withoutLabels.count(QStringLiteral("61")), 2);
+}
+
+void TstPdfCreator::letterPagesWithEmbeddedFontsAndNoImages()
+{
+    const QByteArray bytes = PdfCreator::renderPdf({{QStringLiteral("77"), {QStringLiteral("A1")}, {QStringLiteral("Shelf")}}});
+    RenderedPdf pdf(bytes);
+    QCOMPARE(pdf.document().pagePointSize(0), QSizeF(612, 792));
+    QVERIFY(bytes.contains("/FontFile2"));
+    QVERIFY(bytes.contains("LiberationSerif-Bold"));
+    QVERIFY(bytes.contains("LiberationMono"));
+    // Barcodes are vector paths, never pictures that blur when printed.
+    QVERIFY(!bytes.contains("/Subtype /Image"));
+}
+
+QTEST_MAIN(TstPdfCreator)
+#include "tst_pdf_creator.moc"

@@ -1,0 +1,136 @@
+#include "site_sim.h"
+
+#include "settings/deployment_config.h"
+#include "settings/network_clients.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+SiteSim::SiteSim() = default;
+
+SiteSim::~SiteSim() { stop(); }
+
+QString SiteSim::configPath() const { return m_dir.filePath(QStringLiteral("sim-deployment.json")); }
+
+QString SiteSim::start(const QStringList &extraArguments)
+{
+    const QString program = qEnvironmentVariable("QUILLON_SIM");
+    if (program.isEmpty())
+        return QStringLiteral("site simulator: QUILLON_SIM is not set (run the tests through ctest)");
+    if (!m_dir.isValid())
+        return QStringLiteral("site simulator: no temporary folder for its configuration");
+    m_process.setProgram(program);
+    m_process.setArguments(QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                                       QStringLiteral("--write-config"), configPath()}
+                           + extraArguments);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(10000))
+        return QStringLiteral("site simulator %1 cannot be started: %2").arg(program, m_process.errorString());
+
+    QDeadlineTimer deadline(30000);
+    while (!m_process.canReadLine()) {
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            return QStringLiteral("site simulator %1 never printed its READY line").arg(program);
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    const QByteArray ready = m_process.readLine().trimmed();
+    if (!ready.startsWith("READY "))
+        return QStringLiteral("site simulator printed \"%1\" instead of READY").arg(QString::fromUtf8(ready));
+    const auto info = nlohmann::ordered_json::parse(ready.mid(6).toStdString(), nullptr, false);
+    if (info.is_discarded() || !info.contains("baseUrl") || !info["baseUrl"].is_string())
+        return QStringLiteral("site simulator READY line has no baseUrl: %1").arg(QString::fromUtf8(ready));
+    m_baseUrl = QString::fromStdString(info["baseUrl"].get<std::string>());
+    return {};
+}
+
+void SiteSim::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(2000);
+}
+
+nlohmann::ordered_json SiteSim::request(const QByteArray &method, const QString &path,
+                                        const nlohmann::ordered_json &body, int *status)
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager;
+    QNetworkRequest request(QUrl(m_baseUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
+    QNetworkReply *reply = manager->sendCustomRequest(request, method, payload);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!reply->isFinished()) {
+        reply->abort();
+        reply->deleteLater();
+        throw std::runtime_error(("site simulator did not answer " + method + " " + path.toUtf8()).toStdString());
+    }
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    if (code == 0)
+        throw std::runtime_error(("site simulator unreachable for " + method + " " + path.toUtf8()).toStdString());
+    if (status)
+        *status = code;
+    const auto json = nlohmann::ordered_json::parse(answer.toStdString(), nullptr, false);
+    return json.is_discarded() ? nlohmann::ordered_json() : json;
+}
+
+QString SiteSim::token(const QString &email)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("email"), email);
+    const auto answer = request("GET", QStringLiteral("/_sim/token?") + query.toString(QUrl::FullyEncoded));
+    if (!answer.is_object() || !answer.contains("access_token"))
+        throw std::runtime_error("site simulator gave no token for " + email.toStdString());
+    return QString::fromStdString(answer["access_token"].get<std::string>());
+}
+
+QString SiteSim::signIn(const QString &email, const QString &location)
+{
+    const DeploymentConfig config = DeploymentConfig::loadFile(configPath());
+    if (!config.isLoaded())
+        return QStringLiteral("site simulator wrote an unusable deployment configuration: ") + config.error;
+    DeploymentConfig::setCurrent(config);
+    QString bearer;
+    try {
+        bearer = token(email);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    NetworkClients::init(email, location, bearer, bearer, bearer, bearer, bearer);
+    return {};
+}
+
+void SiteSim::reset() { request("POST", QStringLiteral("/_sim/reset")); }
+
+QStringList SiteSim::serviceRequests()
+{
+    const auto answer = request("GET", QStringLiteral("/_sim/requests"));
+    const auto &list = answer.is_object() && answer.contains("requests") ? answer["requests"] : answer;
+    QStringList lines;
+    if (!list.is_array())
+        return lines;
+    for (const auto &entry : list) {
+        if (!entry.is_object())
+            continue;
+        lines << QString::fromStdString(entry.value("method", std::string())) + QLatin1Char(' ')
+                     + QString::fromStdString(entry.value("target", std::string()));
+    }
+    return lines;
+}
+
+void SiteSim::clearRequests() { request("DELETE", QStringLiteral("/_sim/requests")); }

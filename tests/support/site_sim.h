@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+/// The site simulator ($QUILLON_SIM) as the tests' backend: started on ephemeral ports with its
+/// deployment configuration written beside it, driven through its control API, stopped at the end.
+class SiteSim
+{
+public:
+    SiteSim();
+    ~SiteSim();
+    SiteSim(const SiteSim &) = delete;
+    SiteSim &operator=(const SiteSim &) = delete;
+
+    /// Starts the simulator; "" once it is READY, otherwise why not (the text names the simulator).
+    QString start(const QStringList &extraArguments = {});
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    /// "http://127.0.0.1:<port>", no trailing slash.
+    QString baseUrl() const { return m_baseUrl; }
+    QString configPath() const;
+
+    /// Loads the written deployment configuration as the current one and signs the station's
+    /// registry in to `location` as `email` (a token of the simulator's identity service for every
+    /// service). "" on success, otherwise why not.
+    QString signIn(const QString &email, const QString &location);
+
+    /// A token as the impersonation grant would give it for `email`.
+    QString token(const QString &email);
+
+    /// One request to the simulator (control API or any service path); the JSON answer, or null
+    /// when the answer is empty or not JSON. Fails the calling test's expectations by throwing
+    /// std::runtime_error when the simulator does not answer.
+    nlohmann::ordered_json request(const QByteArray &method, const QString &path,
+                                   const nlohmann::ordered_json &body = nullptr, int *status = nullptr);
+
+    /// POST /_sim/reset: data, faults, notes, requests and logs back to the seed.
+    void reset();
+    /// The service requests since the last reset/clear, as "METHOD target" lines, oldest first.
+    QStringList serviceRequests();
+    void clearRequests();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_baseUrl;
+};

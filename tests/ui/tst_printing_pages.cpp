@@ -1,0 +1,608 @@
+#include "barcode_reader.h"
+#include "fake_http_server.h"
+#include "test_broker.h"
+
+#include "api/label_printer/lpr_printer_api.h"
+#include "api/quillon/label_printer_info_api.h"
+#include "data/printing_data.h"
+#include "messaging/amqp_client.h"
+#include "platform/platform.h"
+#include "printing/label_bytes.h"
+#include "printing/pdf_creator.h"
+#include "printing/pdf_document_printer.h"
+#include "printing/printer_qr_code.h"
+#include "printing/printers_list_page.h"
+#include "printing/printing_menu_page.h"
+#include "printing/printing_menu_step.h"
+#include "printing/printing_page.h"
+#include "printing/printing_zpl_page.h"
+#include "printing/zpl_creator.h"
+#include "settings/network_clients.h"
+#include "shell/navigator.h"
+#include "shell/overlay_host.h"
+#include "shell/quillon_station_app.h"
+
+#include <QComboBox>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// Poses as another operating system, optionally with its own temporary folder.
+class TestPlatform : public Platform
+{
+public:
+    explicit TestPlatform(Os os, QString temp = {}) : m_os(os), m_temp(std::move(temp)) {}
+    Os os() const override { return m_os; }
+    QString tempPath() const override { return m_temp.isEmpty() ? Platform::tempPath() : m_temp; }
+
+private:
+    Os m_os;
+    QString m_temp;
+};
+
+const QString kStationAppId = QStringLiteral("2612140205042");
+
+QString cupsMissing()
+{
+    QStringList missing;
+    for (const char *name : {"CUPS_SERVER", "QUILLON_TEST_CUPS_QUEUE", "QUILLON_TEST_CUPS_REJECTING_QUEUE",
+                             "QUILLON_TEST_CUPS_CAPTURE_DIR"}) {
+        if (qEnvironmentVariableIsEmpty(name))
+            missing << QString::fromLatin1(name);
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("CUPS peer missing (private cupsd with the capturing queue Zebra1, started by "
+                          "scripts/lib/peer_cups.sh): ")
+        + missing.join(QStringLiteral(", ")) + QStringLiteral(" not set");
+}
+
+#define REQUIRE_CUPS()                                                                                            \
+    do {                                                                                                          \
+        if (const QString why = cupsMissing(); !why.isEmpty())                                                   \
+            QFAIL(qPrintable(why));                                                                               \
+    } while (false)
+
+QString env(const char *name) { return qEnvironmentVariable(name); }
+
+/// The jobs the capturing port of Zebra1 has received so far, oldest first.
+QStringList capturedJobs()
+{
+    QDir dir(env("QUILLON_TEST_CUPS_CAPTURE_DIR"));
+    return dir.entryList({QStringLiteral("job-*.bin")}, QDir::Files, QDir::Name);
+}
+
+QByteArray capturedJob(const QString &name)
+{
+    QFile file(QDir(env("QUILLON_TEST_CUPS_CAPTURE_DIR")).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+PrintingData job(DataFormat format, const QString &printer, const QByteArray &data, const QString &appId = {})
+{
+    PrintingData printingData;
+    printingData.appId = appId;
+    printingData.printer = printer;
+    printingData.dataFormat = format;
+    printingData.data = data;
+    return printingData;
+}
+
+QByteArray sampleLabel(const QString &text)
+{
+    return labelBytes(ZplCreator::freeTextLabel(text, QDateTime(QDate(2026, 12, 14), QTime(14, 5, 7))));
+}
+
+QByteArray samplePdf()
+{
+    const QList<PdfPageInfo> pages{{QStringLiteral("9001"), {QStringLiteral("T-1"), QStringLiteral("T-2")}, {}},
+                                   {QStringLiteral("9002"), {QStringLiteral("T-3")}, {}}};
+    return QCoro::waitFor(PdfCreator::createPdf(pages));
+}
+
+QStringList decodedTexts(const QImage &image)
+{
+    QStringList texts;
+    for (const DecodedBarcode &code : readBarcodes(image))
+        texts << code.text;
+    return texts;
+}
+
+} // namespace
+
+class TestPrintingPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QuillonStationApp> m_app;
+    std::unique_ptr<QTemporaryDir> m_temp;
+
+    Navigator *navigator() const { return m_app->navigator(); }
+    QString bannerText() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
+    template<class T> T *currentPage() const { return qobject_cast<T *>(navigator()->currentPage()); }
+
+    void pushPrintingMenu(const PrintingData &printingData)
+    {
+        // The route completes only when the menu is gone; the tests watch the navigator instead.
+        navigator()->push(QStringLiteral("printingMenuPage"), QVariant::fromValue(printingData));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_temp = std::make_unique<QTemporaryDir>();
+        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, m_temp->path()));
+        AppSettings &settings = NetworkClients::appSettings();
+        settings.appId = kStationAppId;
+        settings.appName = QStringLiteral("Quillon-Station");
+        settings.printer = PrinterSettings{};
+        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+        Platform::setCurrent(nullptr);
+        m_temp.reset();
+    }
+
+    void menuStepFollowsPlatformAndJob_data()
+    {
+        QTest::addColumn<bool>("mobile");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<int>("step");
+        using S = PrintingMenuStep;
+        QTest::addRow("desktop pdf, printer set") << false << int(DataFormat::pdf) << "Zebra1" << "" << int(S::pdfPreview);
+        QTest::addRow("desktop zpl with printer") << false << int(DataFormat::zpl) << "Zebra1" << "" << int(S::printWithLpr);
+        QTest::addRow("desktop epl with printer") << false << int(DataFormat::epl) << "Zebra1" << "" << int(S::printWithLpr);
+        QTest::addRow("desktop zpl without printer") << false << int(DataFormat::zpl) << "" << "A1" << int(S::choosePrinter);
+        QTest::addRow("device knows its station") << true << int(DataFormat::pdf) << "" << "A1" << int(S::sendToStation);
+        QTest::addRow("device without station") << true << int(DataFormat::zpl) << "Zebra1" << "" << int(S::scanPrinterCode);
+    }
+    void menuStepFollowsPlatformAndJob()
+    {
+        QFETCH(bool, mobile);
+        QFETCH(int, format);
+        QFETCH(QString, printer);
+        QFETCH(QString, appId);
+        QFETCH(int, step);
+        QCOMPARE(int(printingMenuStep(job(DataFormat(format), printer, "x", appId), mobile)), step);
+    }
+
+    void desktopMenuRoutesTheJob_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("printer");      // an env variable name when it starts with "$"
+        QTest::addColumn<bool>("brokenTemp");      // the job file cannot be written
+        QTest::addColumn<QStringList>("routes");   // the navigator once the menu is done
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<bool>("defaultCleared");
+        QTest::addColumn<bool>("captured");        // the job reached Zebra1's port
+        const QStringList home{QStringLiteral("loginPage")};
+        QTest::addRow("pdf") << int(DataFormat::pdf) << "" << false << QStringList{"loginPage", "printingPage"} << ""
+                             << false << false;
+        QTest::addRow("zpl without printer") << int(DataFormat::zpl) << "" << false
+                                             << QStringList{"loginPage", "printersListPage"} << "" << false << false;
+        QTest::addRow("zpl with printer") << int(DataFormat::zpl) << "$QUILLON_TEST_CUPS_QUEUE" << false << home << ""
+                                          << false << true;
+        QTest::addRow("lpr false") << int(DataFormat::zpl) << "$QUILLON_TEST_CUPS_REJECTING_QUEUE" << false << home
+                                   << "Cannot print on $QUILLON_TEST_CUPS_REJECTING_QUEUE" << true << false;
+        QTest::addRow("lpr error") << int(DataFormat::zpl) << "$QUILLON_TEST_CUPS_QUEUE" << true
+                                   << QStringList{"loginPage", "printingMenuPage"} << "Cannot create the folder" << true
+                                   << false;
+    }
+    void desktopMenuRoutesTheJob()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, printer);
+        QFETCH(bool, brokenTemp);
+        QFETCH(QStringList, routes);
+        QFETCH(QString, banner);
+        QFETCH(bool, defaultCleared);
+        QFETCH(bool, captured);
+        const auto expand = [](QString text) {
+            for (const char *name : {"QUILLON_TEST_CUPS_REJECTING_QUEUE", "QUILLON_TEST_CUPS_QUEUE"})
+                text.replace(QLatin1Char('$') + QLatin1String(name), env(name));
+            return text;
+        };
+        if (printer.startsWith(QLatin1Char('$')))
+            REQUIRE_CUPS();
+        printer = expand(printer);
+        banner = expand(banner);
+        if (brokenTemp) {
+            // A plain file where the temporary folder should be: the lpr folder cannot be made.
+            const QString blocker = m_temp->filePath(QStringLiteral("not-a-folder"));
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, blocker));
+        }
+        NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
+        const QStringList before = captured ? capturedJobs() : QStringList();
+        const QByteArray data = format == int(DataFormat::pdf) ? samplePdf() : sampleLabel(QStringLiteral("Medium"));
+
+        pushPrintingMenu(job(DataFormat(format), printer, data));
+
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames(), routes, 15000);
+        if (banner.isEmpty())
+            QCOMPARE(bannerText(), QString());
+        else
+            QTRY_VERIFY2(bannerText().startsWith(banner), qPrintable(bannerText()));
+        QCOMPARE(NetworkClients::appSettings().printer.name, defaultCleared ? QString() : QStringLiteral("Zebra1"));
+        if (captured) {
+            QTRY_VERIFY_WITH_TIMEOUT(capturedJobs().size() > before.size(), 15000);
+            QCOMPARE(capturedJob(capturedJobs().constLast()), data);
+        }
+        if (auto *preview = currentPage<PrintingPage>())
+            QTRY_COMPARE(preview->document()->pageCount(), 2);
+        if (auto *printers = currentPage<PrintersListPage>())
+            QCOMPARE(printers->printingData().data, data);
+        if (auto *menu = currentPage<PrintingMenuPage>()) {
+            // The menu stayed: the operator can still pick a network printer.
+            QVERIFY(buttonWithText(menu, QStringLiteral("Choose network printer"))->isVisible());
+            QVERIFY(!menu->isLoading());
+        }
+    }
+
+    void deviceScansPrinterCode_data()
+    {
+        QTest::addColumn<QVariant>("scanned");
+        QTest::addColumn<QStringList>("routes");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("defaultPrinter");
+        QTest::addColumn<QString>("appIdForPrint");
+        const QString code = job(DataFormat::zpl, QStringLiteral("Zebra1"), {}, kStationAppId).toString();
+        QTest::addRow("printer code") << QVariant(code) << QStringList{"loginPage"} << "Set default printer: Zebra1"
+                                      << "Zebra1" << kStationAppId;
+        QTest::addRow("left without code") << QVariant() << QStringList{"loginPage", "printingMenuPage"} << "" << ""
+                                           << "";
+        QTest::addRow("not a printer code") << QVariant(QStringLiteral("PB123"))
+                                            << QStringList{"loginPage", "printingMenuPage"} << "PrintingData" << ""
+                                            << "";
+    }
+    void deviceScansPrinterCode()
+    {
+        QFETCH(QVariant, scanned);
+        QFETCH(QStringList, routes);
+        QFETCH(QString, banner);
+        QFETCH(QString, defaultPrinter);
+        QFETCH(QString, appIdForPrint);
+        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Android));
+
+        pushPrintingMenu(job(DataFormat::zpl, QString(), {}));
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("scannerPage"));
+        navigator()->pop(scanned);
+
+        QTRY_COMPARE(navigator()->routeNames(), routes);
+        if (!banner.isEmpty())
+            QTRY_VERIFY2(bannerText().contains(banner), qPrintable(bannerText()));
+        QCOMPARE(NetworkClients::appSettings().printer.name, defaultPrinter);
+        QCOMPARE(NetworkClients::appSettings().printer.appIdForPrint, appIdForPrint);
+    }
+
+    void deviceSendsJobToPrintingStation()
+    {
+        if (const QString why = TestBroker::unavailableReason(); !why.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("RabbitMQ peer missing: ") + why));
+        const QString exchange = QStringLiteral("quillon-mobile.events");
+        AmqpClient::init(TestBroker::rabbitSettings(exchange), QStringLiteral("lv"));
+        RawAmqpPeer station;
+        station.declareExchange(exchange);
+        station.listen(exchange, QStringLiteral("tx.#"));
+        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Ios));
+        const PrintingData printingData = job(DataFormat::zpl, QStringLiteral("Zebra1"), sampleLabel("Medium"), kStationAppId);
+
+        pushPrintingMenu(printingData);
+
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames(), QStringList{"loginPage"}, 20000);
+        const auto tags = station.next(5000);
+        QVERIFY(tags);
+        QCOMPARE(tags->routingKey, QStringLiteral("tx.lv.quillon-station.tags_pdf"));
+        QCOMPARE(tags->body, AmqpClient::tagsSheetBody(QStringLiteral("Zebra1"), kStationAppId, printingData.data).toUtf8());
+        const auto printing = station.next(5000);
+        QVERIFY(printing);
+        QCOMPARE(printing->routingKey, QStringLiteral("tx.lv.quillon-station.printing"));
+        QCOMPARE(PrintingData::fromString(QString::fromUtf8(printing->body)), printingData);
+    }
+
+    void deviceKeepsMenuWhenBusRefuses()
+    {
+        // A bus without an exchange is refused before any connection: the menu says why and stays.
+        RabbitSettings unusable;
+        unusable.host = QStringLiteral("127.0.0.1");
+        AmqpClient::init(unusable, QStringLiteral("lv"));
+        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Android));
+
+        pushPrintingMenu(job(DataFormat::pdf, QStringLiteral("Zebra1"), "%PDF", kStationAppId));
+
+        QTRY_VERIFY(!bannerText().isEmpty());
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("printingMenuPage"));
+        QVERIFY(!currentPage<PrintingMenuPage>()->isLoading());
+        QVERIFY(buttonWithText(navigator()->currentPage(), QStringLiteral("Print"))->isVisible());
+    }
+
+    void printerCodeCarriesWhereNotWhat()
+    {
+        PrintingData pressed;
+        PrinterQrCode code(job(DataFormat::zpl, QStringLiteral("Zebra1"), "^XA^XZ", kStationAppId), true,
+                           [&pressed](const PrintingData &record) { pressed = record; });
+        code.setQrSize(240);
+        code.resize(code.sizeHint());
+        const QString record = QStringLiteral(R"({"appId":"%1","printer":"Zebra1","dataFormat":"zpl"})").arg(kStationAppId);
+
+        QCOMPARE(code.caption(), QStringLiteral("Zebra1 (default)"));
+        QCOMPARE(decodedTexts(code.grab().toImage()), QStringList{record});
+        QTest::mouseClick(&code, Qt::LeftButton);
+        QCOMPARE(pressed.toString(), record);
+        code.setDefault(false);
+        QCOMPARE(code.caption(), QStringLiteral("Zebra1"));
+    }
+
+    void printersPageMovesDefaultWithoutJob()
+    {
+        REQUIRE_CUPS();
+        const QString zebra = env("QUILLON_TEST_CUPS_QUEUE");
+        const QString refusing = env("QUILLON_TEST_CUPS_REJECTING_QUEUE");
+        NetworkClients::appSettings().printer.name = refusing;
+        navigator()->push(QStringLiteral("printersListPage"), QVariant::fromValue(job(DataFormat::zpl, {}, {})));
+        auto *page = currentPage<PrintersListPage>();
+        QVERIFY(page);
+        QVERIFY(page->isLoading());
+        QTRY_VERIFY(!page->isLoading());
+
+        QVERIFY2(page->printers().contains(zebra) && page->printers().contains(refusing),
+                 qPrintable(page->printers().join(", ")));
+        const auto codeFor = [page](const QString &name) -> PrinterQrCode * {
+            for (PrinterQrCode *code : page->printerCodes()) {
+                if (code->printingData().printer == name)
+                    return code;
+            }
+            return nullptr;
+        };
+        QCOMPARE(codeFor(refusing)->caption(), refusing + QStringLiteral(" (default)"));
+        QCOMPARE(codeFor(zebra)->caption(), zebra);
+        QCOMPARE(codeFor(zebra)->qrText(), job(DataFormat::zpl, zebra, {}, kStationAppId).toString());
+
+        QTest::mouseClick(codeFor(zebra), Qt::LeftButton);
+
+        QCOMPARE(NetworkClients::appSettings().printer.name, zebra);
+        QCOMPARE(codeFor(zebra)->caption(), zebra + QStringLiteral(" (default)"));
+        QCOMPARE(codeFor(refusing)->caption(), refusing);
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("printersListPage"));
+    }
+
+    void printersPagePrintsJobOnPressedPrinter_data()
+    {
+        QTest::addColumn<QString>("queueVariable");
+        QTest::addColumn<bool>("becomesDefault");
+        QTest::addColumn<bool>("warned");
+        QTest::addRow("accepting queue") << "QUILLON_TEST_CUPS_QUEUE" << true << false;
+        QTest::addRow("refusing queue") << "QUILLON_TEST_CUPS_REJECTING_QUEUE" << false << true;
+    }
+    void printersPagePrintsJobOnPressedPrinter()
+    {
+        QFETCH(QString, queueVariable);
+        QFETCH(bool, becomesDefault);
+        QFETCH(bool, warned);
+        REQUIRE_CUPS();
+        const QString queue = env(qPrintable(queueVariable));
+        const QByteArray data = sampleLabel(QStringLiteral("Large"));
+        const QStringList before = capturedJobs();
+        navigator()->push(QStringLiteral("printersListPage"), QVariant::fromValue(job(DataFormat::zpl, {}, data)));
+        auto *page = currentPage<PrintersListPage>();
+        QTRY_VERIFY(!page->isLoading());
+        PrinterQrCode *pressed = nullptr;
+        for (PrinterQrCode *code : page->printerCodes()) {
+            if (code->printingData().printer == queue)
+                pressed = code;
+        }
+        QVERIFY(pressed);
+
+        QTest::mouseClick(pressed, Qt::LeftButton);
+
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames(), QStringList{"loginPage"}, 15000);
+        QCOMPARE(NetworkClients::appSettings().printer.name, becomesDefault ? queue : QString());
+        if (warned)
+            QTRY_COMPARE(bannerText(), QStringLiteral("Cannot print on ") + queue);
+        if (becomesDefault) {
+            QTRY_VERIFY_WITH_TIMEOUT(capturedJobs().size() > before.size(), 15000);
+            QCOMPARE(capturedJob(capturedJobs().constLast()), data);
+        }
+    }
+
+    void zplPageChoosesPrinterAndPrints_data()
+    {
+        QTest::addColumn<QString>("configured");   // path of the address in use before the page opens
+        QTest::addColumn<QString>("chosen");
+        QTest::addRow("no address yet: first printer") << "" << "Zebra-A";
+        QTest::addRow("address in use kept") << "/label-printer/b" << "Zebra-B";
+    }
+    void zplPageChoosesPrinterAndPrints()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, chosen);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        const QString base = server.baseUrl();
+        const ordered_json printers = ordered_json::array(
+            {{{"name", "Zebra-A"}, {"service_address", (base + "/label-printer/a").toStdString()}, {"enabled", true}},
+             {{"name", "Zebra-B"}, {"service_address", (base + "/label-printer/b").toStdString()}, {"enabled", true}}});
+        server.respond("GET", "/api/printers", {200, "OK", QByteArray::fromStdString(printers.dump())});
+        server.respond("POST", "/label-printer/a", {200, "OK", "queued"});
+        server.respond("POST", "/label-printer/b", {200, "OK", "queued"});
+        NetworkClients::labelPrinterInfoApi().init(base, QStringLiteral("LV"));
+        LprPrinterApi &printerApi = NetworkClients::lprPrinterApi();
+        printerApi.init(configured.isEmpty() ? QString() : base + configured, QStringLiteral("LV"));
+        // One byte above 127: the label reaches the printer byte for byte, never as UTF-8.
+        const QString label = ZplCreator::freeTextLabel(QStringLiteral("Caf\u00e9"), QDateTime::currentDateTime());
+
+        navigator()->push(QStringLiteral("printingZplPage"), label);
+        auto *page = currentPage<PrintingZplPage>();
+        QVERIFY(page->isLoading());
+        QTRY_VERIFY(!page->isLoading());
+
+        QCOMPARE(page->chosenPrinter().name, chosen);
+        QCOMPARE(printerApi.baseUrl(), page->chosenPrinter().serviceAddress);
+        QCOMPARE(page->findChild<QComboBox *>()->currentText(), chosen);
+        QPushButton *print = buttonWithText(page, QStringLiteral("Print on ") + chosen);
+        QVERIFY(print);
+
+        QTest::mouseClick(print, Qt::LeftButton);
+
+        QTRY_COMPARE(navigator()->routeNames(), QStringList{"loginPage"});
+        QCOMPARE(bannerText(), QStringLiteral("Label was sent to print queue"));
+        const RecordedRequest request = server.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path(), QByteArray(chosen == "Zebra-A" ? "/label-printer/a" : "/label-printer/b"));
+        QCOMPARE(request.body, labelBytes(label));
+    }
+
+    void zplPageChoiceStaysForLaterLabels()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        const QString base = server.baseUrl();
+        const ordered_json printers = ordered_json::array(
+            {{{"name", "Zebra-A"}, {"service_address", (base + "/label-printer/a").toStdString()}, {"enabled", true}},
+             {{"name", "Zebra-B"}, {"service_address", (base + "/label-printer/b").toStdString()}, {"enabled", false}}});
+        server.respond("GET", "/api/printers", {200, "OK", QByteArray::fromStdString(printers.dump())});
+        server.respond("POST", "/label-printer/b", {500, "Internal Server Error", ""});
+        NetworkClients::labelPrinterInfoApi().init(base, QStringLiteral("LV"));
+        NetworkClients::lprPrinterApi().init(QString(), QStringLiteral("LV"));
+
+        navigator()->push(QStringLiteral("printingZplPage"), QStringLiteral("^XA\n^XZ"));
+        auto *page = currentPage<PrintingZplPage>();
+        QTRY_VERIFY(!page->isLoading());
+        page->findChild<QComboBox *>()->setCurrentIndex(1);
+        QCOMPARE(NetworkClients::lprPrinterApi().baseUrl(), base + "/label-printer/b");
+
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("Print on Zebra-B")), Qt::LeftButton);
+
+        // The printer service failed: the operator reads why and can pick another printer.
+        QTRY_VERIFY2(bannerText().contains(QStringLiteral("Cannot sent label to printer: ") + base + "/label-printer/b"),
+                     qPrintable(bannerText()));
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("printingZplPage"));
+        QVERIFY(!page->isLoading());
+    }
+
+    void zplPageShowsWhyPrintersAreMissing()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.respond("GET", "/api/printers", {200, "OK", R"([{"name": "Zebra-A"}])"});
+        NetworkClients::labelPrinterInfoApi().init(server.baseUrl(), QStringLiteral("LV"));
+        NetworkClients::lprPrinterApi().init(QString(), QStringLiteral("LV"));
+
+        navigator()->push(QStringLiteral("printingZplPage"), QStringLiteral("^XA\n^XZ"));
+        auto *page = currentPage<PrintingZplPage>();
+        QTRY_VERIFY(!page->isLoading());
+
+        QVERIFY2(bannerText().contains(QStringLiteral("service_address")), qPrintable(bannerText()));
+        QVERIFY(page->printers().isEmpty());
+        QCOMPARE(NetworkClients::lprPrinterApi().baseUrl(), QString());
+    }
+
+    void pdfPrintsWholePagesOnEitherPaper_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addRow("A4") << int(QPageSize::A4);
+        QTest::addRow("Letter") << int(QPageSize::Letter);
+    }
+    void pdfPrintsWholePagesOnEitherPaper()
+    {
+        QFETCH(int, paper);
+        const QByteArray pdf = samplePdf();
+        PrintingPage page(pdf);
+        QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(page.document()->pageCount(), 2);
+        QVERIFY(buttonWithText(&page, QStringLiteral("Print"))->isEnabled());
+
+        const QString output = m_temp->filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+        QVERIFY(printPdfDocument(*page.document(), printer));
+
+        QPdfDocument printed;
+        QCOMPARE(printed.load(output), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 2);
+        const QSizeF expected = QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point);
+        QVERIFY2(qAbs(printed.pagePointSize(0).width() - expected.width()) < 1.0, "printed on the chosen paper");
+        // Every code of the sheet is still there and scans after scaling to the paper.
+        const QSize pixels = (printed.pagePointSize(0) * 3).toSize();
+        const QStringList codes = decodedTexts(onWhite(printed.render(0, pixels)));
+        for (const QString &code : {QStringLiteral("9001"), QStringLiteral("T-1"), QStringLiteral("T-2")})
+            QVERIFY2(codes.contains(code), qPrintable(codes.join(", ")));
+
+        const QString saved = m_temp->filePath(QStringLiteral("saved.pdf"));
+        QCOMPARE(page.saveTo(saved), QString());
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), pdf);
+    }
+
+    void pdfPageSaysWhenBytesAreNoPdf()
+    {
+        PrintingPage page(QByteArray("^XA\n^XZ"));
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Error);
+        QVERIFY(!buttonWithText(&page, QStringLiteral("Print"))->isEnabled());
+        QVERIFY(page.findChild<QLabel *>(QStringLiteral("pdfProblem"))->isVisible());
+        QVERIFY(buttonWithText(&page, QStringLiteral("Save as PDF…"))->isEnabled());
+    }
+
+    void pagesSuitGlovedHands()
+    {
+        // Touch targets and readable codes at the station's 1280x800; set QUILLON_SCREENSHOT_DIR to keep the images.
+        const QString shots = env("QUILLON_SCREENSHOT_DIR");
+        NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
+        const auto check = [&](const QString &name) {
+            QWidget *page = navigator()->currentPage();
+            for (QPushButton *button : page->findChildren<QPushButton *>()) {
+                if (button->isVisible())
+                    QVERIFY2(button->height() >= 64, qPrintable(name + ": " + button->text()));
+            }
+            if (!shots.isEmpty())
+                m_app->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
+        };
+
+        navigator()->push(QStringLiteral("printingMenuPage"),
+                          QVariant::fromValue(job(DataFormat::zpl, {}, sampleLabel("Medium"))));
+        // Seen as it is before it routes (a device that is waiting for its scanner looks the same).
+        QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+        check(QStringLiteral("printing_menu"));
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("printersListPage"));
+
+        auto *printers = currentPage<PrintersListPage>();
+        QTRY_VERIFY(!printers->isLoading());
+        check(QStringLiteral("printers_page"));
+        for (PrinterQrCode *code : printers->printerCodes())
+            QCOMPARE(decodedTexts(code->grab().toImage()), QStringList{code->qrText()});
+    }
+};
+
+QTEST_MAIN(TestPrintingPages)
+#include "tst_printing_pages.moc"

@@ -1,0 +1,440 @@
+#include "log_listener.h"
+#include "site_sim.h"
+#include "test_broker.h"
+
+#include "api/quillon/press_sheets_api.h"
+#include "api/kelvane/product_table_api.h"
+#include "api/varrick/varrick_api.h"
+#include "api/wexley/wexley_api.h"
+#include "data/basket.h"
+#include "data/bin.h"
+#include "data/product_table.h"
+#include "data/tag.h"
+#include "messaging/amqp_client.h"
+#include "scan/check_barcode_or_qr_code_page.h"
+#include "scan/scanner_page.h"
+#include "settings/network_clients.h"
+#include "shell/apps_routers.h"
+#include "shell/navigator.h"
+#include "shell/overlay_host.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+/// What a route argument holds, as a line the tables can name.
+QString describe(const QVariant &argument)
+{
+    if (argument.metaType() == QMetaType::fromType<PressSheet>()) {
+        const PressSheet sheet = argument.value<PressSheet>();
+        return QStringLiteral("PressSheet %1 with %2 positions").arg(sheet.id).arg(sheet.items.isEmpty() ? "no" : "its");
+    }
+    if (argument.metaType() == QMetaType::fromType<ProductBox>())
+        return QStringLiteral("ProductBox ") + argument.value<ProductBox>().barcode;
+    if (argument.metaType() == QMetaType::fromType<ShipGroup>())
+        return QStringLiteral("ShipGroup ") + argument.value<ShipGroup>().id;
+    if (argument.metaType() == QMetaType::fromType<Component>())
+        return QStringLiteral("Component ") + argument.value<Component>().barcode;
+    if (argument.metaType() == QMetaType::fromType<Bin>())
+        return QStringLiteral("Bin ") + argument.value<Bin>().name;
+    if (argument.metaType() == QMetaType::fromType<Basket>())
+        return QStringLiteral("Basket %1").arg(argument.value<Basket>().id);
+    if (argument.metaType() == QMetaType::fromType<Tag>())
+        return QStringLiteral("Tag ") + argument.value<Tag>().tagId;
+    if (argument.metaType() == QMetaType::fromType<ProductTable>())
+        return QStringLiteral("ProductTable ") + argument.value<ProductTable>().name;
+    if (argument.metaType() == QMetaType::fromType<QList<ProductBox>>()) {
+        QStringList barcodes;
+        for (const ProductBox &box : argument.value<QList<ProductBox>>())
+            barcodes << box.barcode;
+        return QStringLiteral("ProductBoxes ") + barcodes.join(QLatin1Char(','));
+    }
+    return QString::fromLatin1(argument.typeName()) + QLatin1Char(' ') + argument.toString();
+}
+
+/// The station window: the scan routes are real, every other route is a stand-in that records
+/// what it was opened with.
+class Station
+{
+public:
+    struct Opened {
+        QString route;
+        QVariant argument;
+    };
+
+    Station()
+    {
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator([this](const QString &name, const QVariant &argument) -> QWidget * {
+            if (name == QLatin1String("checkBarcodeOrQrCodePage") || name == QLatin1String("scannerPage"))
+                return AppsRouters::generateRouters(name, argument);
+            opened.append({name, argument});
+            auto *standIn = new QWidget;
+            standIn->setObjectName(name);
+            return standIn;
+        });
+        layout->addWidget(navigator);
+        NavigationService::setNavigator(navigator);
+        [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
+        opened.clear();
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    ~Station() { NavigationService::setNavigator(nullptr); }
+
+    void scan(const QString &code)
+    {
+        [[maybe_unused]] auto route = navigator->push(QStringLiteral("checkBarcodeOrQrCodePage"), code);
+    }
+    CheckBarcodeOrQrCodePage *scanPage() const
+    {
+        return qobject_cast<CheckBarcodeOrQrCodePage *>(navigator->currentPage());
+    }
+    QString dialogMessage() const
+    {
+        OverlayHost *host = OverlayHost::forWidget(navigator);
+        if (!host->topDialog())
+            return {};
+        auto *label = host->topDialog()->findChild<QLabel *>(QStringLiteral("dialogMessage"));
+        return label ? label->text() : QString();
+    }
+    QString banner() const { return OverlayHost::forWidget(navigator)->visibleBannerText(); }
+
+    QWidget window;
+    Navigator *navigator = nullptr;
+    QList<Opened> opened;
+};
+
+QString code(int length)
+{
+    QString text = QStringLiteral("NOPE");
+    while (text.size() < length)
+        text += QLatin1Char('x');
+    return text.left(length);
+}
+
+} // namespace
+
+class TestScanAndRoute : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+
+    QStringList requests()
+    {
+        QStringList lines = m_sim.serviceRequests();
+        // Notes are fire-and-forget and may arrive at any time; the lookups are what is compared.
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString &line) { return line.endsWith(QLatin1String("/notes")); }),
+                    lines.end());
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        NetworkClients::appSettings().appName = QStringLiteral("Quillon-Station");
+        NetworkClients::appSettings().version = QStringLiteral("1.4.2");
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        ScannerPage::setCameraReadFlag(false);
+    }
+
+    void routesEveryKindOfHit_data();
+    void routesEveryKindOfHit();
+    void codeThatMatchesNothingAsksEveryStageInOrder();
+    void lengthBoundaryBetweenEntityAndSignInCodes_data();
+    void lengthBoundaryBetweenEntityAndSignInCodes();
+    void linksAndEmptyCodesCloseWithoutALookup_data();
+    void linksAndEmptyCodesCloseWithoutALookup();
+    void authorisationFailureStopsTheScan_data();
+    void authorisationFailureStopsTheScan();
+    void sameCodeOnSheetAndBoxOffersAChoice();
+    void codeFromTheScannerPage();
+    void cameraReadIsNotedOnce();
+    void signInCodeReachesTheOtherStationOverTheBroker();
+};
+
+void TestScanAndRoute::routesEveryKindOfHit_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("argument");
+
+    QTest::addRow("sheet with open steps") << "10001" << "singleOperationPage" << "PressSheet 10001 with its positions";
+    QTest::addRow("sheet label with copy number") << "10007-3" << "singleOperationPage" << "PressSheet 10007 with its positions";
+    QTest::addRow("sheet with only boxing left") << "10002" << "pressSheetBoxingPage" << "int 10002";
+    QTest::addRow("sheet with every step done") << "10006" << "pressSheetBoxingPage" << "int 10006";
+    QTest::addRow("sheet ready for UV coating") << "10003" << "uvCoaterPage" << "Basket 801";
+    QTest::addRow("sheet label -S1 beats the box") << "12345-S1" << "singleOperationPage" << "PressSheet 12345 with its positions";
+    QTest::addRow("ship group being binned") << "SG30001" << "binInfoPage" << "Bin A12";
+    QTest::addRow("ship group being ship-boxed") << "SG30002" << "binningOutPage" << "ShipGroup SG30002";
+    QTest::addRow("ship label ready") << "SG30003" << "shippingMenuPage" << "ShipGroup SG30003";
+    QTest::addRow("ship label done") << "SG30004" << "shippingMenuPage" << "ShipGroup SG30004";
+    QTest::addRow("group not due leaves the box") << "SB30005" << "singleOperationPage" << "ProductBox SB30005";
+    QTest::addRow("product box") << "PB20001" << "singleOperationPage" << "ProductBox PB20001";
+    QTest::addRow("JSON-wrapped code") << R"({"barcode":"PB20001"})" << "singleOperationPage" << "ProductBox PB20001";
+    QTest::addRow("phantom boxes of a label") << "L" << "phantomBoxPage" << "ProductBoxes L-1,L-3";
+    QTest::addRow("component") << "CMP40001" << "singleOperationPage" << "Component CMP40001";
+    QTest::addRow("tag") << "TG70000101" << "tagInfoPage" << "Tag TG70000101";
+    QTest::addRow("packer table") << "PT-A" << "packerTableInfoPage" << "ProductTable PT-A";
+    QTest::addRow("bin") << "A12" << "binInfoPage" << "Bin A12";
+}
+
+void TestScanAndRoute::routesEveryKindOfHit()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, route);
+    QFETCH(QString, argument);
+
+    Station station;
+    station.scan(code);
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+    QCOMPARE(station.opened.first().route, route);
+    QCOMPARE(describe(station.opened.first().argument), argument);
+    // The target took the scan page's place: Back returns to where the scan began.
+    QCOMPARE(station.navigator->routeNames(), (QStringList{QStringLiteral("home"), route}));
+}
+
+void TestScanAndRoute::codeThatMatchesNothingAsksEveryStageInOrder()
+{
+    Station station;
+    station.scan(QStringLiteral("NOPE-1-2"));
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
+    QCOMPARE(station.banner(), QStringLiteral("Cannot find 'NOPE-1-2'"));
+    QVERIFY(station.opened.isEmpty());
+
+    QStringList lines = requests();
+    QCOMPARE(lines.size(), 8);
+    // The first three run together; their order on the wire is the network's.
+    QStringList firstStage = lines.mid(0, 3);
+    firstStage.sort();
+    QCOMPARE(firstStage, (QStringList{QStringLiteral("GET /quillon/lv/api/press-sheets/"),
+                                      QStringLiteral("GET /quillon/lv/api/product-boxes/NOPE-1-2"),
+                                      QStringLiteral("GET /quillon/lv/api/ship-groups/NOPE-1-2")}));
+    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes?barcode-starts-with=NOPE-1-2-"),
+                                        QStringLiteral("GET /quillon/lv/api/components/NOPE-1-2"),
+                                        QStringLiteral("GET /varrick/api/v1/LV/getTagInfo/NOPE-1-2"),
+                                        QStringLiteral("GET /kelvane/api/v1/LV/table/NOPE-1-2"),
+                                        QStringLiteral("GET /quillon/lv/api/bins/NOPE-1-2")}));
+}
+
+void TestScanAndRoute::lengthBoundaryBetweenEntityAndSignInCodes_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("firstRequestPath");
+    QTest::addRow("200 characters are an entity code") << 200 << "/quillon/lv/api/";
+    QTest::addRow("201 characters are a sign-in code") << 201 << "/wexley/api/appcode/authenticate";
+}
+
+void TestScanAndRoute::lengthBoundaryBetweenEntityAndSignInCodes()
+{
+    QFETCH(int, length);
+    QFETCH(QString, firstRequestPath);
+    Station station;
+    station.scan(code(length));
+    if (length <= 200) {
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
+        QCOMPARE(station.banner(), QStringLiteral("Cannot find '") + code(length) + QLatin1Char('\''));
+    } else {
+        // A code nobody generated: the identity service refuses it and the scan page says so.
+        QTRY_VERIFY_WITH_TIMEOUT(!station.dialogMessage().isEmpty(), 15000);
+        QCOMPARE(station.dialogMessage(),
+                 QStringLiteral("Auth failed: Unauthorised: Cannot authenticate: Unknown application code"));
+        QCOMPARE(station.scanPage()->statusText(),
+                 QStringLiteral("Unauthorised: Cannot authenticate: Unknown application code"));
+        QVERIFY(!station.scanPage()->isLoading());
+    }
+    const QStringList lines = requests();
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().section(QLatin1Char(' '), 1).startsWith(firstRequestPath), qPrintable(lines.first()));
+    if (length > 200)
+        QCOMPARE(lines.size(), 1);
+}
+
+void TestScanAndRoute::linksAndEmptyCodesCloseWithoutALookup_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addRow("web link") << "https://quillon.example.com/boxes/PB20001";
+    QTest::addRow("other scheme") << "mailto:operator@quillon.test";
+}
+
+void TestScanAndRoute::linksAndEmptyCodesCloseWithoutALookup()
+{
+    QFETCH(QString, code);
+    Station station;
+    station.scan(code);
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
+    QVERIFY(station.opened.isEmpty());
+    QCOMPARE(requests(), QStringList());
+
+    // Without a code the page asks the scanner page; going back there ends the scan the same way.
+    station.scan(QString());
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+    QTest::mouseClick(station.navigator->currentPage()->findChild<QPushButton *>(QStringLiteral("backButton")),
+                      Qt::LeftButton);
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
+    QCOMPARE(requests(), QStringList());
+}
+
+void TestScanAndRoute::authorisationFailureStopsTheScan_data()
+{
+    QTest::addColumn<QString>("faultPath");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("api");
+    QTest::addRow("press sheet") << "/quillon/lv/api/press-sheets/" << "10001" << "pressSheets";
+    QTest::addRow("tag") << "/varrick/" << "TG70000101" << "varrick";
+    QTest::addRow("packer table") << "/kelvane/" << "PT-A" << "productTable";
+}
+
+void TestScanAndRoute::authorisationFailureStopsTheScan()
+{
+    QFETCH(QString, faultPath);
+    QFETCH(QString, code);
+    QFETCH(QString, api);
+    m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", faultPath.toStdString()}, {"status", 401}});
+    const QString expected = api == QLatin1String("pressSheets") ? NetworkClients::pressSheetsApi().makeAuthErrorMessage()
+        : api == QLatin1String("varrick")                        ? NetworkClients::varrickApi().makeAuthErrorMessage()
+                                                                 : NetworkClients::productTableApi().makeAuthErrorMessage();
+    Station station;
+    station.scan(code);
+    QTRY_COMPARE_WITH_TIMEOUT(station.dialogMessage(), expected, 15000);
+    QVERIFY(station.scanPage());
+    QCOMPARE(station.scanPage()->statusText(), expected);
+    QVERIFY(!station.scanPage()->isLoading());
+    QVERIFY(station.opened.isEmpty());
+    // Nothing after the refused stage is asked.
+    const QStringList lines = requests();
+    QVERIFY2(lines.last().contains(faultPath) || lines.mid(0, 3).join(' ').contains(faultPath), qPrintable(lines.join('\n')));
+    QVERIFY(!lines.join(' ').contains(QLatin1String("/api/bins/")));
+}
+
+void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
+{
+    Station station;
+    station.scan(QStringLiteral("12345"));
+    QTRY_COMPARE_WITH_TIMEOUT(station.scanPage() ? station.scanPage()->statusText() : QString(),
+                              QStringLiteral("Choose entity"), 15000);
+    CheckBarcodeOrQrCodePage *page = station.scanPage();
+    QVERIFY(!page->isLoading());
+    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>(QStringLiteral("candidateButton"));
+    QStringList titles;
+    for (QPushButton *button : buttons)
+        titles << button->accessibleName();
+    // The box expires later than the sheet, so it comes first.
+    QCOMPARE(titles, (QStringList{QStringLiteral("Product Box 12345"), QStringLiteral("Press Sheet 12345")}));
+    for (QPushButton *button : buttons)
+        QVERIFY(button->height() >= 64);
+    QVERIFY(station.opened.isEmpty());
+
+    QTest::mouseClick(buttons.at(1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+    QCOMPARE(station.opened.first().route, QStringLiteral("singleOperationPage"));
+    QCOMPARE(describe(station.opened.first().argument), QStringLiteral("PressSheet 12345 with its positions"));
+}
+
+void TestScanAndRoute::codeFromTheScannerPage()
+{
+    Station station;
+    station.scan(QString());
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+    QWidget *scanner = station.navigator->currentPage();
+    QCOMPARE(scanner->findChild<QLabel *>(QStringLiteral("scannerTitle"))->text(), QStringLiteral("Scan Qr or barcode"));
+    QTest::keyClicks(scanner->findChild<QLineEdit *>(QStringLiteral("manualInput")), QStringLiteral("SG30002"));
+    QTest::mouseClick(scanner->findChild<QPushButton *>(QStringLiteral("manualSend")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+    QCOMPARE(station.opened.first().route, QStringLiteral("binningOutPage"));
+    QCOMPARE(station.navigator->routeNames(), (QStringList{QStringLiteral("home"), QStringLiteral("binningOutPage")}));
+}
+
+void TestScanAndRoute::cameraReadIsNotedOnce()
+{
+    auto notes = [this] {
+        QStringList lines;
+        for (const auto &note : m_sim.request("GET", QStringLiteral("/_sim/notes")))
+            lines << QString::fromStdString(note.value("kind", std::string()) + " " + note.value("entity", std::string())
+                                            + ": " + note.value("message", std::string()));
+        return lines;
+    };
+    {
+        Station station;
+        ScannerPage::setCameraReadFlag(true); // the scanner page read the code with the camera
+        station.scan(QStringLiteral("L"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+        QCOMPARE(ScannerPage::cameraReadFlag(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(notes().size(), 2, 15000);
+    }
+    {
+        Station station;
+        station.scan(QStringLiteral("PB20001"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+    }
+    QStringList written = notes();
+    QCOMPARE(written.size(), 2);
+    written.sort();
+    QVERIFY2(written.at(0).endsWith(QStringLiteral("L-1: Scan on Quillon-Station (1.4.2) as Phantom Box")),
+             qPrintable(written.join('\n')));
+    QVERIFY2(written.at(1).endsWith(QStringLiteral("L-3: Scan on Quillon-Station (1.4.2) as Phantom Box")),
+             qPrintable(written.join('\n')));
+}
+
+void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
+{
+    if (const QString problem = TestBroker::unavailableReason(); !problem.isEmpty())
+        QFAIL(qPrintable(problem));
+    const QString exchange = QStringLiteral("quillon-mobile.events");
+    AppSettings &settings = NetworkClients::appSettings();
+    settings.rabbit = TestBroker::rabbitSettings(exchange);
+    AmqpClient::init(settings.rabbit, QStringLiteral("LV"));
+
+    // Another station, at QTX, shows its sign-in code.
+    WexleyApi &wexley = NetworkClients::wexleyApi();
+    const QString ownLocation = wexley.location();
+    wexley.init(wexley.baseUrl(), QStringLiteral("QTX"));
+    const QString signInCode = QCoro::waitFor(
+        wexley.fetchApplicationCode(QStringLiteral("2612140205042"), QStringLiteral("station"), QString()));
+    wexley.init(wexley.baseUrl(), ownLocation);
+    QVERIFY(signInCode.size() > 200);
+
+    RawAmqpPeer otherStation;
+    otherStation.declareExchange(exchange);
+    otherStation.listen(exchange, AmqpClient::sendKey(QStringLiteral("QTX"), QStringLiteral("auth")));
+
+    Station station;
+    station.scan(signInCode);
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
+    QTRY_COMPARE(station.banner(), QStringLiteral("Success"));
+
+    const std::optional<RawAmqpPeer::Message> message = otherStation.next(10000);
+    QVERIFY2(message, "the other station got no sign-in message");
+    const json body = json::parse(message->body.toStdString());
+    QCOMPARE(body.value("appId", std::string()), std::string("2612140205042"));
+    QCOMPARE(body["user"].value("email", std::string()), std::string("operator@quillon.test"));
+    // The other station is moved to this operator's site.
+    QCOMPARE(body.value("location", std::string()), std::string("LV"));
+}
+
+QTEST_MAIN(TestScanAndRoute)
+#include "tst_scan_and_route.moc"
