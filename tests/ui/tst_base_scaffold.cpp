@@ -19,6 +19,14 @@
 
 namespace {
 
+/// Where QUILLON_SCREENSHOT_DIR is set, keeps a picture of the window for a person to look at.
+void saveScreenshot(QWidget *widget, const char *name)
+{
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 /// One key stroke as a keyboard-wedge scanner (or a person) makes it.
 struct Stroke {
     QString text;
@@ -309,6 +317,7 @@ void TestBaseScaffold::desktopScannerPageShowsTheTitleAndOptionalInputRow()
     QTest::keyClick(input, Qt::Key_Backspace);
     QVERIFY(!send->isEnabled());
     QVERIFY(send->height() >= 64);
+    saveScreenshot(&page, "scanner-page-manual");
 }
 
 void TestBaseScaffold::wedgeScanClosesTheScannerPageAndKeepsTheCameraFlag_data()

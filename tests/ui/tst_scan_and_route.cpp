@@ -27,6 +27,14 @@
 
 namespace {
 
+/// Where QUILLON_SCREENSHOT_DIR is set, keeps a picture of the window for a person to look at.
+void saveScreenshot(QWidget *widget, const char *name)
+{
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 using json = nlohmann::ordered_json;
 
 /// What a route argument holds, as a line the tables can name.
@@ -347,6 +355,7 @@ void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
     QCOMPARE(titles, (QStringList{QStringLiteral("Product Box 12345"), QStringLiteral("Press Sheet 12345")}));
     for (QPushButton *button : buttons)
         QVERIFY(button->height() >= 64);
+    saveScreenshot(&station.window, "scan-choose-entity");
     QVERIFY(station.opened.isEmpty());
 
     QTest::mouseClick(buttons.at(1), Qt::LeftButton);

@@ -152,7 +152,7 @@ std::optional<QString> CameraScanner::decode(const QVideoFrame &frame)
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid())
         return std::nullopt;
-    return QString::fromStdString(result.utf8());
+    return QString::fromStdWString(result.text());
 }
 
 void CameraScanner::onFrame(const QVideoFrame &frame)
