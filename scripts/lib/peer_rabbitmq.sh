@@ -117,7 +117,9 @@ EOF
     # The password goes to the broker on stdin, never on a command line.
     if ! { _rabbitmq_ctl "$dir" add_vhost "$vhost" </dev/null &&
            printf '%s\n' "$password" | _rabbitmq_ctl "$dir" add_user "$user" &&
-           _rabbitmq_ctl "$dir" set_permissions -p "$vhost" "$user" '.*' '.*' '.*' </dev/null; } \
+           _rabbitmq_ctl "$dir" set_permissions -p "$vhost" "$user" '.*' '.*' '.*' </dev/null &&
+           # The station signs in on the default virtual host "/"; the demo and end-to-end runs use it.
+           _rabbitmq_ctl "$dir" set_permissions -p / "$user" '.*' '.*' '.*' </dev/null; } \
          >"$dir/log/setup.out" 2>&1; then
         echo "rabbitmq_node_start: could not set up vhost/user:" >&2
         cat "$dir/log/setup.out" >&2

@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "fake_http_server.h"
 
 #include "api/quillon/bins_api.h"
@@ -19,7 +20,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-using ApiCall = std::function<QCoro::Task<void>()>;
+using ApiCall = std::function<QCoro::Task<bool>()>;
 Q_DECLARE_METATYPE(ApiCall)
 
 namespace {
@@ -67,9 +68,11 @@ QByteArray list(const QList<QByteArray> &elements)
     return '[' + elements.join(',') + ']';
 }
 
-template<class T> QCoro::Task<void> discard(QCoro::Task<T> task)
+// Rows of one table hold operations of different result types.
+template<class T> QCoro::Task<bool> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
+    co_return true;
 }
 
 } // namespace
@@ -279,7 +282,7 @@ private slots:
         const QString note = QStringLiteral("Scan on Quillon-Station (1.2.3)");
         QTest::addRow("sendProductBoxNote") << ApiCall([this, note] { return discard(m_notes.sendProductBoxNote("B1", note)); })
                                             << QByteArray("POST") << QByteArray("/api/product-boxes/B1/notes")
-                                            << QByteArray(R"({"message":"Scan on Quillon-Station (1.2.3)"})") << 201
+                                            << QByteArray(R"x({"message":"Scan on Quillon-Station (1.2.3)"})x") << 201
                                             << QByteArray() << "Cannot send note about product box B1";
         QTest::addRow("sendShipGroupNote empty message")
             << ApiCall([this] { return discard(m_notes.sendShipGroupNote("SG1", "")); }) << QByteArray("POST")
@@ -316,7 +319,7 @@ private slots:
         m_sheet.id = 5;
 
         m_server.respond(method, target, {expect, expect == 201 ? "Created" : "OK", answer});
-        QCoro::waitFor(call());
+        awaitTask(call());
         QCOMPARE(m_server.requests().size(), 1);
         const RecordedRequest request = m_server.lastRequest();
         QCOMPARE(request.method, method);
@@ -331,7 +334,7 @@ private slots:
         const QByteArray otherReason = other == 201 ? "Created" : "OK";
         m_server.respond(method, target, {other, otherReason, answer});
         try {
-            QCoro::waitFor(call());
+            awaitTask(call());
             QFAIL("accepted a status it does not expect");
         } catch (const FetchDataException &e) {
             QCOMPARE(e.text(), QStringLiteral("Error During Communication: %1: %2 %3")
@@ -345,7 +348,7 @@ private slots:
     {
         m_server.respond("GET", "/api/press-sheets/5/positions", {200, "OK", list({position(1, 100, 1), position(2, 100, 2)})});
         PressSheet sheet = PressSheet::fromJson(ordered_json::parse(kPressSheet.toStdString()));
-        const PressSheet filled = QCoro::waitFor(m_pressSheetItems.fillPressSheetWithItems(sheet));
+        const PressSheet filled = awaitTask(m_pressSheetItems.fillPressSheetWithItems(sheet));
         QCOMPARE(filled.id, 5);
         QCOMPARE(filled.quantity, 10);
         QCOMPARE(filled.items.size(), 2);
@@ -363,7 +366,7 @@ private slots:
             item.orderItem = OrderItem::placeholder(item.order, item.orderItemNumber);
         m_server.respond("GET", "/api/press-sheets/5/order-items", {200, "OK", list({orderItem(200, 1), orderItem(100, 1)})});
 
-        const QList<OrderItem> items = QCoro::waitFor(m_orders.findOrderItemsForPressSheet(m_sheet));
+        const QList<OrderItem> items = awaitTask(m_orders.findOrderItemsForPressSheet(m_sheet));
         QCOMPARE(items.size(), 2);
         QCOMPARE(m_sheet.items[0].orderItem.referenceId, QStringLiteral("R-100-1"));
         QCOMPARE(m_sheet.items[2].orderItem.referenceId, QStringLiteral("R-200-1"));
@@ -417,7 +420,7 @@ private slots:
         QFETCH(QString, startOfError);
         m_server.respond("GET", target, {200, "OK", answer});
         try {
-            QCoro::waitFor(call());
+            awaitTask(call());
             QFAIL("a bad answer was accepted");
         } catch (const JsonParseError &e) {
             QVERIFY2(e.message().startsWith(startOfError), e.what());
@@ -429,7 +432,7 @@ private slots:
         const QByteArray bytes("^XA^FD\xC4\xE9\xFF\x80^XZ");
         m_server.respond("GET", "/api/ship-groups/X1/labels/packing-list",
                          {200, "OK", R"({"label":")" + bytes.toBase64() + R"("})"});
-        const QString label = QCoro::waitFor(m_labels.fetchShipBoxLabel("X1"));
+        const QString label = awaitTask(m_labels.fetchShipBoxLabel("X1"));
         QCOMPARE(label.size(), bytes.size());
         QCOMPARE(label, QStringLiteral("^XA^FD") + QChar(0xC4) + QChar(0xE9) + QChar(0xFF) + QChar(0x80)
                             + QStringLiteral("^XZ"));
@@ -440,7 +443,7 @@ private slots:
         m_server.respond("GET", "/api/bins?page=1&per_page=100", {200, "OK", list({bin(1), bin(2)})});
         m_server.respond("GET", "/api/bins?page=2&per_page=100", {200, "OK", "[]"});
         m_server.respond("GET", "/api/bins?page=3&per_page=100", {200, "OK", list({bin(3)})});
-        const QList<Bin> bins = QCoro::waitFor(m_bins.searchAllBins());
+        const QList<Bin> bins = awaitTask(m_bins.searchAllBins());
         QCOMPARE(bins.size(), 2);
         QCOMPARE(bins[0].id, 1);
         QCOMPARE(bins[1].id, 2);
@@ -450,14 +453,14 @@ private slots:
     void emptySearchIsAnEmptyList()
     {
         m_server.respond("GET", "/api/product-boxes?barcode-starts-with=T9-", {200, "OK", "[]"});
-        QVERIFY(QCoro::waitFor(m_productBoxes.searchProductBoxes({{"barcode-starts-with", "T9-"}})).isEmpty());
+        QVERIFY(awaitTask(m_productBoxes.searchProductBoxes({{"barcode-starts-with", "T9-"}})).isEmpty());
         m_server.respond("GET", "/api/printers", {200, "OK", "[]"});
-        QVERIFY(QCoro::waitFor(m_printers.fetchLabelPrintersInfo()).isEmpty());
+        QVERIFY(awaitTask(m_printers.fetchLabelPrintersInfo()).isEmpty());
     }
 
     void dotCodesNeverLeaveTheStation()
     {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, QCoro::waitFor(m_productBoxes.fetchProductBox("..")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, awaitTask(m_productBoxes.fetchProductBox("..")));
         QCOMPARE(m_server.requests().size(), 0);
     }
 

@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "fake_http_server.h"
 #include "log_listener.h"
 
@@ -160,7 +161,7 @@ private slots:
         BaseNetworkApi api(client);
         const HttpHeaders headers = sableway ? api.createSablewayAuthNetworkHeaders() : api.createWexleyAuthNetworkHeaders();
         m_server.respond("GET", "/h", {200, "OK", "{}"});
-        QCoro::waitFor(RestClient::get(QUrl(m_server.baseUrl() + "/h"), headers));
+        awaitTask(RestClient::get(QUrl(m_server.baseUrl() + "/h"), headers));
 
         const RecordedRequest request = m_server.lastRequest();
         QCOMPARE(request.ownHeaderNames(), names);
@@ -172,7 +173,7 @@ private slots:
     {
         m_server.respond("PATCH", "/p", {422, "Unprocessable Entity", R"({"message":"no"})"});
         const HttpResponse response =
-            QCoro::waitFor(RestClient::patch(QUrl(m_server.baseUrl() + "/p"), "{\"quantity\":3}", {}));
+            awaitTask(RestClient::patch(QUrl(m_server.baseUrl() + "/p"), "{\"quantity\":3}", {}));
         QCOMPARE(response.statusCode, 422);
         QCOMPARE(response.reasonPhrase, QStringLiteral("Unprocessable Entity"));
         QCOMPARE(response.body, QByteArray(R"({"message":"no"})"));
@@ -200,7 +201,7 @@ private slots:
         for (int status : answers)
             m_server.enqueue("POST", "/retry", {status, status == 200 ? "OK" : "Whatever", QByteArray::number(status)});
         const HttpResponse response =
-            QCoro::waitFor(RestClient::post(QUrl(m_server.baseUrl() + "/retry"), "payload", {}));
+            awaitTask(RestClient::post(QUrl(m_server.baseUrl() + "/retry"), "payload", {}));
 
         QCOMPARE(response.statusCode, expectedStatus);
         QCOMPARE(response.body, QByteArray::number(expectedStatus));
@@ -222,7 +223,7 @@ private slots:
         LogListener log;
         m_server.respond("GET", "/api/bins/7", {200, "OK", "{}"});
         const QString url = m_server.baseUrl() + "/api/bins/7";
-        QCoro::waitFor(RestClient::get(QUrl(url), {}));
+        awaitTask(RestClient::get(QUrl(url), {}));
 
         QTRY_COMPARE(log.messages().size(), 2);
         // A marker sent afterwards shows that no third request line was on its way.
@@ -247,7 +248,7 @@ private slots:
         LogListener log;
         const QString url = QStringLiteral("http://127.0.0.1:%1/api/bins/7").arg(closedPort());
         try {
-            QCoro::waitFor(RestClient::get(QUrl(url), {}));
+            awaitTask(RestClient::get(QUrl(url), {}));
             QFAIL("no exception for a refused connection");
         } catch (const TransportException &e) {
             QVERIFY2(e.text().contains(QStringLiteral("refused"), Qt::CaseInsensitive), e.what());
@@ -266,7 +267,7 @@ private slots:
         RestClient client;
         BaseNetworkApi api(client);
         QVERIFY_THROWS_EXCEPTION(TransportException,
-                                 QCoro::waitFor(RestClient::get(UrlBuilder::build(api.baseUrl(), "/api/bins/7"), {})));
+                                 awaitTask(RestClient::get(UrlBuilder::build(api.baseUrl(), "/api/bins/7"), {})));
     }
 
     void secretsAreLeftOutOfTheLog_data()
@@ -296,7 +297,7 @@ private slots:
         LogListener log;
         m_server.respond("POST", "/oauth2/token", {200, "OK", "{}"});
         const QByteArray body = "grant_type=password&client_id=station&client_secret=S3cret&username=ann&password=hunter2";
-        QCoro::waitFor(RestClient::post(QUrl(m_server.baseUrl() + "/oauth2/token"), body,
+        awaitTask(RestClient::post(QUrl(m_server.baseUrl() + "/oauth2/token"), body,
                                         {{"Content-Type", "application/x-www-form-urlencoded"}}));
         QTRY_COMPARE(log.lines().size(), 2);
         const QString all = log.lines().join(QLatin1Char('\n'));
@@ -326,7 +327,7 @@ private slots:
 
         // On the wire the segment arrives exactly as encoded, still one segment.
         m_server.setFallback({200, "OK", "{}"});
-        QCoro::waitFor(RestClient::get(UrlBuilder::build(m_server.baseUrl(), "/api/components/" + segment), {}));
+        awaitTask(RestClient::get(UrlBuilder::build(m_server.baseUrl(), "/api/components/" + segment), {}));
         QCOMPARE(m_server.lastRequest().target, ("/api/components/" + segment).toLatin1());
     }
 

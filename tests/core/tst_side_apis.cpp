@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "fake_http_server.h"
 
 #include "api/dravo/dravo_api.h"
@@ -15,7 +16,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-using ApiCall = std::function<QCoro::Task<void>()>;
+using ApiCall = std::function<QCoro::Task<bool>()>;
 Q_DECLARE_METATYPE(ApiCall)
 
 namespace {
@@ -41,9 +42,11 @@ QByteArray list(const QByteArray &element)
     return '[' + element + ']';
 }
 
-template<class T> QCoro::Task<void> discard(QCoro::Task<T> task)
+// Rows of one table hold operations of different result types.
+template<class T> QCoro::Task<bool> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
+    co_return true;
 }
 
 } // namespace
@@ -128,7 +131,7 @@ private slots:
         QFETCH(QList<QByteArray>, headers);
 
         m_server.respond(method, target, {200, "OK", answer});
-        QCoro::waitFor(call());
+        awaitTask(call());
         const RecordedRequest request = m_server.lastRequest();
         QCOMPARE(m_server.requests().size(), 1);
         QCOMPARE(request.method, method);
@@ -144,7 +147,7 @@ private slots:
 
         m_server.respond(method, target, {201, "Created", answer});
         try {
-            QCoro::waitFor(call());
+            awaitTask(call());
             QFAIL("accepted 201");
         } catch (const FetchDataException &e) {
             QCOMPARE(e.text(), QStringLiteral("Error During Communication: ") + failure + QStringLiteral(": 201 Created"));
@@ -175,7 +178,7 @@ private slots:
         QFETCH(QString, failure);
         m_server.respond("GET", "/api/v1/KY/tables", {status, status == 200 ? "OK" : "Whatever", body});
         try {
-            const QList<ProductTable> result = QCoro::waitFor(m_tables.fetchProductTables());
+            const QList<ProductTable> result = awaitTask(m_tables.fetchProductTables());
             QCOMPARE(result.size(), tables);
         } catch (const std::exception &e) {
             QCOMPARE(QString::fromUtf8(e.what()), failure);
@@ -189,15 +192,15 @@ private slots:
         const QString label = QStringLiteral("^XA^FD") + QChar(0xC4) + QStringLiteral("ber^FS^XZ");
         m_server.respond("POST", "/print?queue=zebra%201", {200, "OK", "printed \xC3\xA4"});
 
-        QCOMPARE(QCoro::waitFor(printer.printLabel(label)), QString::fromUtf8("printed \xC3\xA4"));
+        QCOMPARE(awaitTask(printer.printLabel(label)), QString::fromUtf8("printed \xC3\xA4"));
         const RecordedRequest request = m_server.lastRequest();
-        QCOMPARE(request.body, QByteArray("^XA^FD\xC4ber^FS^XZ"));
+        QCOMPARE(request.body, QByteArray("^XA^FD\xC4" "ber^FS^XZ"));
         for (const QByteArray name : {"Accept", "X-Client-Name", "Authorization", "X-Sableway-ApiKey"})
             QVERIFY2(request.header(name).isNull(), name.constData());
 
         m_server.respond("POST", "/print?queue=zebra%201", {500, "Internal Server Error", ""});
         try {
-            QCoro::waitFor(printer.printLabel(label));
+            awaitTask(printer.printLabel(label));
             QFAIL("a refused label counted as printed");
         } catch (const FetchDataException &e) {
             QCOMPARE(e.text(), QStringLiteral("Error During Communication: Cannot sent label to printer: %1/print?queue=zebra 1: "
@@ -209,7 +212,7 @@ private slots:
     void printLabelWithoutPrinterFailsAtTheTransport()
     {
         LprPrinterApi printer(m_client);
-        QVERIFY_THROWS_EXCEPTION(TransportException, QCoro::waitFor(printer.printLabel(QStringLiteral("^XA^XZ"))));
+        QVERIFY_THROWS_EXCEPTION(TransportException, awaitTask(printer.printLabel(QStringLiteral("^XA^XZ"))));
     }
 
 private:

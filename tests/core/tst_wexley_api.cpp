@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "fake_http_server.h"
 
 #include "api/wexley/access_token_payload.h"
@@ -62,7 +63,7 @@ private slots:
         QFETCH(QString, requestId);
         QFETCH(QByteArray, body);
         m_server.respond("POST", "/api/appcode/generate", {201, "Created", R"({"result":{"code":"483920"}})"});
-        QCOMPARE(QCoro::waitFor(m_api.fetchApplicationCode("2406051234567", "KY2", requestId)), QStringLiteral("483920"));
+        QCOMPARE(awaitTask(m_api.fetchApplicationCode("2406051234567", "KY2", requestId)), QStringLiteral("483920"));
         const RecordedRequest request = m_server.lastRequest();
         QCOMPARE(request.body, body);
         QCOMPARE(request.ownHeaderNames(), (QList<QByteArray>{"Accept", "X-Client-Name", "Authorization", "Content-Type"}));
@@ -103,7 +104,7 @@ private slots:
         QFETCH(QString, error);
         m_server.respond("POST", "/api/appcode/generate", {status, status == 200 ? "OK" : "Whatever", body});
         try {
-            QCOMPARE(QCoro::waitFor(m_api.fetchApplicationCode("A1", "LV", "")), code);
+            QCOMPARE(awaitTask(m_api.fetchApplicationCode("A1", "LV", "")), code);
             QVERIFY(error.isEmpty());
         } catch (const std::exception &e) {
             QVERIFY2(errorText(e).startsWith(error) && !error.isEmpty(), e.what());
@@ -131,7 +132,7 @@ private slots:
         QFETCH(QString, error);
         m_server.respond("POST", "/api/appcode/authenticate", {status, status == 200 ? "OK" : "Whatever", body});
         try {
-            QCOMPARE(QCoro::waitFor(m_api.authenticateWithApplicationCode("483920")), QString::fromUtf8(body));
+            QCOMPARE(awaitTask(m_api.authenticateWithApplicationCode("483920")), QString::fromUtf8(body));
             QVERIFY(error.isEmpty());
         } catch (const std::exception &e) {
             QVERIFY2(!error.isEmpty() && errorText(e).startsWith(error), e.what());
@@ -166,8 +167,8 @@ private slots:
                               .arg(access)
                               .toUtf8()});
         const WexleyToken token = impersonate
-            ? QCoro::waitFor(m_api.fetchTokenByImpersonating("station", "s&cr=t", "ann@example.com"))
-            : QCoro::waitFor(m_api.fetchTokenByLogin("svc@example.com", "p w+", "station", "s&cr=t"));
+            ? awaitTask(m_api.fetchTokenByImpersonating("station", "s&cr=t", "ann@example.com"))
+            : awaitTask(m_api.fetchTokenByLogin("svc@example.com", "p w+", "station", "s&cr=t"));
 
         const RecordedRequest request = m_server.lastRequest();
         QCOMPARE(request.body, form);
@@ -205,7 +206,7 @@ private slots:
         QFETCH(QString, error);
         m_server.respond("POST", "/oauth2/token", {status, status == 200 ? "OK" : "Whatever", body});
         try {
-            QCoro::waitFor(m_api.fetchTokenByLogin("u", "p", "c", "s"));
+            awaitTask(m_api.fetchTokenByLogin("u", "p", "c", "s"));
             QFAIL("a bad token answer was accepted");
         } catch (const std::exception &e) {
             QVERIFY2(errorText(e).startsWith(error), e.what());

@@ -348,7 +348,8 @@ private Q_SLOTS:
         PrinterQrCode code(job(DataFormat::zpl, QStringLiteral("Zebra1"), "^XA^XZ", kStationAppId), true,
                            [&pressed](const PrintingData &record) { pressed = record; });
         code.setQrSize(240);
-        code.resize(code.sizeHint());
+        code.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&code));
         const QString record = QStringLiteral(R"({"appId":"%1","printer":"Zebra1","dataFormat":"zpl"})").arg(kStationAppId);
 
         QCOMPARE(code.caption(), QStringLiteral("Zebra1 (default)"));
@@ -591,8 +592,10 @@ private Q_SLOTS:
 
         navigator()->push(QStringLiteral("printingMenuPage"),
                           QVariant::fromValue(job(DataFormat::zpl, {}, sampleLabel("Medium"))));
-        // Seen as it is before it routes (a device that is waiting for its scanner looks the same).
-        QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+        // Seen as it is before it routes (as it stays when routing fails): lay it out, but let no
+        // timer run yet.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("printingMenuPage"));
         check(QStringLiteral("printing_menu"));
         QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("printersListPage"));
 

@@ -28,15 +28,18 @@ QCoro::Task<QString> WexleyApi::fetchApplicationCode(QString appId, QString cate
     const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/api/appcode/generate")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());
     // The body is read before the status: the service reports its own status inside it.
-    const ordered_json json = jsonBody(response, context);
+    jsonBody(response, context);
     if (response.statusCode != 200 && response.statusCode != 201) {
-        const JsonReader reader(json, "application code answer");
-        const QString statusText = reader.requiredText("statusCode");
-        bool isNumber = false;
-        const int status = statusText.toInt(&isNumber);
-        if (!isNumber)
-            reader.fail("statusCode", QStringLiteral("is not a number: \"%1\"").arg(statusText));
-        if (status != 200)
+        const int reportedStatus = parseAnswer(response, context, [](const ordered_json &answer) {
+            const JsonReader reader(answer, "application code answer");
+            const QString statusText = reader.requiredText("statusCode");
+            bool isNumber = false;
+            const int status = statusText.toInt(&isNumber);
+            if (!isNumber)
+                reader.fail("statusCode", QStringLiteral("is not a number: \"%1\"").arg(statusText));
+            return status;
+        });
+        if (reportedStatus != 200)
             errorHandler(response, context);
     }
     co_return parseAnswer(response, context, [](const ordered_json &answer) {
