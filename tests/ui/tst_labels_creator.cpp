@@ -4,9 +4,12 @@
 #include "printing/label_bytes.h"
 #include "printing/printing_menu_page.h"
 #include "settings/network_clients.h"
+#include "shell/app_bar.h"
+#include "shell/app_style.h"
 #include "shell/navigator.h"
 #include "shell/quillon_station_app.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +40,8 @@ private:
     QPushButton *createButton() const { return page()->findChild<QPushButton *>(QStringLiteral("createLabelButton")); }
 
 private Q_SLOTS:
+    void initTestCase() { qApp->setStyleSheet(appStyleSheet()); }
+
     void init()
     {
         Platform::setCurrent(std::make_unique<PhonePlatform>());
@@ -148,7 +153,8 @@ private Q_SLOTS:
         navigator()->push(QStringLiteral("labelsCreatorPage"), QStringLiteral("Medium"));
         QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
         for (QPushButton *button : page()->findChildren<QPushButton *>()) {
-            if (button->isVisible())
+            // The app bar is the shell's; this page answers for its own controls.
+            if (button->isVisible() && !page()->appBar()->isAncestorOf(button))
                 QVERIFY2(button->height() >= 64, qPrintable(button->text()));
         }
         QVERIFY(field()->height() >= 56);

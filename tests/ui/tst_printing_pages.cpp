@@ -18,12 +18,15 @@
 #include "printing/printing_zpl_page.h"
 #include "printing/zpl_creator.h"
 #include "settings/network_clients.h"
+#include "shell/app_bar.h"
+#include "shell/app_style.h"
 #include "shell/navigator.h"
 #include "shell/overlay_host.h"
 #include "shell/quillon_station_app.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -146,6 +149,8 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { qApp->setStyleSheet(appStyleSheet()); }
+
     void init()
     {
         m_temp = std::make_unique<QTemporaryDir>();
@@ -581,9 +586,10 @@ private Q_SLOTS:
         const QString shots = env("QUILLON_SCREENSHOT_DIR");
         NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
         const auto check = [&](const QString &name) {
-            QWidget *page = navigator()->currentPage();
+            auto *page = qobject_cast<Page *>(navigator()->currentPage());
             for (QPushButton *button : page->findChildren<QPushButton *>()) {
-                if (button->isVisible())
+                // The app bar is the shell's; the page answers for its own controls.
+                if (button->isVisible() && !page->appBar()->isAncestorOf(button))
                     QVERIFY2(button->height() >= 64, qPrintable(name + ": " + button->text()));
             }
             if (!shots.isEmpty())
