@@ -86,7 +86,7 @@ void TestPlatformPaths::programsPathPerPlatform_data()
     QTest::addColumn<QString>("expected");
 
     const int windows = int(Platform::Os::Windows);
-    const int linux = int(Platform::Os::Linux);
+    const int onLinux = int(Platform::Os::Linux);
     QTest::addRow("windows 32-bit program files")
         << windows << "PROGRAMFILES(X86)" << "C:\\Program Files (x86)" << "AnyDesk"
         << "C:\\Program Files (x86)\\quillon-stations\\AnyDesk";
@@ -96,13 +96,13 @@ void TestPlatformPaths::programsPathPerPlatform_data()
         << windows << "" << "" << "AnyDesk" << "C:\\Program Files (x86)\\quillon-stations\\AnyDesk";
     QTest::addRow("windows ignores HOME") << windows << "HOME" << "/home/op" << "AnyDesk"
                                           << "C:\\Program Files (x86)\\quillon-stations\\AnyDesk";
-    QTest::addRow("linux home") << linux << "HOME" << "/home/op" << "scanner" << "/home/op/quillon-stations/scanner";
-    QTest::addRow("linux name kept as it is") << linux << "HOME" << "/home/op" << "Press Proxy"
+    QTest::addRow("linux home") << onLinux << "HOME" << "/home/op" << "scanner" << "/home/op/quillon-stations/scanner";
+    QTest::addRow("linux name kept as it is") << onLinux << "HOME" << "/home/op" << "Press Proxy"
                                               << "/home/op/quillon-stations/Press Proxy";
     QTest::addRow("macOS counts as any other platform")
         << int(Platform::Os::MacOs) << "HOME" << "/Users/op" << "scanner" << "/Users/op/quillon-stations/scanner";
     QTest::addRow("linux HOME unset falls back to the user's home folder")
-        << linux << "" << "" << "scanner" << QDir::homePath() + "/quillon-stations/scanner";
+        << onLinux << "" << "" << "scanner" << QDir::homePath() + "/quillon-stations/scanner";
 }
 
 void TestPlatformPaths::programsPathPerPlatform()

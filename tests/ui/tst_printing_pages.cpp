@@ -586,6 +586,7 @@ private Q_SLOTS:
         const QString shots = env("QUILLON_SCREENSHOT_DIR");
         NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
         const auto check = [&](const QString &name) {
+            QCoreApplication::sendPostedEvents();
             auto *page = qobject_cast<Page *>(navigator()->currentPage());
             for (QPushButton *button : page->findChildren<QPushButton *>()) {
                 // The app bar is the shell's; the page answers for its own controls.

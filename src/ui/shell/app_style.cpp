@@ -17,6 +17,8 @@ QPushButton#cancelButton { background: #757575; }
 QLineEdit, QSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
 QCheckBox::indicator { width: 40px; height: 40px; }
 QLabel#notFound { font-size: 28pt; }
+QLineEdit#labelText { font-size: 28pt; min-height: 80px; }
+QLineEdit#labelText[readOnly="true"] { background: #E0E0E0; }
 QFrame#banner { border-radius: 8px; }
 QFrame#banner[warning="true"] { background: #C62828; }
 QFrame#banner[warning="false"] { background: #2E7D32; }
