@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "fake_http_server.h"
 #include "log_listener.h"
 #include "network/transport_exception.h"
@@ -10,9 +11,9 @@
 #include "programs/sig_v4_signer.h"
 #include "programs/zip_unpacker.h"
 #include "settings/network_clients.h"
+#include "site_sim.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -118,7 +119,7 @@ template<typename Exception, typename Task>
 Exception expectFailure(Task &&task)
 {
     try {
-        QCoro::waitFor(std::forward<Task>(task));
+        awaitTask(std::forward<Task>(task));
     } catch (const Exception &failure) {
         return failure;
     }
@@ -182,7 +183,7 @@ private:
     QString programFolder(const QString &name) const { return home() + "/quillon-stations/" + name; }
 
     QTemporaryDir m_root;
-    QProcess m_sim;
+    SiteSim m_site;
     QString m_simProblem;
     QString m_simEndpoint, m_simAccessKey, m_simSecretKey;
 };
@@ -206,38 +207,15 @@ void TestProgramStore::init()
 void TestProgramStore::cleanupTestCase()
 {
     Platform::setCurrent(nullptr);
-    if (m_sim.state() != QProcess::NotRunning) {
-        m_sim.terminate();
-        if (!m_sim.waitForFinished(5000))
-            m_sim.kill();
-    }
+    m_site.stop();
 }
 
 QString TestProgramStore::startSimulator()
 {
-    const QString program = qEnvironmentVariable("QUILLON_SIM");
-    if (program.isEmpty())
-        return QStringLiteral("site simulator: QUILLON_SIM is not set (run through ctest)");
-    const QString config = m_root.filePath(QStringLiteral("sim-deployment.json"));
-    m_sim.setProgram(program);
-    m_sim.setArguments({"--host", "127.0.0.1", "--s3-port", "0", "--write-config", config});
-    m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_sim.start();
-    if (!m_sim.waitForStarted(10000))
-        return QStringLiteral("site simulator %1 cannot be started: %2").arg(program, m_sim.errorString());
-
-    QDeadlineTimer deadline(30000);
-    while (!m_sim.canReadLine()) {
-        if (deadline.hasExpired() || m_sim.state() == QProcess::NotRunning)
-            return QStringLiteral("site simulator %1 never printed its READY line").arg(program);
-        m_sim.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    const QByteArray ready = m_sim.readLine();
-    if (!ready.startsWith("READY "))
-        return QStringLiteral("site simulator printed \"%1\" instead of READY").arg(QString::fromUtf8(ready.trimmed()));
-
+    if (const QString problem = m_site.start(); !problem.isEmpty())
+        return problem;
     try {
-        std::ifstream in(config.toStdString());
+        std::ifstream in(m_site.configPath().toStdString());
         const ordered_json written = ordered_json::parse(in);
         const ordered_json &s3 = written.at("awsS3");
         m_simEndpoint = QString::fromStdString(s3.at("endpoint").get<std::string>());
@@ -448,6 +426,7 @@ void TestProgramStore::installedState()
         QFile file(folder + "/" + executable);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("x");
+        QVERIFY(file.flush());
         QVERIFY(file.setFileTime(storeTime.addDays(ageDays), QFileDevice::FileModificationTime));
     }
     if (withSettings) {

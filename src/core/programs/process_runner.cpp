@@ -3,6 +3,7 @@
 #include "programs/process_exception.h"
 
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,8 +44,12 @@ QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList argum
     process.setArguments(arguments);
     // Nothing is ever typed into these programs; a closed input keeps one that reads it from hanging.
     process.setStandardInputFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process).start(QIODevice::ReadOnly);
-    if (!started) {
+    // Awaiting the state rather than QCoro's start(): that one notices a program that cannot be
+    // started only at its 30-second timeout, which would leave the operator waiting for nothing.
+    process.start(QIODevice::ReadOnly);
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.error() == QProcess::FailedToStart) {
         throw ProcessException(QStringLiteral("Cannot start %1: %2")
                                    .arg(program.isEmpty() ? QStringLiteral("a program without a path") : program,
                                         process.errorString()));
