@@ -252,11 +252,11 @@ void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()
     page->clearFocus();
     QCOMPARE(QApplication::focusWidget(), nullptr);
 
-    auto dialog = Dialogs::showWarningDialog(page, QStringLiteral("Label printer offline"));
+    [[maybe_unused]] auto dialog = Dialogs::showWarningDialog(page, QStringLiteral("Label printer offline"));
     OverlayHost *host = OverlayHost::forWidget(page);
     QTRY_COMPARE(host->openDialogs(), 1);
     host->topDialog()->finish(false);
-    QCoro::waitFor(dialog);
+    QTRY_COMPARE(host->openDialogs(), 0);
 
     QTRY_COMPARE(QApplication::focusWidget(), page);
     type(QStringLiteral("=::=42:==:"), page);
@@ -273,7 +273,7 @@ void TestBaseScaffold::ignoresKeysWhileADialogIsOpen()
     station.navigator->setCurrentWidget(page);
     QTRY_COMPARE(QApplication::focusWidget(), page);
 
-    auto dialog = Dialogs::showWarningDialog(page, QStringLiteral("Scan again"));
+    [[maybe_unused]] auto dialog = Dialogs::showWarningDialog(page, QStringLiteral("Scan again"));
     OverlayHost *host = OverlayHost::forWidget(page);
     QTRY_COMPARE(host->openDialogs(), 1);
     QTRY_VERIFY(QApplication::focusWidget() != page);
@@ -281,7 +281,7 @@ void TestBaseScaffold::ignoresKeysWhileADialogIsOpen()
     QCOMPARE(spy.size(), 0);
     QCOMPARE(page->keyBuffer(), QString());
     host->topDialog()->finish(false);
-    QCoro::waitFor(dialog);
+    QTRY_COMPARE(host->openDialogs(), 0);
     QTRY_COMPARE(QApplication::focusWidget(), page);
 }
 

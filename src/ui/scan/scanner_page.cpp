@@ -75,6 +75,7 @@ ScannerPage::ScannerPage(const QString &pageTitle, bool manualInputAllowed, QWid
         m_send = new QPushButton(QStringLiteral("->"));
         m_send->setObjectName(QStringLiteral("manualSend"));
         m_send->setMinimumSize(96, 64);
+        m_send->setFont(font);
         m_send->setEnabled(false);
         row->addWidget(m_input, 1);
         row->addWidget(m_send);

@@ -28,8 +28,12 @@ QCoro::Task<bool> runDialog(QWidget *context, DialogFrame *dialog)
         delete dialog;
         co_return false;
     }
+    // The dialog is deleted as soon as it finishes, before a queued resume on it would run; the
+    // answer is relayed through an object that lives in this coroutine until it has resumed.
+    DialogAnswer answer;
+    QObject::connect(dialog, &DialogFrame::finished, &answer, &DialogAnswer::given);
     host->showDialog(dialog);
-    co_return co_await qCoro(dialog, &DialogFrame::finished);
+    co_return co_await qCoro(&answer, &DialogAnswer::given);
 }
 
 } // namespace

@@ -23,6 +23,14 @@ private:
     bool m_finished = false;
 };
 
+/// Carries a dialog's answer to the coroutine waiting for it.
+class DialogAnswer : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void given(bool accepted);
+};
+
 /// Lives on a top-level window and carries its modal dialogs and its banner queue.
 class OverlayHost : public QObject
 {
