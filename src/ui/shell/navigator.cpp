@@ -38,8 +38,7 @@ void Navigator::finish(Entry entry, const QVariant &result)
 
 QCoro::Task<QVariant> Navigator::push(const QString &route, const QVariant &argument)
 {
-    RouteCompletion *completion = show(route, argument);
-    co_return co_await qCoro(completion, &RouteCompletion::done);
+    co_return co_await awaitCompletion(show(route, argument));
 }
 
 QCoro::Task<QVariant> Navigator::replace(const QString &route, const QVariant &argument,
@@ -50,7 +49,16 @@ QCoro::Task<QVariant> Navigator::replace(const QString &route, const QVariant &a
     const Entry replaced = m_entries.takeLast();
     RouteCompletion *completion = show(route, argument);
     finish(replaced, resultForReplaced);
-    co_return co_await qCoro(completion, &RouteCompletion::done);
+    co_return co_await awaitCompletion(completion);
+}
+
+QCoro::Task<QVariant> Navigator::awaitCompletion(RouteCompletion *completion)
+{
+    // The completion is deleted right after it fires, possibly before a queued resume on it runs;
+    // the result travels through a relay that lives in this coroutine until it has resumed.
+    RouteCompletion relay;
+    connect(completion, &RouteCompletion::done, &relay, &RouteCompletion::done);
+    co_return co_await qCoro(&relay, &RouteCompletion::done);
 }
 
 void Navigator::pop(const QVariant &result)

@@ -50,6 +50,7 @@ private:
     };
 
     RouteCompletion *show(const QString &route, const QVariant &argument);
+    static QCoro::Task<QVariant> awaitCompletion(RouteCompletion *completion);
     void finish(Entry entry, const QVariant &result);
 
     RouteFactory m_factory;
