@@ -8,7 +8,7 @@
 # Reusable pieces (scripts/demo):
 #   cups_peer_up DIR PORT    start cupsd under DIR and a capturing listener on 127.0.0.1:PORT
 #   cups_peer_down DIR       stop both
-#   cups_free_port FIRST     first free loopback port from FIRST upwards
+#   free_port FIRST     first free loopback port from FIRST upwards
 # After cups_peer_up these are exported:
 #   CUPS_SERVER                             the private server's socket
 #   QUILLON_TEST_CUPS_QUEUE                 "Zebra1": raw queue socket://127.0.0.1:PORT, the default
@@ -16,18 +16,7 @@
 #   QUILLON_TEST_CUPS_CAPTURE_DIR           one file per connection to PORT: job-<nanoseconds>.bin,
 #                                           written under a dot name and renamed once complete
 
-cups_free_port() {
-    local port="${1:-19100}"
-    while [ "$port" -lt 65000 ]; do
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null &&
-           ! ss -Htln "sport = :$port" 2>/dev/null | grep -q .; then
-            echo "$port"
-            return 0
-        fi
-        port=$((port + 1))
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/ports.sh"
 
 _cups_write_config() {
     local dir="$1"
@@ -159,7 +148,7 @@ cups_peer_down() {
 
 peer_cups_start() {
     local dir="${QUILLON_TEST_RUNDIR:?QUILLON_TEST_RUNDIR not set}/cups" port
-    port="$(cups_free_port 19100)" || { echo "peer_cups_start: no free port" >&2; return 1; }
+    port="$(free_port 19100)" || { echo "peer_cups_start: no free port" >&2; return 1; }
     cups_peer_up "$dir" "$port"
 }
 

@@ -16,19 +16,7 @@
 
 RABBITMQ_LIB_BIN="${RABBITMQ_LIB_BIN:-/usr/lib/rabbitmq/bin}"
 
-# Prints the first port from $1 upwards that nobody listens on (loopback).
-_rabbitmq_free_port() {
-    local port="$1"
-    while [ "$port" -lt 65000 ]; do
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null &&
-           ! ss -Htln "sport = :$port" 2>/dev/null | grep -q .; then
-            echo "$port"
-            return 0
-        fi
-        port=$((port + 1))
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/ports.sh"
 
 # Runs rabbitmqctl against the node whose files are under $1.
 _rabbitmq_ctl() {
@@ -55,9 +43,9 @@ rabbitmq_node_start() {
     chmod 700 "$dir" "$dir/home"
 
     local port dist_port epmd_port node user password vhost
-    port="$(_rabbitmq_free_port "$first_port")" || { echo "rabbitmq_node_start: no free port" >&2; return 1; }
-    dist_port="$(_rabbitmq_free_port $((port + 20000)))" || return 1
-    epmd_port="$(_rabbitmq_free_port $((port + 30000)))" || return 1
+    port="$(free_port "$first_port")" || { echo "rabbitmq_node_start: no free port" >&2; return 1; }
+    dist_port="$(free_port $((port + 20000)))" || return 1
+    epmd_port="$(free_port $((port + 30000)))" || return 1
     # Unique per run: a node left over from a killed run cannot block this one.
     node="quillon-test-$port-$$@localhost"
     user="quillon-test"
