@@ -2,8 +2,6 @@
 build_station() {
   local root="$1"
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-  # Paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
-  export CCACHE_BASEDIR="$root"
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$root/build" --parallel "$(nproc)"
 }
