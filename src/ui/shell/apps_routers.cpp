@@ -13,44 +13,25 @@
 
 #include <nlohmann/json.hpp>
 
-const QStringList &AppsRouters::routeNames()
-{
-    static const QStringList names{
-        QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("scannerPage"),
-        QStringLiteral("singleOperationPage"),      QStringLiteral("uvCoaterPage"),
-        QStringLiteral("updateProductBoxPage"),     QStringLiteral("printingMenuPage"),
-        QStringLiteral("printingPage"),             QStringLiteral("printersListPage"),
-        QStringLiteral("printingZplPage"),          QStringLiteral("assignBoxPage"),
-        QStringLiteral("boxListPage"),              QStringLiteral("assignTagsListPage"),
-        QStringLiteral("labelsMenuPage"),           QStringLiteral("tagInfoPage"),
-        QStringLiteral("chooseBoxTypePage"),        QStringLiteral("chooseSheetsCountPage"),
-        QStringLiteral("labelsCreatorPage"),        QStringLiteral("binningMenuPage"),
-        QStringLiteral("binningInPage"),            QStringLiteral("binInfoPage"),
-        QStringLiteral("binningOutPage"),           QStringLiteral("aisleListPage"),
-        QStringLiteral("binsListPage"),             QStringLiteral("shipGroupsListPage"),
-        QStringLiteral("shippingMenuPage"),         QStringLiteral("updateShipGroupPage"),
-        QStringLiteral("packerTablesListPage"),     QStringLiteral("packerTableInfoPage"),
-        QStringLiteral("packerItemInfoPage"),       QStringLiteral("pressSheetBoxingPage"),
-        QStringLiteral("phantomBoxPage"),           QStringLiteral("nonPrintableProductListPage"),
-        QStringLiteral("orderItemsListPage"),       QStringLiteral("jsonEditorPage"),
-    };
-    return names;
-}
-
 QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
 
 QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
 {
-    Q_UNUSED(argument)
     // Station pages join this table as they are built; until then their routes fall back.
-    if (name == QLatin1String("checkBarcodeOrQrCodePage")) return new CheckBarcodeOrQrCodePage(argument.toString());
-    if (name == QLatin1String("scannerPage")) return ScannerPage::fromRouteArgument(argument);
-    if (name == QLatin1String("printingMenuPage")) return new PrintingMenuPage(printingDataFromArgument(argument));
-    if (name == QLatin1String("printingPage")) return new PrintingPage(pdfBytesFromArgument(argument));
-    if (name == QLatin1String("printersListPage")) return new PrintersListPage(printingDataFromArgument(argument));
-    if (name == QLatin1String("printingZplPage")) return new PrintingZplPage(labelTextFromArgument(argument));
-    if (name == QLatin1String("labelsCreatorPage")) return new LabelsCreatorPage(argument.toString());
-    Q_UNUSED(name)
+    if (name == QLatin1String("checkBarcodeOrQrCodePage"))
+        return new CheckBarcodeOrQrCodePage(argument.toString());
+    if (name == QLatin1String("scannerPage"))
+        return ScannerPage::fromRouteArgument(argument);
+    if (name == QLatin1String("printingMenuPage"))
+        return new PrintingMenuPage(printingDataFromArgument(argument));
+    if (name == QLatin1String("printingPage"))
+        return new PrintingPage(pdfBytesFromArgument(argument));
+    if (name == QLatin1String("printersListPage"))
+        return new PrintersListPage(printingDataFromArgument(argument));
+    if (name == QLatin1String("printingZplPage"))
+        return new PrintingZplPage(labelTextFromArgument(argument));
+    if (name == QLatin1String("labelsCreatorPage"))
+        return new LabelsCreatorPage(argument.toString());
     return notFoundPage();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -14,8 +13,6 @@ class AppsRouters
 public:
     static QWidget *generateRouters(const QString &name, const QVariant &argument);
     static QWidget *notFoundPage();
-    /// The route names of the station pages, in table order.
-    static const QStringList &routeNames();
     /// Opens the scanner page; the code read, or nothing when the operator left without one.
     static QCoro::Task<std::optional<QString>> showScannerPage(QWidget *context, const QString &pageTitle,
                                                                bool manualInputAllowed = false);
