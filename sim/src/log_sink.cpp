@@ -1,23 +1,22 @@
 #include "log_sink.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "connection_collector.h"
 
 LogSink::LogSink(QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_collector(new ConnectionCollector(this))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &LogSink::onNewConnection);
+    connect(m_collector, &ConnectionCollector::connectionClosed, this, &LogSink::receive);
 }
 
 bool LogSink::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server->listen(address, port);
+    return m_collector->listen(address, port);
 }
 
 quint16 LogSink::port() const
 {
-    return m_server->serverPort();
+    return m_collector->port();
 }
 
 void LogSink::clear()
@@ -26,27 +25,8 @@ void LogSink::clear()
     m_raw.clear();
 }
 
-void LogSink::onNewConnection()
+void LogSink::receive(QByteArray bytes)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        m_pending.insert(socket, {});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (m_pending.contains(socket))
-                m_pending[socket] += socket->readAll();
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finish(socket); });
-        // A peer that closed before we got to it has already said all it will.
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            finish(socket);
-    }
-}
-
-void LogSink::finish(QTcpSocket *socket)
-{
-    if (!m_pending.contains(socket))
-        return;
-    QByteArray bytes = m_pending.take(socket) + socket->readAll();
-    socket->deleteLater();
     m_raw << bytes;
     // Lines end with CR LF only; a lone LF inside one is the sender's and stays visible.
     while (!bytes.isEmpty()) {

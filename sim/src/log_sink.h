@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
-class QTcpServer;
-class QTcpSocket;
+class ConnectionCollector;
 
 /// The hosted log's receiving end: the station opens one TCP connection per
 /// line, writes "...\r\n" and closes.
@@ -31,11 +29,9 @@ signals:
     void lineReceived(const QString &line);
 
 private:
-    void onNewConnection();
-    void finish(QTcpSocket *socket);
+    void receive(QByteArray bytes);
 
-    QTcpServer *m_server = nullptr;
-    QHash<QTcpSocket *, QByteArray> m_pending;
+    ConnectionCollector *m_collector = nullptr;
     QStringList m_lines;
     QList<QByteArray> m_raw;
 };

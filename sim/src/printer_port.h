@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 
-class QTcpServer;
-class QTcpSocket;
+class ConnectionCollector;
 
 /// A label printer's raw port (what port 9100 is on a Zebra): everything a
 /// connection sends until the peer closes is one job.
@@ -26,10 +24,8 @@ signals:
     void jobReceived(const QByteArray &job);
 
 private:
-    void onNewConnection();
-    void finish(QTcpSocket *socket);
+    void receive(const QByteArray &job);
 
-    QTcpServer *m_server = nullptr;
-    QHash<QTcpSocket *, QByteArray> m_pending;
+    ConnectionCollector *m_collector = nullptr;
     QList<QByteArray> m_jobs;
 };

@@ -1,0 +1,47 @@
+#include "connection_collector.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+ConnectionCollector::ConnectionCollector(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &ConnectionCollector::onNewConnection);
+}
+
+bool ConnectionCollector::listen(const QHostAddress &address, quint16 port)
+{
+    return m_server->listen(address, port);
+}
+
+quint16 ConnectionCollector::port() const
+{
+    return m_server->serverPort();
+}
+
+void ConnectionCollector::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        m_pending.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (m_pending.contains(socket))
+                m_pending[socket] += socket->readAll();
+        });
+        // A sender that only shuts its writing side (as CUPS' socket backend does) also ends
+        // here: Qt reports the end of input as a disconnect.
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finish(socket); });
+        // A peer that closed before we got to it has already said all it will.
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            finish(socket);
+    }
+}
+
+void ConnectionCollector::finish(QTcpSocket *socket)
+{
+    if (!m_pending.contains(socket))
+        return;
+    const QByteArray bytes = m_pending.take(socket) + socket->readAll();
+    socket->deleteLater();
+    emit connectionClosed(bytes);
+}
