@@ -1,4 +1,4 @@
-#include "await_failure.h"
+#include "await_task.h"
 #include "fake_http_server.h"
 
 #include "api/quillon/press_sheet_items_api.h"
@@ -244,7 +244,7 @@ void TestPhantomBoxHelper::createPhantomBoxesFailsWhenACreationFails()
     m_server.respond("POST", "/api/press-sheets/10012/create-product-box",
                      {401, "Unauthorized", R"({"message":"token expired"})"});
     QVERIFY_THROWS_EXCEPTION(UnauthorisedException,
-                             awaitAndRethrow(PhantomBoxHelper::createPhantomBoxes(
+                             awaitTask(PhantomBoxHelper::createPhantomBoxes(
                                  QStringLiteral("T"), {lot(10011, {1}, 1), lot(10012, {2}, 1)})));
     // Nothing is renamed after a failed creation.
     for (const QString &line : requestLines())

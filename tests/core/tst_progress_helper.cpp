@@ -1,4 +1,4 @@
-#include "await_failure.h"
+#include "await_task.h"
 #include "fake_http_server.h"
 
 #include "api/quillon/components_api.h"
@@ -248,7 +248,7 @@ void TestProgressHelper::stopsAtTheFirstFailure()
     m_server.respond("POST", "/api/product-boxes/PB%207%2F1/transition",
                      {409, "Conflict", R"({"message":"Box on hold"})"});
     const ProductBox box = ProductBox::fromJson(boxJson({"is ready for:binning"}));
-    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitAndRethrow(ProgressHelper::progressActions(box, box.workflow)));
+    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitTask(ProgressHelper::progressActions(box, box.workflow)));
     QCOMPARE(m_server.requests().size(), 2);
 }
 
@@ -259,7 +259,7 @@ void TestProgressHelper::boundsThePassesWhenTheServerDoesNotMoveTheStep()
     const PressSheet sheet = PressSheet::fromJson(sheetJson({"is ready for:laminating"}));
     QString message;
     try {
-        awaitAndRethrow(ProgressHelper::progressActions(sheet, sheet.workflow));
+        awaitTask(ProgressHelper::progressActions(sheet, sheet.workflow));
     } catch (const ProgressStalledException &error) {
         message = error.message();
     }
