@@ -5,6 +5,8 @@
 #include "scan/check_barcode_or_qr_code_page.h"
 #include "scan/scanner_page.h"
 #include "labels_creator/labels_creator_page.h"
+#include "operations/single_operation_page.h"
+#include "operations/update_product_box_page.h"
 #include "printing/printers_list_page.h"
 #include "printing/printing_menu_page.h"
 #include "printing/printing_page.h"
@@ -22,6 +24,10 @@ QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argum
         return new CheckBarcodeOrQrCodePage(argument.toString());
     if (name == QLatin1String("scannerPage"))
         return ScannerPage::fromRouteArgument(argument);
+    if (name == QLatin1String("singleOperationPage"))
+        return SingleOperationPage::fromRouteArgument(argument);
+    if (name == QLatin1String("updateProductBoxPage"))
+        return UpdateProductBoxPage::fromRouteArgument(argument);
     if (name == QLatin1String("printingMenuPage"))
         return new PrintingMenuPage(printingDataFromArgument(argument));
     if (name == QLatin1String("printingPage"))

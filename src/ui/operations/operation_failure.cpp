@@ -1,0 +1,14 @@
+#include "operations/operation_failure.h"
+
+#include "network/conflict_exception.h"
+
+bool isConflict(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ConflictException &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
