@@ -1,0 +1,129 @@
+#include "station_window.h"
+
+#include "data/basket.h"
+#include "data/bin.h"
+#include "data/component.h"
+#include "data/press_sheet.h"
+#include "data/product_box.h"
+#include "data/product_table.h"
+#include "data/ship_group.h"
+#include "data/tag.h"
+#include "shell/apps_routers.h"
+#include "shell/navigator.h"
+#include "shell/overlay_host.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<void> pushAndKeep(Navigator *navigator, QString route, QVariant argument,
+                              std::shared_ptr<std::optional<QVariant>> result)
+{
+    const QVariant answer = co_await navigator->push(route, argument);
+    *result = answer;
+}
+
+} // namespace
+
+StationWindow::StationWindow(const QStringList &realRoutes)
+{
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    navigator = new Navigator([this, realRoutes](const QString &name, const QVariant &argument) -> QWidget * {
+        if (realRoutes.contains(name))
+            return AppsRouters::generateRouters(name, argument);
+        opened.append({name, argument});
+        auto *standIn = new QWidget;
+        standIn->setObjectName(name);
+        return standIn;
+    });
+    layout->addWidget(navigator);
+    NavigationService::setNavigator(navigator);
+    [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
+    opened.clear();
+    window.show();
+    QApplication::setActiveWindow(&window);
+}
+
+StationWindow::~StationWindow() { NavigationService::setNavigator(nullptr); }
+
+void StationWindow::open(const QString &route, const QVariant &argument)
+{
+    m_result = std::make_shared<std::optional<QVariant>>();
+    [[maybe_unused]] auto task = pushAndKeep(navigator, route, argument, m_result);
+}
+
+QWidget *StationWindow::currentPage() const { return navigator->currentPage(); }
+
+namespace {
+QString dialogText(Navigator *navigator, const char *name)
+{
+    OverlayHost *host = OverlayHost::forWidget(navigator);
+    if (!host->topDialog())
+        return {};
+    if (auto *label = host->topDialog()->findChild<QLabel *>(QString::fromLatin1(name)))
+        return label->text();
+    if (auto *button = host->topDialog()->findChild<QPushButton *>(QString::fromLatin1(name)))
+        return button->text();
+    return {};
+}
+} // namespace
+
+QString StationWindow::dialogTitle() const { return dialogText(navigator, "dialogTitle"); }
+QString StationWindow::dialogMessage() const { return dialogText(navigator, "dialogMessage"); }
+QString StationWindow::dialogOkText() const { return dialogText(navigator, "okButton"); }
+
+bool StationWindow::answerDialog(bool ok)
+{
+    OverlayHost *host = OverlayHost::forWidget(navigator);
+    if (!host->topDialog())
+        return false;
+    auto *button = host->topDialog()->findChild<QPushButton *>(ok ? QStringLiteral("okButton")
+                                                                  : QStringLiteral("cancelButton"));
+    if (!button || !button->isVisible())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+QString StationWindow::banner() const { return OverlayHost::forWidget(navigator)->visibleBannerText(); }
+
+void StationWindow::back()
+{
+    if (QWidget *page = currentPage())
+        if (auto *button = page->findChild<QPushButton *>(QStringLiteral("backButton")))
+            QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString StationWindow::describe(const QVariant &argument)
+{
+    const QMetaType type = argument.metaType();
+    if (type == QMetaType::fromType<PressSheet>())
+        return QStringLiteral("PressSheet %1").arg(argument.value<PressSheet>().id);
+    if (type == QMetaType::fromType<ProductBox>())
+        return QStringLiteral("ProductBox ") + argument.value<ProductBox>().barcode;
+    if (type == QMetaType::fromType<ShipGroup>())
+        return QStringLiteral("ShipGroup ") + argument.value<ShipGroup>().id;
+    if (type == QMetaType::fromType<Component>())
+        return QStringLiteral("Component ") + argument.value<Component>().barcode;
+    if (type == QMetaType::fromType<Bin>())
+        return QStringLiteral("Bin ") + argument.value<Bin>().name;
+    if (type == QMetaType::fromType<Basket>())
+        return QStringLiteral("Basket %1").arg(argument.value<Basket>().id);
+    if (type == QMetaType::fromType<Tag>())
+        return QStringLiteral("Tag ") + argument.value<Tag>().tagId;
+    if (type == QMetaType::fromType<ProductTable>())
+        return QStringLiteral("ProductTable ") + argument.value<ProductTable>().name;
+    if (type == QMetaType::fromType<QList<ProductBox>>()) {
+        QStringList barcodes;
+        for (const ProductBox &box : argument.value<QList<ProductBox>>())
+            barcodes << box.barcode;
+        return QStringLiteral("ProductBoxes ") + barcodes.join(QLatin1Char(','));
+    }
+    return QString::fromLatin1(argument.typeName()) + QLatin1Char(' ') + argument.toString();
+}
