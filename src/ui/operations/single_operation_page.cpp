@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -151,6 +152,8 @@ SingleOperationPage::SingleOperationPage(OperationEntity entity, QWidget *parent
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Gloved fingers drag the list itself; the scroll bar is only a second way.
+    QScroller::grabGesture(m_scroll->viewport(), QScroller::TouchGesture);
     contentLayout()->addWidget(m_scroll, 1);
 
     if (const PressSheet *sheet = m_entity.pressSheet()) {
@@ -229,7 +232,6 @@ QPushButton *SingleOperationPage::stepButton(const WorkflowElement &step)
     // The stylesheet colours the status by this property, the same colours everywhere.
     statusLine->setProperty("status", enumMemberName(step.status));
     layout->addWidget(statusLine, 0, Qt::AlignLeft);
-    button->setMinimumHeight(qMax(96, layout->sizeHint().height()));
     button->setEnabled(Rules::stepEnabled(m_entity, step));
     connect(button, &QPushButton::clicked, this, [this, step] { [[maybe_unused]] auto task = actionClicked(step); });
     return button;

@@ -27,11 +27,11 @@ QFrame#warningDialog { background: #E67E22; border-radius: 12px; }
 QFrame#infoDialog { background: white; border-radius: 12px; }
 QLabel#dialogTitle { font-size: 28pt; font-weight: bold; }
 QLabel#dialogMessage { font-size: 20pt; }
-QPushButton#workflowStep { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; }
+QPushButton#workflowStep { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; min-height: 108px; }
 QPushButton#workflowStep:pressed { background: #BBDEFB; }
 QPushButton#workflowStep:disabled { background: #ECEFF1; border-color: #CFD8DC; }
 QLabel#stepTitle { color: #212121; font-size: 24pt; font-weight: bold; }
-QPushButton#workflowStep:disabled QLabel#stepTitle { color: #78909C; }
+QLabel#stepTitle:disabled { color: #90A4AE; }
 QLabel#stepStatus { color: white; font-size: 18pt; font-weight: bold; border-radius: 6px; padding: 2px 14px; background: #757575; }
 QLabel#stepStatus[status="needs"] { background: #C62828; }
 QLabel#stepStatus[status="is_ready_for"] { background: #2E7D32; }
@@ -39,6 +39,7 @@ QLabel#stepStatus[status="in_progress"] { background: #FBC02D; color: #212121; }
 QLabel#stepStatus[status="suspended"] { background: #1565C0; }
 QLabel#stepStatus[status="halted"] { background: #EF6C00; }
 QFrame#stepDivider { background: #CFD8DC; border: none; }
+QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }
 )");

@@ -1,0 +1,232 @@
+#include "await_task.h"
+#include "site_sim.h"
+#include "station_window.h"
+
+#include "api/quillon/product_boxes_api.h"
+#include "operations/update_product_box_page.h"
+#include "settings/network_clients.h"
+#include "shell/app_bar.h"
+#include "shell/app_style.h"
+#include "shell/navigator.h"
+#include "shell/preview_image.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+constexpr int kServerMs = 15000;
+
+void saveScreenshot(QWidget *widget, const char *name)
+{
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+ProductBox serverBox(const QString &barcode)
+{
+    return awaitTask(NetworkClients::productBoxesApi().fetchProductBox(barcode));
+}
+
+QString text(QWidget *page, const char *name)
+{
+    auto *label = page->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+} // namespace
+
+class TestUpdateProductBoxPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+
+    QStringList patches()
+    {
+        QStringList lines = m_sim.serviceRequests();
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString &line) { return !line.startsWith(QLatin1String("PATCH ")); }),
+                    lines.end());
+        return lines;
+    }
+
+    UpdateProductBoxPage *openPage(StationWindow &station, const QString &barcode)
+    {
+        station.open(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(serverBox(barcode)));
+        auto *page = station.page<UpdateProductBoxPage>();
+        if (page)
+            QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return page && !page->isLoading() ? page : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+    }
+
+    void opensWithTheBoxAndItsOrderItem();
+    void updateQuantity_data();
+    void updateQuantity();
+    void changeBoxViaTag_data();
+    void changeBoxViaTag();
+    void unknownTagIsReported();
+};
+
+void TestUpdateProductBoxPage::opensWithTheBoxAndItsOrderItem()
+{
+    StationWindow station({QStringLiteral("updateProductBoxPage")});
+    UpdateProductBoxPage *page = openPage(station, QStringLiteral("P7-1"));
+    QVERIFY(page);
+    QCOMPARE(page->appBar()->title(), QStringLiteral("Update Product Box"));
+    QCOMPARE(text(page, "orderLine"), QStringLiteral("Order: 5051-1 QTY: 250"));
+    QCOMPARE(text(page, "boxQuantityLabel"), QStringLiteral("Box QTY: 250"));
+    QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: M"));
+    auto *spin = page->findChild<QSpinBox *>(QStringLiteral("boxQuantity"));
+    auto *update = page->findChild<QPushButton *>(QStringLiteral("updateQuantityButton"));
+    QCOMPARE(spin->value(), 250);
+    QCOMPARE(spin->maximum(), 250);
+    QVERIFY(!update->isEnabled());
+
+    // The order item's quantity is the ceiling.
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_Up);
+    QCOMPARE(spin->value(), 250);
+    QVERIFY(!update->isEnabled());
+    QTest::keyClick(spin, Qt::Key_Down);
+    QCOMPARE(spin->value(), 240);
+    QVERIFY(update->isEnabled());
+
+    // The preview is the order item's; a tap shows the back.
+    PreviewImage *preview = page->findChild<PreviewImage *>();
+    QVERIFY2(preview->url().endsWith(QLatin1String("5051-1-front.png")), qPrintable(preview->url()));
+    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), kServerMs);
+    saveScreenshot(&station.window, "update-product-box");
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QVERIFY2(preview->url().endsWith(QLatin1String("5051-1-back.png")), qPrintable(preview->url()));
+}
+
+void TestUpdateProductBoxPage::updateQuantity_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("quantityAfter");
+    QTest::addColumn<int>("patchesSent");
+    QTest::addRow("lower to 240") << 240 << true << 240 << 1;
+    // 0 is "not set" on the wire: the request goes out without a quantity and the box stays.
+    QTest::addRow("zero sends no quantity") << 0 << true << 250 << 1;
+    QTest::addRow("cancel keeps the box") << 200 << false << 250 << 0;
+}
+
+void TestUpdateProductBoxPage::updateQuantity()
+{
+    QFETCH(int, chosen);
+    QFETCH(bool, confirm);
+    QFETCH(int, quantityAfter);
+    QFETCH(int, patchesSent);
+    StationWindow station({QStringLiteral("updateProductBoxPage")});
+    UpdateProductBoxPage *page = openPage(station, QStringLiteral("P7-1"));
+    QVERIFY(page);
+    auto *spin = page->findChild<QSpinBox *>(QStringLiteral("boxQuantity"));
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QString::number(chosen));
+    QCOMPARE(page->chosenQuantity(), chosen);
+    m_sim.clearRequests();
+
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("updateQuantityButton")), Qt::LeftButton);
+    QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Change quantity"));
+    QCOMPARE(station.dialogMessage(), QStringLiteral("Change quantity from 250 to %1?").arg(chosen));
+    QCOMPARE(station.dialogOkText(), QStringLiteral("Update to %1").arg(chosen));
+    QVERIFY(station.answerDialog(confirm));
+    QTRY_COMPARE(station.dialogTitle(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+    if (patchesSent)
+        QTRY_COMPARE_WITH_TIMEOUT(patches().size(), patchesSent, kServerMs);
+    QCOMPARE(patches(), patchesSent ? QStringList{QStringLiteral("PATCH /quillon/lv/api/product-boxes/P7-1")} : QStringList{});
+    QTRY_COMPARE(page->box().quantity, quantityAfter);
+    QCOMPARE(text(page, "boxQuantityLabel"), QStringLiteral("Box QTY: %1").arg(quantityAfter));
+    QCOMPARE(serverBox(QStringLiteral("P7-1")).quantity, quantityAfter);
+
+    station.back();
+    QTRY_VERIFY(station.result().has_value());
+    QCOMPARE(station.result()->value<ProductBox>().quantity, quantityAfter);
+}
+
+void TestUpdateProductBoxPage::changeBoxViaTag_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("boxType");
+    QTest::addColumn<bool>("confirm");
+    QTest::addRow("into a smaller box") << "TG70000101" << "S" << true;
+    QTest::addRow("same type still asks") << "TG70000116" << "M" << true;
+    QTest::addRow("cancel keeps the box") << "TG70000101" << "S" << false;
+}
+
+void TestUpdateProductBoxPage::changeBoxViaTag()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, boxType);
+    QFETCH(bool, confirm);
+    StationWindow station({QStringLiteral("updateProductBoxPage"), QStringLiteral("scannerPage")});
+    UpdateProductBoxPage *page = openPage(station, QStringLiteral("P7-1"));
+    QVERIFY(page);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+    QWidget *scanner = station.currentPage();
+    QCOMPARE(scanner->findChild<QLabel *>(QStringLiteral("scannerTitle"))->text(), QStringLiteral("Scan new box"));
+    // What the wedge scanner types for the new box's tag.
+    QTest::keyClicks(scanner, QStringLiteral("=::=") + tag + QStringLiteral(":==:"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), kServerMs);
+    QCOMPARE(station.dialogMessage(), QStringLiteral("Change box type from M to %1?").arg(boxType));
+    QCOMPARE(station.dialogOkText(), QStringLiteral("Update to ") + boxType);
+    QVERIFY(station.answerDialog(confirm));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+    const QString barcode = confirm ? tag : QStringLiteral("P7-1");
+    QTRY_COMPARE_WITH_TIMEOUT(page->box().barcode, barcode, kServerMs);
+    QCOMPARE(page->box().productBoxType, confirm ? boxType : QStringLiteral("M"));
+    QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: ") + (confirm ? boxType : QStringLiteral("M")));
+    QCOMPARE(serverBox(barcode).productBoxType, confirm ? boxType : QStringLiteral("M"));
+
+    // The single operation page gets the moved box.
+    station.back();
+    QTRY_VERIFY(station.result().has_value());
+    QCOMPARE(StationWindow::describe(*station.result()), QStringLiteral("ProductBox ") + barcode);
+}
+
+void TestUpdateProductBoxPage::unknownTagIsReported()
+{
+    StationWindow station({QStringLiteral("updateProductBoxPage"), QStringLiteral("scannerPage")});
+    UpdateProductBoxPage *page = openPage(station, QStringLiteral("P7-1"));
+    QVERIFY(page);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+    QTest::keyClicks(station.currentPage(), QStringLiteral("=::=NO-SUCH-TAG:==:"));
+    QTRY_VERIFY_WITH_TIMEOUT(!station.banner().isEmpty(), kServerMs);
+    QVERIFY(!page->isLoading());
+    QCOMPARE(station.dialogTitle(), QString());
+    QCOMPARE(page->box().barcode, QStringLiteral("P7-1"));
+    QCOMPARE(patches(), QStringList());
+}
+
+QTEST_MAIN(TestUpdateProductBoxPage)
+#include "tst_update_product_box_page.moc"
