@@ -106,14 +106,26 @@ void TestUpdateProductBoxPage::opensWithTheBoxAndItsOrderItem()
     QCOMPARE(spin->maximum(), 250);
     QVERIFY(!update->isEnabled());
 
-    // The order item's quantity is the ceiling.
+    // The order item's quantity is the ceiling, whether stepped by touch or by keys.
+    auto *up = page->findChild<QPushButton *>(QStringLiteral("quantityUp"));
+    auto *down = page->findChild<QPushButton *>(QStringLiteral("quantityDown"));
+    QVERIFY(up->height() >= 64 && down->height() >= 64);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QCOMPARE(spin->value(), 250);
+    QVERIFY(!update->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
+    QCOMPARE(spin->value(), 240);
+    QCOMPARE(page->chosenQuantity(), 240);
+    QVERIFY(update->isEnabled());
     spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_Down);
+    QCOMPARE(spin->value(), 230);
+    QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Up);
     QTest::keyClick(spin, Qt::Key_Up);
     QCOMPARE(spin->value(), 250);
     QVERIFY(!update->isEnabled());
-    QTest::keyClick(spin, Qt::Key_Down);
-    QCOMPARE(spin->value(), 240);
-    QVERIFY(update->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
 
     // The preview is the order item's; a tap shows the back.
     PreviewImage *preview = page->findChild<PreviewImage *>();

@@ -90,8 +90,24 @@ UpdateProductBoxPage::UpdateProductBoxPage(ProductBox box, QWidget *parent)
     m_quantityBox->setMinimum(0);
     m_quantityBox->setSingleStep(kQuantityStep);
     m_quantityBox->setMinimumSize(220, 72);
-    m_quantityBox->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    // The spin box's own arrows are too small for gloves; these step it by the same 10.
+    m_quantityBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_quantityBox->setAlignment(Qt::AlignCenter);
+    auto *down = new QPushButton(QStringLiteral("\u2212"));
+    down->setObjectName(QStringLiteral("quantityDown"));
+    down->setAccessibleName(QStringLiteral("Less"));
+    auto *up = new QPushButton(QStringLiteral("+"));
+    up->setObjectName(QStringLiteral("quantityUp"));
+    up->setAccessibleName(QStringLiteral("More"));
+    for (QPushButton *button : {down, up}) {
+        button->setFixedSize(88, 72);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(down, &QPushButton::clicked, m_quantityBox, &QSpinBox::stepDown);
+    connect(up, &QPushButton::clicked, m_quantityBox, &QSpinBox::stepUp);
+    quantityRow->addWidget(down);
     quantityRow->addWidget(m_quantityBox);
+    quantityRow->addWidget(up);
     quantityRow->addStretch(1);
     column->addLayout(quantityRow);
     m_updateQuantity->setObjectName(QStringLiteral("updateQuantityButton"));
