@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void qcRequestAndResultOnLeave_data();
     void qcRequestAndResultOnLeave();
     void failedPreviewFetchIsReported();
+    void previewImageLoadsWithoutBlocking_data();
+    void previewImageLoadsWithoutBlocking();
     void wrongRouteArgumentIsRefused();
 };
 
@@ -582,6 +585,57 @@ void TestSingleOperationPage::failedPreviewFetchIsReported()
     QVERIFY(!page->preview()->isVisible());
     // The page still works.
     QVERIFY(page->findChild<QPushButton *>(QStringLiteral("qcButton"))->isEnabled());
+}
+
+void TestSingleOperationPage::previewImageLoadsWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("faultPath");
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("picture") << "/files/preview/5050-1-front.png" << "/files/preview/" << true << true;
+    QTest::addRow("not a picture") << "/files/uv/10003_uv_front.pdf" << "/files/uv/" << true << false;
+    QTest::addRow("missing") << "/files/preview/gone.png" << "" << true << false;
+    QTest::addRow("relative address") << "preview.png" << "" << false << false;
+}
+
+void TestSingleOperationPage::previewImageLoadsWithoutBlocking()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, faultPath);
+    QFETCH(bool, fetched);
+    QFETCH(bool, shown);
+    if (path == QLatin1String("/files/preview/gone.png"))
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", path.toStdString()}, {"status", 404}});
+    else if (!faultPath.isEmpty())
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", faultPath.toStdString()}, {"latencyMs", 400}});
+    const QString url = path.startsWith(QLatin1Char('/')) ? m_sim.baseUrl() + path : path;
+
+    QWidget window;
+    window.resize(600, 300);
+    auto *preview = new PreviewImage(200, &window);
+    window.show();
+    QSignalSpy loaded(preview, &PreviewImage::loaded);
+    preview->setUrl(url);
+    QVERIFY(preview->isVisible());
+    // The answer is on its way while the event loop goes on: a ring, no picture, no verdict yet.
+    QCOMPARE(preview->isLoading(), fetched);
+    QVERIFY(!preview->hasImage());
+    if (fetched) {
+        QVERIFY(!preview->hasFailed());
+        QVERIFY(loaded.wait(kServerMs));
+    }
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded.first().first().toBool(), shown);
+    QCOMPARE(preview->hasImage(), shown);
+    QCOMPARE(preview->hasFailed(), !shown);
+    QVERIFY(!preview->isLoading());
+
+    // An empty address shows nothing at all.
+    preview->setUrl(QString());
+    QVERIFY(!preview->isVisible());
+    QVERIFY(!preview->hasImage());
+    QVERIFY(!preview->isLoading());
 }
 
 void TestSingleOperationPage::wrongRouteArgumentIsRefused()
