@@ -145,6 +145,7 @@ private Q_SLOTS:
     void conflictRereadsAndShowsNewWorkflow();
     void qcRequestAndResultOnLeave_data();
     void qcRequestAndResultOnLeave();
+    void updatedBoxComesBackFromUpdatePage();
     void failedPreviewFetchIsReported();
     void previewImageLoadsWithoutBlocking_data();
     void previewImageLoadsWithoutBlocking();
@@ -570,6 +571,26 @@ void TestSingleOperationPage::qcRequestAndResultOnLeave()
     QCOMPARE(StationWindow::describe(*station.result()),
              (kind == QLatin1String("box") ? QStringLiteral("ProductBox ") : QStringLiteral("Component ")) + code);
     QCOMPARE(workflowText(*station.result()), workflowAfter);
+}
+
+void TestSingleOperationPage::updatedBoxComesBackFromUpdatePage()
+{
+    StationWindow station({QStringLiteral("singleOperationPage"), QStringLiteral("updateProductBoxPage")});
+    SingleOperationPage *page = openPage(station, fetchEntity(QStringLiteral("box"), QStringLiteral("PB20001")));
+    QVERIFY(page);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("updateButton")), Qt::LeftButton);
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("updateProductBoxPage"));
+    QWidget *update = station.currentPage();
+    QTRY_VERIFY_WITH_TIMEOUT(!static_cast<Page *>(update)->isLoading(), kServerMs);
+    QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("quantityDown")), Qt::LeftButton);
+    QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("updateQuantityButton")), Qt::LeftButton);
+    QTRY_COMPARE(station.dialogOkText(), QStringLiteral("Update to 490"));
+    QVERIFY(station.answerDialog(true));
+    QTRY_COMPARE_WITH_TIMEOUT(update->findChild<QLabel *>(QStringLiteral("boxQuantityLabel"))->text(),
+                              QStringLiteral("Box QTY: 490"), kServerMs);
+    station.back();
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"));
+    QTRY_COMPARE(page->entity().productBox()->quantity, 490);
 }
 
 void TestSingleOperationPage::failedPreviewFetchIsReported()
