@@ -1,3 +1,4 @@
+#include "cups_peer.h"
 #include "network/paper_trail_client.h"
 #include "platform/platform.h"
 #include "printing/label_bytes.h"
@@ -63,33 +64,6 @@ private:
     QTcpServer m_server;
     QStringList m_lines;
 };
-
-QString cupsMissing()
-{
-    const QStringList needed{"CUPS_SERVER", "QUILLON_TEST_CUPS_QUEUE", "QUILLON_TEST_CUPS_REJECTING_QUEUE",
-                             "QUILLON_TEST_CUPS_CAPTURE_DIR"};
-    QStringList missing;
-    for (const QString &name : needed) {
-        if (qEnvironmentVariableIsEmpty(qPrintable(name)))
-            missing << name;
-    }
-    if (missing.isEmpty())
-        return {};
-    return "CUPS peer missing (private cupsd with a capturing queue; scripts/test starts it): " + missing.join(", ")
-        + " not set";
-}
-
-#define REQUIRE_CUPS()                                                                                            \
-    do {                                                                                                          \
-        const QString why = cupsMissing();                                                                        \
-        if (!why.isEmpty())                                                                                       \
-            QFAIL(qPrintable(why));                                                                               \
-    } while (false)
-
-QStringList capturedJobs()
-{
-    return QDir(qEnvironmentVariable("QUILLON_TEST_CUPS_CAPTURE_DIR")).entryList({"job-*.bin"}, QDir::Files, QDir::Name);
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -223,7 +197,7 @@ void TstLprService::labelArrivesByteExact()
     for (int b = 0; b < 256; ++b)
         job.append(char(b));
 
-    const QStringList before = capturedJobs();
+    const QStringList before = CupsPeer::capturedJobs();
     const bool printed = QCoro::waitFor(LprService::printData(printer, job));
     QVERIFY(printed);
 
@@ -235,7 +209,7 @@ void TstLprService::labelArrivesByteExact()
     QCOMPARE(readFile(jobFile), job);
 
     QStringList added;
-    QTRY_VERIFY_WITH_TIMEOUT((added = capturedJobs(), added.size() > before.size()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((added = CupsPeer::capturedJobs(), added.size() > before.size()), 30000);
     for (const QString &name : before)
         added.removeOne(name);
     QCOMPARE(added.size(), 1);

@@ -48,6 +48,7 @@ QString SiteSim::start(const QStringList &extraArguments)
     if (info.is_discarded() || !info.contains("baseUrl") || !info["baseUrl"].is_string())
         return QStringLiteral("site simulator READY line has no baseUrl: %1").arg(QString::fromUtf8(ready));
     m_baseUrl = QString::fromStdString(info["baseUrl"].get<std::string>());
+    m_printerPort = info.contains("printer") && info["printer"].is_number_integer() ? info["printer"].get<int>() : 0;
     return {};
 }
 

@@ -25,6 +25,8 @@ public:
 
     /// "http://127.0.0.1:<port>", no trailing slash.
     QString baseUrl() const { return m_baseUrl; }
+    /// The raw printer port (what a Zebra's port 9100 is); its jobs show in /_sim/print-jobs.
+    int printerPort() const { return m_printerPort; }
     QString configPath() const;
 
     /// Loads the written deployment configuration as the current one and signs the station's
@@ -51,4 +53,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_baseUrl;
+    int m_printerPort = 0;
 };

@@ -63,9 +63,11 @@ bool TestBroker::ctl(const QStringList &arguments, QString *output)
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-RawAmqpPeer::RawAmqpPeer()
+RawAmqpPeer::RawAmqpPeer(const QString &virtualHost)
 {
-    const RabbitSettings rabbit = TestBroker::rabbitSettings(QString());
+    RabbitSettings rabbit = TestBroker::rabbitSettings(QString());
+    if (!virtualHost.isEmpty())
+        rabbit.virtualHost = virtualHost;
     m_state = amqp_new_connection();
     amqp_socket_t *socket = amqp_tcp_socket_new(m_state);
     timeval timeout { 5, 0 };

@@ -32,7 +32,8 @@ public:
         QByteArray body;
     };
 
-    RawAmqpPeer();
+    /// Connects to the test node, in `virtualHost` (the test virtual host when empty).
+    explicit RawAmqpPeer(const QString &virtualHost = {});
     ~RawAmqpPeer();
     RawAmqpPeer(const RawAmqpPeer &) = delete;
     RawAmqpPeer &operator=(const RawAmqpPeer &) = delete;

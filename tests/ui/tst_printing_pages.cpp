@@ -1,4 +1,5 @@
 #include "barcode_reader.h"
+#include "cups_peer.h"
 #include "fake_http_server.h"
 #include "test_broker.h"
 
@@ -53,41 +54,7 @@ private:
 
 const QString kStationAppId = QStringLiteral("2612140205042");
 
-QString cupsMissing()
-{
-    QStringList missing;
-    for (const char *name : {"CUPS_SERVER", "QUILLON_TEST_CUPS_QUEUE", "QUILLON_TEST_CUPS_REJECTING_QUEUE",
-                             "QUILLON_TEST_CUPS_CAPTURE_DIR"}) {
-        if (qEnvironmentVariableIsEmpty(name))
-            missing << QString::fromLatin1(name);
-    }
-    if (missing.isEmpty())
-        return {};
-    return QStringLiteral("CUPS peer missing (private cupsd with the capturing queue Zebra1, started by "
-                          "scripts/lib/peer_cups.sh): ")
-        + missing.join(QStringLiteral(", ")) + QStringLiteral(" not set");
-}
-
-#define REQUIRE_CUPS()                                                                                            \
-    do {                                                                                                          \
-        if (const QString why = cupsMissing(); !why.isEmpty())                                                   \
-            QFAIL(qPrintable(why));                                                                               \
-    } while (false)
-
 QString env(const char *name) { return qEnvironmentVariable(name); }
-
-/// The jobs the capturing port of Zebra1 has received so far, oldest first.
-QStringList capturedJobs()
-{
-    QDir dir(env("QUILLON_TEST_CUPS_CAPTURE_DIR"));
-    return dir.entryList({QStringLiteral("job-*.bin")}, QDir::Files, QDir::Name);
-}
-
-QByteArray capturedJob(const QString &name)
-{
-    QFile file(QDir(env("QUILLON_TEST_CUPS_CAPTURE_DIR")).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QPushButton *buttonWithText(QWidget *root, const QString &text)
 {
@@ -244,7 +211,7 @@ private Q_SLOTS:
             Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, blocker));
         }
         NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
-        const QStringList before = captured ? capturedJobs() : QStringList();
+        const QStringList before = captured ? CupsPeer::capturedJobs() : QStringList();
         const QByteArray data = format == int(DataFormat::pdf) ? samplePdf() : sampleLabel(QStringLiteral("Medium"));
 
         pushPrintingMenu(job(DataFormat(format), printer, data));
@@ -256,8 +223,8 @@ private Q_SLOTS:
             QTRY_VERIFY2(bannerText().startsWith(banner), qPrintable(bannerText()));
         QCOMPARE(NetworkClients::appSettings().printer.name, defaultCleared ? QString() : QStringLiteral("Zebra1"));
         if (captured) {
-            QTRY_VERIFY_WITH_TIMEOUT(capturedJobs().size() > before.size(), 15000);
-            QCOMPARE(capturedJob(capturedJobs().constLast()), data);
+            QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 15000);
+            QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), data);
         }
         if (auto *preview = currentPage<PrintingPage>())
             QTRY_COMPARE(preview->document()->pageCount(), 2);
@@ -414,7 +381,7 @@ private Q_SLOTS:
         REQUIRE_CUPS();
         const QString queue = env(qPrintable(queueVariable));
         const QByteArray data = sampleLabel(QStringLiteral("Large"));
-        const QStringList before = capturedJobs();
+        const QStringList before = CupsPeer::capturedJobs();
         navigator()->push(QStringLiteral("printersListPage"), QVariant::fromValue(job(DataFormat::zpl, {}, data)));
         auto *page = currentPage<PrintersListPage>();
         QTRY_VERIFY(!page->isLoading());
@@ -432,8 +399,8 @@ private Q_SLOTS:
         if (warned)
             QTRY_COMPARE(bannerText(), QStringLiteral("Cannot print on ") + queue);
         if (becomesDefault) {
-            QTRY_VERIFY_WITH_TIMEOUT(capturedJobs().size() > before.size(), 15000);
-            QCOMPARE(capturedJob(capturedJobs().constLast()), data);
+            QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 15000);
+            QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), data);
         }
     }
 

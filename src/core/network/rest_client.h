@@ -18,6 +18,9 @@ public:
     void init(const QString &clientName, const QString &accessToken, const QString &user);
 
     QString accessToken() const { return m_accessToken; }
+    /// Swaps the bearer token alone (the login page signs the identity client in with the station's
+    /// service account this way, keeping its client name and user).
+    void setAccessToken(const QString &accessToken) { m_accessToken = accessToken; }
     QString clientName() const { return m_clientName; }
     QString user() const { return m_user; }
 

@@ -1,5 +1,6 @@
 #include "printing/printer_qr_code.h"
 
+#include "settings/network_clients.h"
 #include "shell/qr_code_view.h"
 
 #include <QLabel>
@@ -99,4 +100,14 @@ void PrinterQrCode::paintEvent(QPaintEvent *)
         option.rect = rect().adjusted(4, 4, -4, -4);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
+}
+
+PrintingData stationPrinterCode()
+{
+    const AppSettings &settings = NetworkClients::appSettings();
+    PrintingData code;
+    code.appId = settings.appId;
+    code.printer = settings.printer.name;
+    code.dataFormat = DataFormat::zpl;
+    return code;
 }

@@ -4,7 +4,7 @@
 #include "printing/installed_printers.h"
 #include "printing/lpr_service.h"
 #include "printing/printer_qr_code.h"
-#include "printing/printing_error_text.h"
+#include "shell/error_text.h"
 #include "settings/network_clients.h"
 #include "shell/dialogs.h"
 
@@ -60,7 +60,7 @@ QCoro::Task<> PrintersListPage::loadPrinters()
         co_return;
     setLoading(false);
     if (failure) {
-        showWarningNotification(this, printingErrorText(failure));
+        showWarningNotification(this, errorText(failure));
         co_return;
     }
     m_printers = printers;
@@ -114,7 +114,7 @@ QCoro::Task<> PrintersListPage::printerPressed(PrintingData printer)
         co_return;
     setLoading(false);
     if (failure) {
-        showWarningNotification(this, printingErrorText(failure));
+        showWarningNotification(this, errorText(failure));
         co_return;
     }
     if (!printed)

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "printing/label_bytes.h"
 #include "printing/lpr_service.h"
-#include "printing/printing_error_text.h"
+#include "shell/error_text.h"
 #include "printing/printing_menu_step.h"
 #include "settings/network_clients.h"
 #include "shell/apps_routers.h"
@@ -102,7 +102,7 @@ QCoro::Task<> PrintingMenuPage::printWithLpr()
         co_return;
     setLoading(false);
     if (failure) {
-        showWarningNotification(this, printingErrorText(failure));
+        showWarningNotification(this, errorText(failure));
         co_return;
     }
     if (!printed)
@@ -118,7 +118,7 @@ QCoro::Task<> PrintingMenuPage::scanPrinterCode()
         code = co_await AppsRouters::showScannerPage(this, QStringLiteral("Scan QR Code to Print"));
     } catch (...) {
         if (self)
-            showWarningNotification(this, printingErrorText(std::current_exception()));
+            showWarningNotification(this, errorText(std::current_exception()));
         co_return;
     }
     if (!self || !code || code->isEmpty())
@@ -129,7 +129,7 @@ QCoro::Task<> PrintingMenuPage::scanPrinterCode()
         scanned = PrintingData::fromString(*code);
     } catch (...) {
         // Something other than a printer code was in front of the camera.
-        showWarningNotification(this, printingErrorText(std::current_exception()));
+        showWarningNotification(this, errorText(std::current_exception()));
         co_return;
     }
     PrinterSettings &printerSettings = NetworkClients::appSettings().printer;
@@ -159,7 +159,7 @@ QCoro::Task<> PrintingMenuPage::sentPrintDataToStationViaRabbit(PrintingData job
         co_return;
     setLoading(false);
     if (failure) {
-        showWarningNotification(this, printingErrorText(failure));
+        showWarningNotification(this, errorText(failure));
         co_return;
     }
     leave();

@@ -2,7 +2,7 @@
 
 #include "network/paper_trail_client.h"
 #include "printing/pdf_document_printer.h"
-#include "printing/printing_error_text.h"
+#include "shell/error_text.h"
 #include "shell/dialogs.h"
 
 #include <QComboBox>

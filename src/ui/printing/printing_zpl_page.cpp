@@ -2,7 +2,7 @@
 
 #include "api/label_printer/lpr_printer_api.h"
 #include "api/quillon/label_printer_info_api.h"
-#include "printing/printing_error_text.h"
+#include "shell/error_text.h"
 #include "settings/network_clients.h"
 #include "shell/dialogs.h"
 
@@ -65,7 +65,7 @@ QCoro::Task<> PrintingZplPage::loadPrinters()
         co_return;
     setLoading(false);
     if (failure) {
-        showWarningNotification(this, printingErrorText(failure, &api));
+        showWarningNotification(this, errorText(failure, &api));
         co_return;
     }
     m_printers = printers;
@@ -128,7 +128,7 @@ QCoro::Task<> PrintingZplPage::printLabel()
         co_return;
     setLoading(false);
     if (failure) {
-        showWarningNotification(this, printingErrorText(failure, &api));
+        showWarningNotification(this, errorText(failure, &api));
         co_return;
     }
     showInfoNotification(this, QStringLiteral("Label was sent to print queue"));

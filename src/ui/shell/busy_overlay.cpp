@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 BusyOverlay::BusyOverlay(QWidget *parent)
     : QWidget(parent)
     , m_timer(new QTimer(this))
@@ -32,7 +34,16 @@ void BusyOverlay::setBusy(bool busy)
     } else {
         m_timer->stop();
         hide();
+        m_done = 0;
+        m_total = 0;
     }
+}
+
+void BusyOverlay::setProgress(qint64 done, qint64 total)
+{
+    m_done = done;
+    m_total = total;
+    update();
 }
 
 bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -40,6 +51,12 @@ bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return false;
+}
+
+QString BusyOverlay::progressText(qint64 done, qint64 total)
+{
+    const double mb = 1024.0 * 1024.0;
+    return QStringLiteral("%1 of %2 MB").arg(double(done) / mb, 0, 'f', 1).arg(double(total) / mb, 0, 'f', 1);
 }
 
 void BusyOverlay::paintEvent(QPaintEvent *)
@@ -50,6 +67,24 @@ void BusyOverlay::paintEvent(QPaintEvent *)
     const int size = 96;
     const QRectF arc(width() / 2.0 - size / 2.0, height() / 2.0 - size / 2.0, size, size);
     QPen pen(AppColors::primary, 10, Qt::SolidLine, Qt::RoundCap);
+    if (m_total <= 0) {
+        p.setPen(pen);
+        p.drawArc(arc, -m_angle * 16, 270 * 16);
+        return;
+    }
+    const double share = std::clamp(double(m_done) / double(m_total), 0.0, 1.0);
+    p.setPen(QPen(QColor(0xBB, 0xDE, 0xFB), 10));
+    p.drawEllipse(arc);
     p.setPen(pen);
-    p.drawArc(arc, -m_angle * 16, 270 * 16);
+    p.drawArc(arc, 90 * 16, -int(share * 360 * 16));
+    QFont font = p.font();
+    font.setPointSize(18);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(arc, Qt::AlignCenter, QStringLiteral("%1%").arg(int(share * 100)));
+    const QRectF below(0, arc.bottom() + 12, width(), 40);
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(below, Qt::AlignHCenter | Qt::AlignTop, progressText(m_done, m_total));
 }

@@ -30,6 +30,11 @@ void Page::setLoading(bool loading)
     m_overlay->setBusy(loading);
 }
 
+void Page::setLoadingProgress(qint64 done, qint64 total)
+{
+    m_overlay->setProgress(done, total);
+}
+
 void Page::leave(const QVariant &result)
 {
     if (Navigator *navigator = NavigationService::navigatorKey(); navigator && navigator->currentPage() == this)

@@ -18,6 +18,9 @@ public:
 
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
+    /// While loading: how far a long transfer has come (see BusyOverlay::setProgress).
+    void setLoadingProgress(qint64 done, qint64 total);
+    BusyOverlay *busyOverlay() const { return m_overlay; }
 
 protected:
     /// Leaves the page with a result (the route that pushed it resumes with it).

@@ -1,5 +1,6 @@
 #include "shell/routers.h"
 
+#include "apps/apps_page.h"
 #include "login/login_page.h"
 #include "network/paper_trail_client.h"
 #include "settings/network_clients.h"
@@ -35,8 +36,8 @@ QWidget *Routers::generateRouters(const QString &name, const QVariant &argument)
     PaperTrailClient::sendInfoMessageToPaperTrail(
         routeLogLine(NetworkClients::appSettings().version, name, argument));
     if (name == QLatin1String("loginPage"))
-        return new LoginPage(QStringLiteral("Login Page"));
-    if (name == QLatin1String("appsPage") || name == QLatin1String("proxySettingsPage"))
-        return AppsRouters::notFoundPage();
+        return new LoginPage;
+    if (name == QLatin1String("appsPage"))
+        return new AppsPage;
     return AppsRouters::generateRouters(name, argument);
 }

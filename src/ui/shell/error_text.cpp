@@ -1,10 +1,10 @@
-#include "printing/printing_error_text.h"
+#include "shell/error_text.h"
 
 #include "network/base_network_api.h"
 #include "network/custom_exception.h"
 #include "network/unauthorised_exception.h"
 
-QString printingErrorText(const std::exception_ptr &error, const BaseNetworkApi *api)
+QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api)
 {
     try {
         std::rethrow_exception(error);

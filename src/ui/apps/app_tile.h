@@ -1,0 +1,36 @@
+#pragma once
+
+#include "programs/app_info.h"
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+
+/// One program of the store as a tile: green when installed, grey otherwise. The full tile of the
+/// applications grid carries the update date and the Install / "Update available" and "Settings"
+/// buttons; the compact tile of the app bar shows the name only.
+class AppTile : public QFrame
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { application, utility };
+
+    AppTile(const AppInfo &app, Kind kind, QWidget *parent = nullptr);
+
+    const AppInfo &app() const { return m_app; }
+    /// The update date as the tile shows it, e.g. "2024-03-05 14:30:00.000Z".
+    static QString dateText(const QDateTime &lastModified);
+
+Q_SIGNALS:
+    void tapped();
+    void installRequested();
+    void settingsRequested();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    AppInfo m_app;
+};

@@ -1,0 +1,295 @@
+#include "apps/apps_page.h"
+
+#include "api/dravo/dravo_api.h"
+#include "apps/app_tile.h"
+#include "data/printing_data.h"
+#include "platform/global.h"
+#include "network/rest_client.h"
+#include "printing/printer_qr_code.h"
+#include "programs/aws_s3_utils.h"
+#include "settings/network_clients.h"
+#include "shell/app_bar.h"
+#include "shell/dialogs.h"
+#include "shell/error_text.h"
+#include "shell/navigator.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
+
+namespace {
+
+constexpr int kAppBarHeight = 110;
+constexpr int kUtilityTileWidth = 90;
+constexpr int kMenuButtonWidth = 200;
+
+} // namespace
+
+AppsPage::AppsPage(QWidget *parent)
+    : BaseScaffold(QStringLiteral("Apps page"), parent)
+    , m_signedIn(new QLabel(this))
+    , m_utilityRow(new QHBoxLayout)
+    , m_printerQr(nullptr)
+    , m_scroll(new QScrollArea(this))
+    , m_grid(new QWidget)
+    , m_gridLayout(new QGridLayout(m_grid))
+{
+    appBar()->setFixedHeight(kAppBarHeight);
+
+    // Who is signed in, and where: the station serves one site at a time.
+    const AppSettings &settings = NetworkClients::appSettings();
+    const QString user = NetworkClients::quillonRestClient().user();
+    m_signedIn->setObjectName(QStringLiteral("signedInAs"));
+    m_signedIn->setText(user.isEmpty() ? settings.defaultLocation
+                                       : user + QStringLiteral("\n") + settings.defaultLocation);
+    m_signedIn->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    appBar()->addAction(m_signedIn);
+    auto *utilities = new QWidget(this);
+    utilities->setObjectName(QStringLiteral("utilityRow"));
+    m_utilityRow->setContentsMargins(0, 0, 0, 0);
+    m_utilityRow->setSpacing(8);
+    utilities->setLayout(m_utilityRow);
+    appBar()->addAction(utilities);
+    m_printerQr = new PrinterQrCode(stationPrinterCode(), false, [this](const PrintingData &printingData) {
+        [[maybe_unused]] auto opening = openPrintersList(printingData);
+    }, this);
+    m_printerQr->setObjectName(QStringLiteral("appsPrinterQr"));
+    m_printerQr->setQrSize(64);
+    appBar()->addAction(m_printerQr);
+
+    // The station's own work.
+    auto *menu = new QHBoxLayout;
+    menu->setSpacing(16);
+    struct MenuEntry {
+        const char *text;
+        const char *route;
+    };
+    for (const MenuEntry &entry : {MenuEntry{"Scan", "checkBarcodeOrQrCodePage"}, MenuEntry{"Binning", "binningMenuPage"},
+                                   MenuEntry{"Shipping", "shipGroupsListPage"}, MenuEntry{"Labels", "labelsMenuPage"},
+                                   MenuEntry{"Tables", "packerTablesListPage"}, MenuEntry{"Dravo", nullptr}}) {
+        auto *button = new QPushButton(QString::fromLatin1(entry.text), this);
+        button->setObjectName(QStringLiteral("menuButton"));
+        button->setFixedWidth(kMenuButtonWidth);
+        const QString route = entry.route ? QString::fromLatin1(entry.route) : QString();
+        connect(button, &QPushButton::clicked, this, [this, route] {
+            if (route.isEmpty())
+                openDravo();
+            else
+                openRoute(route);
+        });
+        menu->addWidget(button);
+    }
+    menu->addStretch(1);
+    contentLayout()->addLayout(menu);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setObjectName(QStringLiteral("appsDivider"));
+    contentLayout()->addWidget(divider);
+
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setSpacing(kTileSpacing);
+    m_gridLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_scroll->setObjectName(QStringLiteral("appsGrid"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_grid);
+    contentLayout()->addWidget(m_scroll, 1);
+
+    setLoading(true);
+    [[maybe_unused]] auto loading = load();
+}
+
+void AppsPage::onCodeScanned(const QString &code)
+{
+    openRoute(QStringLiteral("checkBarcodeOrQrCodePage"), code);
+}
+
+void AppsPage::resizeEvent(QResizeEvent *event)
+{
+    BaseScaffold::resizeEvent(event);
+    layOutTiles();
+}
+
+QCoro::Task<bool> AppsPage::readApps(QString folder, QList<AppInfo> &into)
+{
+    QPointer<AppsPage> self(this);
+    QList<AppInfo> apps;
+    try {
+        apps = co_await AwsS3Utils::fetchAppsFromS3(folder);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self)
+            showWarningNotification(this, text);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    into = apps;
+    co_return true;
+}
+
+QCoro::Task<> AppsPage::load()
+{
+    QPointer<AppsPage> self(this);
+    co_await readApps(Global::appsFolderOnS3(), m_applications);
+    if (!self)
+        co_return;
+    co_await readApps(Global::utilsFolderOnS3(), m_utilities);
+    if (!self)
+        co_return;
+    showApplications();
+    showUtilities();
+    setLoading(false);
+}
+
+QCoro::Task<> AppsPage::install(AppInfo program)
+{
+    QPointer<AppsPage> self(this);
+    setLoading(true);
+    try {
+        // The download can take a while on a shop-floor network: let the operator see it move.
+        co_await AwsS3Utils::loadAndInstallProgram(program, [self](qint64 received, qint64 total) {
+            if (self)
+                self->setLoadingProgress(received, total);
+        });
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (!self)
+            co_return;
+        setLoading(false);
+        showWarningNotification(this, text);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await readApps(Global::appsFolderOnS3(), m_applications);
+    if (!self)
+        co_return;
+    // A utility installed from its tile turns green at once, not at the next visit.
+    co_await readApps(Global::utilsFolderOnS3(), m_utilities);
+    if (!self)
+        co_return;
+    showApplications();
+    showUtilities();
+    setLoading(false);
+
+    AppInfo installed = program;
+    for (const AppInfo &app : std::as_const(m_applications)) {
+        if (app.name == program.name) {
+            installed = app;
+            break;
+        }
+    }
+    // A program with a settings file is configured right away, while the operator is here.
+    if (!installed.settingsPath.isEmpty())
+        openRoute(QStringLiteral("proxySettingsPage"), installed.settingsPath);
+}
+
+QCoro::Task<> AppsPage::runApplication(AppInfo application)
+{
+    if (!application.isInstalled)
+        co_return;
+    QPointer<AppsPage> self(this);
+    const QStringList noArguments;
+    try {
+        co_await AwsS3Utils::runProgram(application, noArguments, false, [self](const QString &text) {
+            if (self)
+                showWarningNotification(self, text);
+        });
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self)
+            showWarningNotification(this, text);
+    }
+}
+
+QCoro::Task<> AppsPage::runUtility(AppInfo utility)
+{
+    if (!utility.isInstalled) {
+        co_await install(utility);
+        co_return;
+    }
+    QPointer<AppsPage> self(this);
+    co_await runApplication(utility);
+    if (!self)
+        co_return;
+    if (co_await readApps(Global::utilsFolderOnS3(), m_utilities) && self)
+        showUtilities();
+}
+
+QCoro::Task<> AppsPage::openPrintersList(PrintingData printingData)
+{
+    QPointer<AppsPage> self(this);
+    Navigator *navigator = NavigationService::navigatorKey();
+    if (!navigator)
+        co_return;
+    co_await navigator->push(QStringLiteral("printersListPage"), QVariant::fromValue(printingData));
+    if (self)
+        m_printerQr->setPrintingData(stationPrinterCode());
+}
+
+void AppsPage::openRoute(const QString &route, const QVariant &argument)
+{
+    if (Navigator *navigator = NavigationService::navigatorKey())
+        [[maybe_unused]] auto opening = navigator->push(route, argument);
+}
+
+void AppsPage::openDravo()
+{
+    const QUrl url(NetworkClients::dravoApi().baseUrl());
+    if (!url.isValid() || url.isEmpty() || !QDesktopServices::openUrl(url))
+        showWarningNotification(this, QStringLiteral("Cannot open ") + url.toString());
+}
+
+void AppsPage::showApplications()
+{
+    while (QLayoutItem *item = m_gridLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < m_applications.size(); ++i) {
+        auto *tile = new AppTile(m_applications[i], AppTile::Kind::application, m_grid);
+        const AppInfo app = m_applications[i];
+        connect(tile, &AppTile::tapped, this, [this, app] { [[maybe_unused]] auto running = runApplication(app); });
+        connect(tile, &AppTile::installRequested, this, [this, app] { [[maybe_unused]] auto installing = install(app); });
+        connect(tile, &AppTile::settingsRequested, this,
+                [this, app] { openRoute(QStringLiteral("proxySettingsPage"), app.settingsPath); });
+        m_gridLayout->addWidget(tile, int(i / kColumns), int(i % kColumns));
+    }
+    layOutTiles();
+}
+
+void AppsPage::showUtilities()
+{
+    while (QLayoutItem *item = m_utilityRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const AppInfo &utility : std::as_const(m_utilities)) {
+        auto *tile = new AppTile(utility, AppTile::Kind::utility, this);
+        tile->setFixedSize(kUtilityTileWidth, kAppBarHeight - 20);
+        connect(tile, &AppTile::tapped, this, [this, utility] { [[maybe_unused]] auto running = runUtility(utility); });
+        m_utilityRow->addWidget(tile);
+    }
+}
+
+void AppsPage::layOutTiles()
+{
+    // Five square tiles a row; a tile grows taller than wide only when its buttons need the room.
+    const int available = m_scroll->viewport()->width() - m_scroll->verticalScrollBar()->sizeHint().width();
+    const int side = std::max(120, (available - (kColumns - 1) * kTileSpacing) / kColumns);
+    for (int i = 0; i < m_gridLayout->count(); ++i) {
+        QWidget *tile = m_gridLayout->itemAt(i)->widget();
+        tile->setFixedWidth(side);
+        tile->setMinimumHeight(std::max(side, tile->sizeHint().height()));
+    }
+}

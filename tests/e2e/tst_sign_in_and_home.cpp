@@ -1,0 +1,573 @@
+// The whole station signed in the way a shop floor does it: the simulator plays the site and the
+// phone, a private RabbitMQ node carries approvals and print jobs, a private cupsd prints.
+#include "cups_peer.h"
+#include "site_sim.h"
+#include "test_broker.h"
+
+#include "api/dravo/dravo_api.h"
+#include "api/quillon/orders_api.h"
+#include "apps/app_tile.h"
+#include "apps/apps_page.h"
+#include "login/login_page.h"
+#include "messaging/amqp_client.h"
+#include "network/paper_trail_client.h"
+#include "network/rest_client.h"
+#include "settings/deployment_config.h"
+#include "settings/network_clients.h"
+#include "shell/app_style.h"
+#include "shell/navigator.h"
+#include "shell/overlay_host.h"
+#include "shell/qr_code_view.h"
+#include "shell/quillon_station_app.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+const QString kOperator = QStringLiteral("operator@quillon.test");
+const QString kExchange = QStringLiteral("quillon-mobile.events");
+// The station's bus settings always name the broker's root virtual host.
+const QString kStationVirtualHost = QStringLiteral("/");
+const QString kSimQueue = QStringLiteral("SimZebra");
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// A label with every byte value a job may carry, so any re-encoding on the way shows.
+QByteArray labelBytes()
+{
+    QByteArray data("^XA^CI28^FO40,40^A0N,40,40^FDQuillon \xe9tiquette^FS^FO40,100^BCN,80^FDSG30001^FS");
+    for (int value = 0; value < 256; ++value)
+        data.append(char(value));
+    data.append("^XZ");
+    return data;
+}
+
+QByteArray onePagePdf()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Tag sheet 700001"));
+    }
+    return buffer.data();
+}
+
+} // namespace
+
+class TestSignInAndHome : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_problem;
+    QTemporaryDir m_home;
+    std::unique_ptr<QuillonStationApp> m_app;
+
+    Navigator *navigator() const { return m_app->navigator(); }
+    LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
+    AppsPage *appsPage() const { return qobject_cast<AppsPage *>(navigator()->currentPage()); }
+    QString banner() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
+    QString programsFolder() const { return m_home.filePath(QStringLiteral("quillon-stations")); }
+
+    QStringList logLines()
+    {
+        QStringList lines;
+        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
+            lines << QString::fromStdString(line.get<std::string>());
+        return lines;
+    }
+    bool logged(const QString &part)
+    {
+        const QStringList lines = logLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
+    }
+
+    void startStation()
+    {
+        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !loginPage()->appCode().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->isListening(), 30000);
+    }
+
+    void tick()
+    {
+        QSignalSpy checked(loginPage(), &LoginPage::listenerChecked);
+        QMetaObject::invokeMethod(loginPage(), "onTick");
+        QVERIFY(checked.wait(30000));
+    }
+
+    void approve(const QString &email, const QString &location = {})
+    {
+        nlohmann::ordered_json body{{"appCode", loginPage()->appCode().toStdString()}, {"email", email.toStdString()}};
+        if (!location.isEmpty())
+            body["location"] = location.toStdString();
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/approve"), body, &status);
+        QCOMPARE(status, 200);
+    }
+
+    void signIn(const QString &location = {})
+    {
+        approve(kOperator, location);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 20000);
+    }
+
+    void sendPrintingJob(const QString &printer, const QString &format, const QByteArray &data)
+    {
+        const nlohmann::ordered_json job{{"appId", NetworkClients::appSettings().appId.toStdString()},
+                                         {"printer", printer.toStdString()},
+                                         {"dataFormat", format.toStdString()},
+                                         {"data", data.toBase64().toStdString()}};
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/printing"), {{"location", "LV"}, {"printingData", job}}, &status);
+        QCOMPARE(status, 200);
+    }
+
+    /// The last job the simulator's printer port received; null before the first.
+    QByteArray lastSimPrintJob()
+    {
+        const auto jobs = m_sim.request("GET", QStringLiteral("/_sim/print-jobs?detail=1"));
+        if (!jobs.is_array() || jobs.empty())
+            return {};
+        return QByteArray::fromBase64(QByteArray::fromStdString(jobs.back()["data"].get<std::string>()));
+    }
+
+    std::set<int> brokerConnectionPorts()
+    {
+        QString output;
+        TestBroker::ctl({QStringLiteral("list_connections"), QStringLiteral("-q"), QStringLiteral("peer_port")},
+                        &output);
+        std::set<int> ports;
+        for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int port = line.trimmed().toInt(&ok);
+            if (ok)
+                ports.insert(port);
+        }
+        return ports;
+    }
+
+    AppTile *tile(const QString &name) const
+    {
+        for (AppTile *candidate : appsPage()->findChildren<AppTile *>(QStringLiteral("appTile"))) {
+            if (candidate->app().name == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+    AppTile *utilityTile(const QString &name) const
+    {
+        for (AppTile *candidate : appsPage()->findChildren<AppTile *>(QStringLiteral("utilityTile"))) {
+            if (candidate->app().name == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        m_problem = TestBroker::unavailableReason();
+        if (m_problem.isEmpty())
+            m_problem = CupsPeer::unavailableReason();
+        if (!m_problem.isEmpty())
+            return;
+        // Programs from the store land below HOME: keep them in a folder of this run.
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
+        m_problem = m_sim.start({QStringLiteral("--amqp-host"), broker.host, QStringLiteral("--amqp-port"),
+                                 QString::number(broker.port), QStringLiteral("--amqp-user"), broker.username,
+                                 QStringLiteral("--amqp-password"), broker.password, QStringLiteral("--amqp-vhost"),
+                                 kStationVirtualHost});
+        if (!m_problem.isEmpty())
+            return;
+        const DeploymentConfig config = DeploymentConfig::loadFile(m_sim.configPath());
+        if (!config.isLoaded()) {
+            m_problem = config.error;
+            return;
+        }
+        DeploymentConfig::setCurrent(config);
+        PaperTrailClient::setDestination(config.paperTrailHost, config.paperTrailPort);
+        // A queue of the private cupsd that prints on the simulator's printer port.
+        QString output;
+        if (!CupsPeer::lpadmin({QStringLiteral("-p"), kSimQueue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                QStringLiteral("socket://127.0.0.1:%1").arg(m_sim.printerPort())},
+                               &output))
+            m_problem = QStringLiteral("CUPS peer: cannot add the queue %1: %2").arg(kSimQueue, output);
+        AppSettings &settings = NetworkClients::appSettings();
+        settings.appId = makeAppId(QDateTime::currentDateTime());
+        settings.appName = QStringLiteral("Quillon-Station");
+        settings.version = QStringLiteral("1.4.2");
+    }
+
+    void cleanupTestCase()
+    {
+        if (CupsPeer::unavailableReason().isEmpty())
+            CupsPeer::lpadmin({QStringLiteral("-x"), kSimQueue});
+        AmqpClient::shutdown();
+    }
+
+    void init()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        m_sim.reset();
+        m_sim.request("POST", QStringLiteral("/_sim/identity"),
+                      {{"tokenLifetimeSeconds", 3600}, {"appCodeLifetimeSeconds", 120}});
+        AppSettings &settings = NetworkClients::appSettings();
+        settings.defaultLocation = QStringLiteral("LV");
+        settings.printer = PrinterSettings{};
+        QDir(programsFolder()).removeRecursively();
+    }
+
+    void cleanup()
+    {
+        m_app.reset();
+    }
+
+    void approvalOpensTheAppsPageAtTheApprovedLocation_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("serverLocation");
+        QTest::addColumn<QString>("sideLocation");
+        QTest::addRow("station's own site") << "" << "LV" << "LV";
+        QTest::addRow("KY2: its own server, KY's side services") << "KY2" << "KY2" << "KY";
+    }
+    void approvalOpensTheAppsPageAtTheApprovedLocation()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, serverLocation);
+        QFETCH(QString, sideLocation);
+        startStation();
+        const QString code = loginPage()->appCode();
+        auto *qr = loginPage()->findChild<QrCodeView *>(QStringLiteral("appCodeQr"));
+        QVERIFY(qr->isVisible());
+        QCOMPARE(qr->text(), code);
+        bool issuedForThisStation = false;
+        for (const auto &entry : m_sim.request("GET", QStringLiteral("/_sim/app-codes")))
+            issuedForThisStation |= entry["code"] == code.toStdString()
+                                    && entry["appId"] == NetworkClients::appSettings().appId.toStdString();
+        QVERIFY(issuedForThisStation);
+
+        QElapsedTimer signingIn;
+        signingIn.start();
+        signIn(location);
+        qInfo("signed in %lld ms after the approval was published", signingIn.elapsed());
+        QCOMPARE(loginPage()->wexleyToken()->payload.email, kOperator);
+        QCOMPARE(NetworkClients::ordersApi().location(), serverLocation);
+        QCOMPARE(NetworkClients::dravoApi().location(), sideLocation);
+        QCOMPARE(NetworkClients::quillonRestClient().user(), kOperator);
+        const QString signedInAs = appsPage()->findChild<QLabel *>(QStringLiteral("signedInAs"))->text();
+        QVERIFY2(signedInAs.contains(kOperator) && signedInAs.contains(serverLocation), qPrintable(signedInAs));
+        // The operator's own token now reaches the site's server.
+        const QString bearer = NetworkClients::quillonRestClient().accessToken();
+        QVERIFY(!bearer.isEmpty());
+        QCOMPARE(bearer, loginPage()->wexleyToken()->accessToken);
+    }
+
+    void approvalWithoutLocationKeepsTheStationsSite()
+    {
+        startStation();
+        NetworkClients::appSettings().defaultLocation = QStringLiteral("QTX");
+        RawAmqpPeer phone(kStationVirtualHost);
+        const nlohmann::ordered_json body{{"appId", NetworkClients::appSettings().appId.toStdString()},
+                                          {"user", {{"email", kOperator.toStdString()}}}};
+        // The station still listens where it signed up: LV.
+        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(body.dump()));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 20000);
+        QCOMPARE(NetworkClients::appSettings().defaultLocation, QStringLiteral("QTX"));
+        QCOMPARE(NetworkClients::ordersApi().location(), QStringLiteral("QTX"));
+    }
+
+    void otherStationsAndRefusedUsersStayOnTheLoginPage()
+    {
+        startStation();
+        RawAmqpPeer phone(kStationVirtualHost);
+        const nlohmann::ordered_json otherStation{{"appId", "1111111111111"},
+                                                  {"user", {{"email", kOperator.toStdString()}}},
+                                                  {"location", "LV"}};
+        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"),
+                      QByteArray::fromStdString(otherStation.dump()));
+        // An approval the identity service refuses to turn into a token.
+        const nlohmann::ordered_json refused{{"appId", NetworkClients::appSettings().appId.toStdString()},
+                                             {"user", {{"email", "not-an-email"}}},
+                                             {"location", "LV"}};
+        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(refused.dump()));
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("WARNING")) && logged(QStringLiteral("E_IMPERSONATE")), 20000);
+        QCOMPARE(navigator()->routeNames(), QStringList{QStringLiteral("loginPage")});
+        QVERIFY(!loginPage()->wexleyToken());
+        // Both messages were seen: the other station's one only made its log line.
+        QVERIFY(logged(QStringLiteral("1111111111111")));
+    }
+
+    void emailApprovalIsSentFromTheStation()
+    {
+        startStation();
+        RawAmqpPeer phone(kStationVirtualHost);
+        phone.listen(kExchange, QStringLiteral("tx.quillon-station.auth"));
+        QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("cannotScanLink")), Qt::LeftButton);
+        auto *email = loginPage()->findChild<QLineEdit *>(QStringLiteral("emailInput"));
+        auto *approveButton = loginPage()->findChild<QPushButton *>(QStringLiteral("approveButton"));
+        QVERIFY(email->isVisible());
+        QVERIFY(!approveButton->isEnabled());
+        QTest::keyClicks(email, kOperator);
+        QVERIFY(approveButton->isEnabled());
+        QTest::mouseClick(approveButton, Qt::LeftButton);
+        const std::optional<RawAmqpPeer::Message> message = phone.next(15000);
+        QVERIFY2(message, "the approval request never reached the broker");
+        const auto body = nlohmann::ordered_json::parse(message->body.toStdString());
+        QCOMPARE(QString::fromStdString(body["email"].get<std::string>()), kOperator);
+        QCOMPARE(QString::fromStdString(body["appCode"].get<std::string>()), loginPage()->appCode());
+        QTRY_VERIFY(!email->isVisible());
+        QVERIFY(email->text().isEmpty());
+        QVERIFY(loginPage()->findChild<QPushButton *>(QStringLiteral("cannotScanLink"))->isVisible());
+    }
+
+    void labelJobsFromThePhoneReachThePrinterByteExact()
+    {
+        startStation();
+        // The station chose the last installed queue as its printer.
+        QCOMPARE(NetworkClients::appSettings().printer.name, QStringLiteral("Zebra1"));
+        const QByteArray data = labelBytes();
+
+        // Without a printer named: the station's own, Zebra1, whose port the test captures.
+        const QStringList before = CupsPeer::capturedJobs();
+        sendPrintingJob(QString(), QStringLiteral("zpl"), data);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 30000);
+        QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), data);
+
+        // Named: the queue that prints on the simulator's printer port.
+        m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
+        sendPrintingJob(kSimQueue, QStringLiteral("epl"), data);
+        QTRY_VERIFY_WITH_TIMEOUT(!lastSimPrintJob().isNull(), 30000);
+        QCOMPARE(lastSimPrintJob(), data);
+        // The printer that printed becomes the station's printer.
+        QTRY_COMPARE(NetworkClients::appSettings().printer.name, kSimQueue);
+    }
+
+    void otherJobsFromThePhone_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("bannerText");
+        QTest::addColumn<QString>("logText");
+        QTest::addRow("pdf opens the preview") << "" << "pdf" << "printingPage" << "" << "";
+        QTest::addRow("queue refusing jobs") << "Refusing1" << "zpl" << "loginPage" << "Cannot print on Refusing1" << "";
+        QTest::addRow("unknown format") << "" << "pcl" << "loginPage" << ""
+                                        << "Cannot support to print with format pcl";
+    }
+    void otherJobsFromThePhone()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, format);
+        QFETCH(QString, route);
+        QFETCH(QString, bannerText);
+        QFETCH(QString, logText);
+        startStation();
+        const QByteArray data = format == QLatin1String("pdf") ? onePagePdf() : labelBytes();
+        sendPrintingJob(printer, format, data);
+        if (route != QLatin1String("loginPage"))
+            QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), route, 20000);
+        if (!bannerText.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(banner(), bannerText, 20000);
+        if (!logText.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("WARNING")) && logged(logText), 20000);
+        QCOMPARE(navigator()->currentRoute(), route);
+    }
+
+    void healthyListenerIsKeptAndALostOneReopened()
+    {
+        startStation();
+        const std::set<int> listening = brokerConnectionPorts();
+        QVERIFY(!listening.empty());
+        for (int round = 0; round < 3; ++round)
+            tick();
+        QCOMPARE(brokerConnectionPorts(), listening);
+
+        // The broker drops the station: the next round opens a new listener, and approvals arrive again.
+        QVERIFY(TestBroker::ctl({QStringLiteral("close_all_connections"), QStringLiteral("test")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!AmqpClient::isListening(), 15000);
+        tick();
+        QVERIFY(loginPage()->isListening());
+        QVERIFY(brokerConnectionPorts() != listening);
+        signIn();
+    }
+
+    void tokenIsRenewedAfterHalfItsLife()
+    {
+        m_sim.request("POST", QStringLiteral("/_sim/identity"), {{"tokenLifetimeSeconds", 10}});
+        startStation();
+        signIn();
+        const WexleyToken first = *loginPage()->wexleyToken();
+        QCOMPARE(first.expiresIn, qint64(10));
+        tick();
+        QCOMPARE(loginPage()->wexleyToken()->accessToken, first.accessToken);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first.payload.exp - first.expiresIn / 2, 10000);
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->wexleyToken()->accessToken != first.accessToken, 15000);
+        QCOMPARE(NetworkClients::quillonRestClient().accessToken(), loginPage()->wexleyToken()->accessToken);
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+    }
+
+    void qrCodeGivesWayBeforeTheCodeExpires()
+    {
+        // Codes that live 13 s: the station hides each one after 3 s.
+        m_sim.request("POST", QStringLiteral("/_sim/identity"), {{"appCodeLifetimeSeconds", 13}});
+        startStation();
+        QElapsedTimer shown;
+        shown.start();
+        const QString first = loginPage()->appCode();
+        auto *qr = loginPage()->findChild<QrCodeView *>(QStringLiteral("appCodeQr"));
+        auto *showButton = loginPage()->findChild<QPushButton *>(QStringLiteral("showQrCodeButton"));
+        tick();
+        QVERIFY(qr->isVisible());
+        QVERIFY(!showButton->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shown.elapsed() > 4000, 6000);
+        tick();
+        QVERIFY(!qr->isVisible());
+        QVERIFY(showButton->isVisible());
+        QTest::mouseClick(showButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->appCode() != first, 15000);
+        QVERIFY(qr->isVisible());
+        QCOMPARE(qr->text(), loginPage()->appCode());
+    }
+
+    void programsInstallAndStartFromTheirTiles()
+    {
+        startStation();
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        QStringList names;
+        for (const AppInfo &app : appsPage()->applications())
+            names << app.name;
+        QCOMPARE(names, QStringList({"Scanner", "PressProxy", "LabelDesigner", "Calibrator", "ShiftReport"}));
+
+        // A grey tile does nothing when tapped; its button installs.
+        QVERIFY(!tile(QStringLiteral("Scanner"))->app().isInstalled);
+        QTest::mouseClick(tile(QStringLiteral("Scanner")), Qt::LeftButton);
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+        QVERIFY(!tile(QStringLiteral("Scanner"))->findChild<QPushButton *>(QStringLiteral("settingsButton")));
+        QTest::mouseClick(tile(QStringLiteral("Scanner"))->findChild<QPushButton *>(QStringLiteral("installButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Scanner")) && tile(QStringLiteral("Scanner"))->app().isInstalled,
+                                 20000);
+        AppTile *scanner = tile(QStringLiteral("Scanner"));
+        QCOMPARE(scanner->property("installed").toBool(), true);
+        QVERIFY(!scanner->findChild<QPushButton *>(QStringLiteral("installButton")));
+        QVERIFY(!scanner->findChild<QLabel *>(QStringLiteral("appDate")));
+        QVERIFY(!scanner->findChild<QPushButton *>(QStringLiteral("settingsButton"))->isEnabled());
+        // The newest release of the folder is the one installed.
+        QFile version(QDir(programsFolder()).filePath(QStringLiteral("Scanner/VERSION")));
+        QVERIFY(version.open(QIODevice::ReadOnly));
+        QCOMPARE(version.readAll().trimmed(), QByteArray("1.5.0"));
+
+        // Starting a program runs it: the calibrator fails, and says why.
+        QTest::mouseClick(tile(QStringLiteral("Calibrator"))->findChild<QPushButton *>(QStringLiteral("installButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Calibrator")) && tile(QStringLiteral("Calibrator"))->app().isInstalled,
+                                 20000);
+        QTest::mouseClick(tile(QStringLiteral("Calibrator")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(banner().endsWith(QStringLiteral("Calibrator.exe calibration target not found")), 20000);
+
+        // A program with a settings file opens its settings right after the install.
+        QTest::mouseClick(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("proxySettingsPage"), 20000);
+        const QString settingsFile =
+            QDir(programsFolder()).filePath(QStringLiteral("PressProxy/appsettings.Production.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Page: proxySettingsPage, arguments: ") + settingsFile), 10000);
+        navigator()->pop();
+        QTRY_VERIFY(tile(QStringLiteral("PressProxy")));
+        QVERIFY(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("settingsButton"))->isEnabled());
+
+        // A download that fails its checksum installs nothing.
+        QTest::mouseClick(tile(QStringLiteral("ShiftReport"))->findChild<QPushButton *>(QStringLiteral("installButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(banner().contains(QStringLiteral("checksum"), Qt::CaseInsensitive), 20000);
+        QVERIFY(!tile(QStringLiteral("ShiftReport"))->app().isInstalled);
+        QVERIFY(QDir(QDir(programsFolder()).filePath(QStringLiteral("ShiftReport"))).isEmpty());
+    }
+
+    void utilitiesAreInstalledOnceAndKeptRunning()
+    {
+        startStation();
+        const QString anyDesk = QDir(programsFolder()).filePath(QStringLiteral("AnyDesk/AnyDesk.exe"));
+        const QString running = QDir(programsFolder()).filePath(QStringLiteral("AnyDesk/.running"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(anyDesk), 20000);
+        QVERIFY(!QFile::exists(running));
+        // The next round finds it installed and not running, and starts it.
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(running), 20000);
+
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        QVERIFY(utilityTile(QStringLiteral("AnyDesk")));
+        QVERIFY(utilityTile(QStringLiteral("AnyDesk"))->property("installed").toBool());
+    }
+
+    void appsPageMenu_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("route");
+        QTest::addRow("Scan") << "Scan" << "checkBarcodeOrQrCodePage";
+        QTest::addRow("Binning") << "Binning" << "binningMenuPage";
+        QTest::addRow("Shipping") << "Shipping" << "shipGroupsListPage";
+        QTest::addRow("Labels") << "Labels" << "labelsMenuPage";
+        QTest::addRow("Tables") << "Tables" << "packerTablesListPage";
+    }
+    void appsPageMenu()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, route);
+        startStation();
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        QTest::mouseClick(buttonWithText(appsPage(), button), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames().value(2), route, 10000);
+    }
+
+    void wedgeScanOnTheAppsPageOpensTheScanAndRoutePage()
+    {
+        startStation();
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        QTest::keyClicks(appsPage(), QStringLiteral("SG30001"));
+        QTest::keyClick(appsPage(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames().value(2), QStringLiteral("checkBarcodeOrQrCodePage"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Page: checkBarcodeOrQrCodePage, arguments: SG30001")), 10000);
+    }
+};
+
+QTEST_MAIN(TestSignInAndHome)
+#include "tst_sign_in_and_home.moc"
