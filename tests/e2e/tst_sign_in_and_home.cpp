@@ -471,7 +471,7 @@ private Q_SLOTS:
         QStringList names;
         for (const AppInfo &app : appsPage()->applications())
             names << app.name;
-        QCOMPARE(names, QStringList({"Scanner", "PressProxy", "LabelDesigner", "Calibrator", "ShiftReport"}));
+        QCOMPARE(names, QStringList({"Calibrator", "LabelDesigner", "PressProxy", "Scanner", "ShiftReport"}));
 
         // A grey tile does nothing when tapped; its button installs.
         QVERIFY(!tile(QStringLiteral("Scanner"))->app().isInstalled);

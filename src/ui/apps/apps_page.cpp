@@ -155,12 +155,14 @@ QCoro::Task<> AppsPage::install(AppInfo program)
 {
     QPointer<AppsPage> self(this);
     setLoading(true);
+    // The download can take a while on a shop-floor network: let the operator see it move.
+    // (Named, not written inside the co_await: this compiler mishandles a closure temporary there.)
+    const S3Client::Progress progress = [self](qint64 received, qint64 total) {
+        if (self)
+            self->setLoadingProgress(received, total);
+    };
     try {
-        // The download can take a while on a shop-floor network: let the operator see it move.
-        co_await AwsS3Utils::loadAndInstallProgram(program, [self](qint64 received, qint64 total) {
-            if (self)
-                self->setLoadingProgress(received, total);
-        });
+        co_await AwsS3Utils::loadAndInstallProgram(program, progress);
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (!self)
@@ -200,11 +202,12 @@ QCoro::Task<> AppsPage::runApplication(AppInfo application)
         co_return;
     QPointer<AppsPage> self(this);
     const QStringList noArguments;
+    const AwsS3Utils::WarningNotifier showWarning = [self](const QString &text) {
+        if (self)
+            showWarningNotification(self, text);
+    };
     try {
-        co_await AwsS3Utils::runProgram(application, noArguments, false, [self](const QString &text) {
-            if (self)
-                showWarningNotification(self, text);
-        });
+        co_await AwsS3Utils::runProgram(application, noArguments, false, showWarning);
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (self)

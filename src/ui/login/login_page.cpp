@@ -364,12 +364,14 @@ QCoro::Task<> LoginPage::waitMessageFromMobile()
         co_return;
     QPointer<LoginPage> self(this);
     m_listenerOpening = true;
+    // Named, not written inside the co_await: this compiler mishandles a closure temporary there.
+    const AmqpClient::MessageHandler handler = [self](const ordered_json &body, const QString &routingKey) {
+        if (self)
+            self->onMessage(body, routingKey);
+    };
     QString failure;
     try {
-        co_await AmqpClient::waitMessageFromMobile([self](const ordered_json &body, const QString &routingKey) {
-            if (self)
-                self->onMessage(body, routingKey);
-        });
+        co_await AmqpClient::waitMessageFromMobile(handler);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
