@@ -176,6 +176,16 @@ private:
         return ports;
     }
 
+    /// Keeps a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
+    void screenshot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QCoreApplication::sendPostedEvents();
+        m_app->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
     AppTile *tile(const QString &name) const
     {
         for (AppTile *candidate : appsPage()->findChildren<AppTile *>(QStringLiteral("appTile"))) {
@@ -278,6 +288,7 @@ private Q_SLOTS:
             issuedForThisStation |= entry["code"] == code.toStdString()
                                     && entry["appId"] == NetworkClients::appSettings().appId.toStdString();
         QVERIFY(issuedForThisStation);
+        screenshot(QStringLiteral("login-page"));
 
         QElapsedTimer signingIn;
         signingIn.start();
@@ -337,6 +348,7 @@ private Q_SLOTS:
         phone.listen(kExchange, QStringLiteral("tx.quillon-station.auth"));
         QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("cannotScanLink")), Qt::LeftButton);
         auto *email = loginPage()->findChild<QLineEdit *>(QStringLiteral("emailInput"));
+        screenshot(QStringLiteral("login-page-email"));
         auto *approveButton = loginPage()->findChild<QPushButton *>(QStringLiteral("approveButton"));
         QVERIFY(email->isVisible());
         QVERIFY(!approveButton->isEnabled());
@@ -472,6 +484,7 @@ private Q_SLOTS:
         for (const AppInfo &app : appsPage()->applications())
             names << app.name;
         QCOMPARE(names, QStringList({"Calibrator", "LabelDesigner", "PressProxy", "Scanner", "ShiftReport"}));
+        screenshot(QStringLiteral("apps-page"));
 
         // A grey tile does nothing when tapped; its button installs.
         QVERIFY(!tile(QStringLiteral("Scanner"))->app().isInstalled);
@@ -499,6 +512,8 @@ private Q_SLOTS:
                                  20000);
         QTest::mouseClick(tile(QStringLiteral("Calibrator")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(banner().endsWith(QStringLiteral("Calibrator.exe calibration target not found")), 20000);
+
+        screenshot(QStringLiteral("apps-page-installed"));
 
         // A program with a settings file opens its settings right after the install.
         QTest::mouseClick(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")),

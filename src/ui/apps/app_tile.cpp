@@ -22,20 +22,21 @@ QLabel *tileLabel(const QString &text, const QString &objectName, QWidget *paren
 AppTile::AppTile(const AppInfo &app, Kind kind, QWidget *parent)
     : QFrame(parent)
     , m_app(app)
+    , m_kind(kind)
+    , m_name(nullptr)
 {
     setObjectName(kind == Kind::application ? QStringLiteral("appTile") : QStringLiteral("utilityTile"));
     setProperty("installed", app.isInstalled);
     setAttribute(Qt::WA_StyledBackground, true);
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    const int margin = kind == Kind::application ? 8 : 4;
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(6);
     layout->addStretch(1);
 
-    QLabel *name = tileLabel(app.name, QStringLiteral("appName"), this);
-    // At most two lines: a long name is cut rather than pushing the buttons out of the tile.
-    name->setMaximumHeight(2 * name->fontMetrics().lineSpacing() + 4);
-    layout->addWidget(name);
+    m_name = tileLabel(app.name, QStringLiteral("appName"), this);
+    layout->addWidget(m_name);
 
     if (kind == Kind::application) {
         if (app.hasUpdate)
@@ -62,6 +63,34 @@ AppTile::AppTile(const AppInfo &app, Kind kind, QWidget *parent)
 QString AppTile::dateText(const QDateTime &lastModified)
 {
     return lastModified.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+void AppTile::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitName();
+}
+
+void AppTile::fitName()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int available = width() - margins.left() - margins.right() - 4;
+    QString longest;
+    for (const QString &word : m_app.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.size() > longest.size())
+            longest = word;
+    }
+    QFont font = m_name->font();
+    int points = m_kind == Kind::application ? 20 : 13;
+    for (; points > 9; --points) {
+        font.setPointSize(points);
+        if (QFontMetrics(font).horizontalAdvance(longest) <= available)
+            break;
+    }
+    font.setPointSize(points);
+    m_name->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(points));
+    // At most two lines: a long name is cut rather than pushing the buttons out of the tile.
+    m_name->setMaximumHeight(2 * QFontMetrics(font).lineSpacing() + 4);
 }
 
 void AppTile::mouseReleaseEvent(QMouseEvent *event)

@@ -30,7 +30,14 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// Shrinks the name's type until its longest word fits the tile: a program name is often one
+    /// long word ("LabelDesigner") that a label cannot break.
+    void fitName();
+
     AppInfo m_app;
+    Kind m_kind;
+    QLabel *m_name;
 };

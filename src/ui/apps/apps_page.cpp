@@ -66,7 +66,8 @@ AppsPage::AppsPage(QWidget *parent)
 
     // The station's own work.
     auto *menu = new QHBoxLayout;
-    menu->setSpacing(16);
+    // Six buttons of 200 fill the station's 1280 wide screen; the gaps take what is left.
+    menu->setSpacing(8);
     struct MenuEntry {
         const char *text;
         const char *route;
@@ -96,7 +97,6 @@ AppsPage::AppsPage(QWidget *parent)
 
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->setSpacing(kTileSpacing);
-    m_gridLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_scroll->setObjectName(QStringLiteral("appsGrid"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -268,6 +268,10 @@ void AppsPage::showApplications()
                 [this, app] { openRoute(QStringLiteral("proxySettingsPage"), app.settingsPath); });
         m_gridLayout->addWidget(tile, int(i / kColumns), int(i % kColumns));
     }
+    // The rows keep to the top; what is left of the page stays below them.
+    for (int row = 0; row < m_gridLayout->rowCount(); ++row)
+        m_gridLayout->setRowStretch(row, 0);
+    m_gridLayout->setRowStretch(int((m_applications.size() + kColumns - 1) / kColumns), 1);
     layOutTiles();
 }
 

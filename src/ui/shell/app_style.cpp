@@ -42,5 +42,16 @@ QFrame#stepDivider { background: #CFD8DC; border: none; }
 QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }
+QLabel#appBarText, QLabel#signedInAs { color: white; font-size: 16pt; }
+QPushButton#cannotScanLink { background: transparent; color: #1565C0; text-decoration: underline; }
+QFrame#appTile, QFrame#utilityTile { background: #9E9E9E; border-radius: 12px; }
+QFrame#appTile[installed="true"], QFrame#utilityTile[installed="true"] { background: #2E7D32; }
+QFrame#appTile QLabel { color: white; font-size: 20pt; font-weight: bold; }
+QFrame#appTile QLabel#appDate { font-size: 14pt; font-weight: normal; }
+QFrame#utilityTile { border: 2px solid white; }
+QFrame#utilityTile QLabel { color: white; font-size: 13pt; font-weight: bold; }
+QFrame#appTile QPushButton { font-size: 18pt; padding: 4px 8px; }
+QFrame#appTile QPushButton#settingsButton { background: #37474F; }
+QFrame#appTile QPushButton#settingsButton:disabled { background: #78909C; color: #CFD8DC; }
 )");
 }
