@@ -105,9 +105,8 @@ private:
     {
         station.open(QStringLiteral("singleOperationPage"), entity);
         auto *page = station.page<SingleOperationPage>();
-        if (page)
-            QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return page && !page->isLoading() ? page : nullptr;
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
     }
 
 private Q_SLOTS:

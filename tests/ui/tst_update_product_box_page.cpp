@@ -61,9 +61,8 @@ private:
     {
         station.open(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(serverBox(barcode)));
         auto *page = station.page<UpdateProductBoxPage>();
-        if (page)
-            QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return page && !page->isLoading() ? page : nullptr;
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
     }
 
 private Q_SLOTS:

@@ -139,6 +139,7 @@ QCoro::Task<bool> AppsPage::readApps(QString folder, QList<AppInfo> &into)
 
 QCoro::Task<> AppsPage::load()
 {
+    // Applications first, then utilities; either may fail alone and the page shows what it has.
     QPointer<AppsPage> self(this);
     co_await readApps(Global::appsFolderOnS3(), m_applications);
     if (!self)
@@ -173,16 +174,10 @@ QCoro::Task<> AppsPage::install(AppInfo program)
     }
     if (!self)
         co_return;
-    co_await readApps(Global::appsFolderOnS3(), m_applications);
+    // Both lists again: a utility installed from its tile turns green at once, not at the next visit.
+    co_await load();
     if (!self)
         co_return;
-    // A utility installed from its tile turns green at once, not at the next visit.
-    co_await readApps(Global::utilsFolderOnS3(), m_utilities);
-    if (!self)
-        co_return;
-    showApplications();
-    showUtilities();
-    setLoading(false);
 
     AppInfo installed = program;
     for (const AppInfo &app : std::as_const(m_applications)) {

@@ -34,6 +34,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// Reads the applications and the utilities, shows them and clears the busy flag.
     QCoro::Task<> load();
     QCoro::Task<> install(AppInfo program);
     QCoro::Task<> runApplication(AppInfo application);
