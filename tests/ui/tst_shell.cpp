@@ -1,5 +1,6 @@
 #include "log_listener.h"
 #include "shell/app_bar.h"
+#include "shell/busy_overlay.h"
 #include "shell/dialogs.h"
 #include "shell/navigator.h"
 #include "shell/not_found_page.h"
@@ -175,6 +176,23 @@ private Q_SLOTS:
         QCOMPARE(host->queuedBanners(), 0);
         QVERIFY(m_log->waitForMessage(QStringLiteral("first")));
         QVERIFY(m_log->waitForMessage(QStringLiteral("second")));
+    }
+
+    void busyOverlayShowsHowFarADownloadHasCome()
+    {
+        Page page(QStringLiteral("Apps page"));
+        page.resize(1280, 800);
+        page.show();
+        page.setLoading(true);
+        page.setLoadingProgress(1572864, 12582912);
+        QCOMPARE(page.busyOverlay()->progressTotal(), qint64(12582912));
+        QCOMPARE(BusyOverlay::progressText(1572864, 12582912), QStringLiteral("1.5 of 12.0 MB"));
+        if (const QString shots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !shots.isEmpty())
+            page.grab().save(shots + QStringLiteral("/busy-progress.png"));
+        // The next busy spell (a plain request) starts as a spinner again, not at the old share.
+        page.setLoading(false);
+        page.setLoading(true);
+        QCOMPARE(page.busyOverlay()->progressTotal(), qint64(0));
     }
 };
 
