@@ -198,8 +198,7 @@ void LoginPage::onTick()
 
 void LoginPage::redraw()
 {
-    const bool signedOutWithCode = !m_appCode.isEmpty();
-    m_centre->setVisible(signedOutWithCode);
+    m_centre->setVisible(!m_appCode.isEmpty());
     m_codeQr->setText(m_appCode);
     m_codeQr->setVisible(m_qrStopwatch.isValid());
     m_showQrButton->setVisible(!m_qrStopwatch.isValid());
