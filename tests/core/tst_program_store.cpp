@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kVectorsFile = QStringLiteral(STATION_SOURCE_DIR "/../shared/data/sigv4-s3-vectors.json");
+const QString kVectorsFile = QStringLiteral(STATION_SOURCE_DIR "/tests/data/sigv4-s3-vectors.json");
 
 /// A Linux station whose home and temporary folders are the test's own.
 class FakePlatform : public Platform

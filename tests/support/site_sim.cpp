@@ -13,6 +13,9 @@
 
 #include <stdexcept>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 SiteSim::SiteSim() = default;
 
 SiteSim::~SiteSim() { stop(); }
@@ -31,6 +34,9 @@ QString SiteSim::start(const QStringList &extraArguments)
                                        QStringLiteral("--write-config"), configPath()}
                            + extraArguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that aborts must not leave the simulator behind: it would hold the test runner's
+    // output pipe open until the runner's time limit.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     if (!m_process.waitForStarted(10000))
         return QStringLiteral("site simulator %1 cannot be started: %2").arg(program, m_process.errorString());
