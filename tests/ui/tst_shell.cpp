@@ -1,4 +1,5 @@
 #include "log_listener.h"
+#include "settings/deployment_config.h"
 #include "shell/app_bar.h"
 #include "shell/busy_overlay.h"
 #include "shell/dialogs.h"
@@ -59,6 +60,22 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Login Page"));
         QVERIFY(m_log->waitForMessage(QStringLiteral("App version: , Page: loginPage")));
+    }
+
+    void loginPageSaysWhyItCannotSignIn()
+    {
+        // No deployment configuration: the page names the problem instead of showing a dead QR code.
+        const DeploymentConfig missing = DeploymentConfig::loadFile(QStringLiteral("/nonexistent/deployment.json"));
+        QVERIFY(!missing.isLoaded());
+        DeploymentConfig::setCurrent(missing);
+        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_app->show();
+        auto *message = navigator()->currentPage()->findChild<QLabel *>(QStringLiteral("loginMessage"));
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), missing.error);
+        QVERIFY(message->text().contains(QStringLiteral("/nonexistent/deployment.json")));
+        QVERIFY(!navigator()->currentPage()->findChild<QWidget *>(QStringLiteral("appCodeQr"))->isVisible());
+        QVERIFY(!qobject_cast<Page *>(navigator()->currentPage())->isLoading());
     }
 
     void unknownRoutesShowNoPageFound_data()
