@@ -103,8 +103,10 @@ void StationWindow::back()
 QString StationWindow::describe(const QVariant &argument)
 {
     const QMetaType type = argument.metaType();
-    if (type == QMetaType::fromType<PressSheet>())
-        return QStringLiteral("PressSheet %1").arg(argument.value<PressSheet>().id);
+    if (type == QMetaType::fromType<PressSheet>()) {
+        const PressSheet sheet = argument.value<PressSheet>();
+        return QStringLiteral("PressSheet %1 with %2 positions").arg(sheet.id).arg(sheet.items.isEmpty() ? "no" : "its");
+    }
     if (type == QMetaType::fromType<ProductBox>())
         return QStringLiteral("ProductBox ") + argument.value<ProductBox>().barcode;
     if (type == QMetaType::fromType<ShipGroup>())

@@ -1,5 +1,6 @@
 #include "log_listener.h"
 #include "site_sim.h"
+#include "station_window.h"
 #include "test_broker.h"
 
 #include "api/quillon/press_sheets_api.h"
@@ -37,89 +38,14 @@ void saveScreenshot(QWidget *widget, const char *name)
 
 using json = nlohmann::ordered_json;
 
-/// What a route argument holds, as a line the tables can name.
-QString describe(const QVariant &argument)
-{
-    if (argument.metaType() == QMetaType::fromType<PressSheet>()) {
-        const PressSheet sheet = argument.value<PressSheet>();
-        return QStringLiteral("PressSheet %1 with %2 positions").arg(sheet.id).arg(sheet.items.isEmpty() ? "no" : "its");
-    }
-    if (argument.metaType() == QMetaType::fromType<ProductBox>())
-        return QStringLiteral("ProductBox ") + argument.value<ProductBox>().barcode;
-    if (argument.metaType() == QMetaType::fromType<ShipGroup>())
-        return QStringLiteral("ShipGroup ") + argument.value<ShipGroup>().id;
-    if (argument.metaType() == QMetaType::fromType<Component>())
-        return QStringLiteral("Component ") + argument.value<Component>().barcode;
-    if (argument.metaType() == QMetaType::fromType<Bin>())
-        return QStringLiteral("Bin ") + argument.value<Bin>().name;
-    if (argument.metaType() == QMetaType::fromType<Basket>())
-        return QStringLiteral("Basket %1").arg(argument.value<Basket>().id);
-    if (argument.metaType() == QMetaType::fromType<Tag>())
-        return QStringLiteral("Tag ") + argument.value<Tag>().tagId;
-    if (argument.metaType() == QMetaType::fromType<ProductTable>())
-        return QStringLiteral("ProductTable ") + argument.value<ProductTable>().name;
-    if (argument.metaType() == QMetaType::fromType<QList<ProductBox>>()) {
-        QStringList barcodes;
-        for (const ProductBox &box : argument.value<QList<ProductBox>>())
-            barcodes << box.barcode;
-        return QStringLiteral("ProductBoxes ") + barcodes.join(QLatin1Char(','));
-    }
-    return QString::fromLatin1(argument.typeName()) + QLatin1Char(' ') + argument.toString();
-}
-
-/// The station window: the scan routes are real, every other route is a stand-in that records
-/// what it was opened with.
-class Station
+/// The station window with the scan routes real; every other route records what it was opened with.
+class Station : public StationWindow
 {
 public:
-    struct Opened {
-        QString route;
-        QVariant argument;
-    };
+    Station() : StationWindow({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("scannerPage")}) {}
 
-    Station()
-    {
-        window.resize(1280, 800);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator([this](const QString &name, const QVariant &argument) -> QWidget * {
-            if (name == QLatin1String("checkBarcodeOrQrCodePage") || name == QLatin1String("scannerPage"))
-                return AppsRouters::generateRouters(name, argument);
-            opened.append({name, argument});
-            auto *standIn = new QWidget;
-            standIn->setObjectName(name);
-            return standIn;
-        });
-        layout->addWidget(navigator);
-        NavigationService::setNavigator(navigator);
-        [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
-        opened.clear();
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
-    ~Station() { NavigationService::setNavigator(nullptr); }
-
-    void scan(const QString &code)
-    {
-        [[maybe_unused]] auto route = navigator->push(QStringLiteral("checkBarcodeOrQrCodePage"), code);
-    }
-    CheckBarcodeOrQrCodePage *scanPage() const
-    {
-        return qobject_cast<CheckBarcodeOrQrCodePage *>(navigator->currentPage());
-    }
-    QString dialogMessage() const
-    {
-        OverlayHost *host = OverlayHost::forWidget(navigator);
-        if (!host->topDialog())
-            return {};
-        auto *label = host->topDialog()->findChild<QLabel *>(QStringLiteral("dialogMessage"));
-        return label ? label->text() : QString();
-    }
-    QString banner() const { return OverlayHost::forWidget(navigator)->visibleBannerText(); }
-
-    QWidget window;
-    Navigator *navigator = nullptr;
-    QList<Opened> opened;
+    void scan(const QString &code) { open(QStringLiteral("checkBarcodeOrQrCodePage"), code); }
+    CheckBarcodeOrQrCodePage *scanPage() const { return page<CheckBarcodeOrQrCodePage>(); }
 };
 
 QString code(int length)
@@ -221,7 +147,7 @@ void TestScanAndRoute::routesEveryKindOfHit()
     station.scan(code);
     QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
     QCOMPARE(station.opened.first().route, route);
-    QCOMPARE(describe(station.opened.first().argument), argument);
+    QCOMPARE(StationWindow::describe(station.opened.first().argument), argument);
     // The target took the scan page's place: Back returns to where the scan began.
     QCOMPARE(station.navigator->routeNames(), (QStringList{QStringLiteral("home"), route}));
 }
@@ -361,7 +287,7 @@ void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
     QTest::mouseClick(buttons.at(1), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
     QCOMPARE(station.opened.first().route, QStringLiteral("singleOperationPage"));
-    QCOMPARE(describe(station.opened.first().argument), QStringLiteral("PressSheet 12345 with its positions"));
+    QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("PressSheet 12345 with its positions"));
 }
 
 void TestScanAndRoute::codeFromTheScannerPage()
