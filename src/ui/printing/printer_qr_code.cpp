@@ -13,10 +13,18 @@ namespace {
 // 2 points of white around the symbol, at the 96 dpi a station screen is laid out for.
 constexpr int kQrPaddingPx = 3;
 
+// The code says where to print, never what: a job's bytes have no place in it.
+PrintingData withoutBytes(PrintingData printingData)
+{
+    printingData.data.clear();
+    return printingData;
+}
+
 } // namespace
 
 PrinterQrCode::PrinterQrCode(const PrintingData &printingData, bool isDefault, Action action, QWidget *parent)
     : QAbstractButton(parent)
+    , m_printingData(withoutBytes(printingData))
     , m_isDefault(isDefault)
     , m_action(std::move(action))
     , m_qr(new QrCodeView(this))
@@ -40,7 +48,7 @@ PrinterQrCode::PrinterQrCode(const PrintingData &printingData, bool isDefault, A
     layout->addWidget(m_qr, 0, Qt::AlignHCenter);
     layout->addWidget(m_caption);
 
-    setPrintingData(printingData);
+    refresh();
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action(m_printingData);
@@ -49,9 +57,11 @@ PrinterQrCode::PrinterQrCode(const PrintingData &printingData, bool isDefault, A
 
 void PrinterQrCode::setPrintingData(const PrintingData &printingData)
 {
-    m_printingData = printingData;
-    // The code says where to print, never what: a job's bytes have no place in it.
-    m_printingData.data.clear();
+    // Pages redraw often (every key typed on the login page); encoding the code is the costly part.
+    const PrintingData code = withoutBytes(printingData);
+    if (code == m_printingData)
+        return;
+    m_printingData = code;
     refresh();
 }
 

@@ -60,6 +60,9 @@ QrCodeView::QrCodeView(const QString &text, QWidget *parent)
 
 void QrCodeView::setText(const QString &text)
 {
+    // Pages redraw often (every key typed on the login page); encoding is the costly part.
+    if (text == m_text)
+        return;
     m_text = text;
     encode();
     update();
