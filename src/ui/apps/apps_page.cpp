@@ -29,6 +29,8 @@ namespace {
 constexpr int kAppBarHeight = 110;
 constexpr int kUtilityTileWidth = 90;
 constexpr int kMenuButtonWidth = 200;
+constexpr int kColumns = 5;
+constexpr int kTileSpacing = 50;
 
 } // namespace
 

@@ -24,10 +24,6 @@ public:
     explicit AppsPage(QWidget *parent = nullptr);
 
     const QList<AppInfo> &applications() const { return m_applications; }
-    const QList<AppInfo> &utilities() const { return m_utilities; }
-
-    static constexpr int kColumns = 5;
-    static constexpr int kTileSpacing = 50;
 
 protected:
     void onCodeScanned(const QString &code) override;

@@ -31,6 +31,7 @@
 
 namespace {
 
+constexpr int kTickMs = 10000;
 constexpr int kCompanionQrSize = 100;
 constexpr int kCodeQrSize = 200;
 

@@ -31,12 +31,8 @@ public:
 
     QString appCode() const { return m_appCode; }
     const std::optional<WexleyToken> &wexleyToken() const { return m_wexleyToken; }
-    bool isQrStopwatchRunning() const { return m_qrStopwatch.isValid(); }
-    bool anyDeskAutoRestart() const { return m_anyDeskAutoRestart; }
     /// True while this page's listener on the message bus is consuming.
     bool isListening() const;
-
-    static constexpr int kTickMs = 10000;
 
 Q_SIGNALS:
     /// A round of printer choice and listener upkeep is over (whatever it found).

@@ -17,7 +17,6 @@ public:
     bool isBusy() const { return isVisible(); }
     /// "1.5 of 12.0 MB".
     static QString progressText(qint64 done, qint64 total);
-    qint64 progressDone() const { return m_done; }
     qint64 progressTotal() const { return m_total; }
 
 protected:
