@@ -81,13 +81,24 @@ private Q_SLOTS:
     void unknownRoutesShowNoPageFound_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::addRow("different case") << "LoginPage";
-        QTest::addRow("unknown") << "noSuchPage";
+        QTest::addColumn<QVariant>("argument");
+        QTest::addColumn<QString>("warning");
+        QTest::addRow("different case") << "LoginPage" << QVariant() << "";
+        QTest::addRow("unknown") << "noSuchPage" << QVariant() << "";
+        // A built page opened with an argument it cannot use: a page with a way back, not a broken stack.
+        QTest::addRow("wrong argument") << "singleOperationPage" << QVariant(QStringLiteral("10001"))
+                                        << "Cannot open singleOperationPage: singleOperationPage needs a press sheet, "
+                                           "product box, component or ship group, not QString";
     }
     void unknownRoutesShowNoPageFound()
     {
         QFETCH(QString, route);
-        navigator()->push(route);
+        QFETCH(QVariant, argument);
+        QFETCH(QString, warning);
+        navigator()->push(route, argument);
+        QCOMPARE(navigator()->routeNames(), QStringList({QStringLiteral("loginPage"), route}));
+        if (!warning.isEmpty())
+            QVERIFY(m_log->waitForMessage(warning));
         QVERIFY(qobject_cast<NotFoundPage *>(navigator()->currentPage()));
         QVERIFY(navigator()->currentPage()->findChild<QLabel *>()->text() == QStringLiteral("No Page Found"));
         QTest::mouseClick(buttonWithText(navigator()->currentPage(), QStringLiteral("Back")), Qt::LeftButton);

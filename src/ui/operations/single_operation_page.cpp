@@ -47,12 +47,7 @@ QCoro::Task<void> replaceRoute(QString route, QVariant argument, QVariant result
     Navigator *navigator = NavigationService::navigatorKey();
     if (!navigator)
         co_return;
-    try {
-        co_await navigator->replace(route, argument, resultForReplaced);
-    } catch (const std::exception &error) {
-        showWarningNotification(navigator, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
-                                               + QString::fromUtf8(error.what()));
-    }
+    co_await navigator->replace(route, argument, resultForReplaced);
 }
 
 // Two strands joining into one: several product boxes in one physical box.
@@ -450,9 +445,8 @@ QCoro::Task<void> SingleOperationPage::openBinningIn()
 {
     QPointer self(this);
     const ProductBox *box = m_entity.productBox();
-    Navigator *navigator = NavigationService::navigatorKey();
     // Binning in puts product boxes into a bin; other kinds come to it through their boxes.
-    if (!box || !navigator)
+    if (!box)
         co_return;
     const ProductBox current = *box;
     setLoading(true);
@@ -469,18 +463,12 @@ QCoro::Task<void> SingleOperationPage::openBinningIn()
     if (!self)
         co_return;
     setLoading(false);
-    co_await navigator->push(QStringLiteral("binningInPage"), QVariant::fromValue(boxes));
-    if (!self)
-        co_return;
-    co_await fetchEntityInfo();
+    co_await openOnTopAndReread(QStringLiteral("binningInPage"), QVariant::fromValue(boxes));
 }
 
 QCoro::Task<void> SingleOperationPage::openBinInfo()
 {
     QPointer self(this);
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator)
-        co_return;
     setLoading(true);
     Bin bin;
     try {
@@ -495,16 +483,26 @@ QCoro::Task<void> SingleOperationPage::openBinInfo()
     if (!self)
         co_return;
     setLoading(false);
-    co_await navigator->push(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
-    if (!self)
+    co_await openOnTopAndReread(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
+}
+
+QCoro::Task<void> SingleOperationPage::openOnTopAndReread(QString route, QVariant argument)
+{
+    QPointer self(this);
+    Navigator *navigator = NavigationService::navigatorKey();
+    if (!navigator)
         co_return;
-    co_await fetchEntityInfo();
+    co_await navigator->push(route, argument);
+    // What was done up there changed the entity on the server.
+    if (self)
+        co_await fetchEntityInfo();
 }
 
 QCoro::Task<void> SingleOperationPage::fetchEntityInfo()
 {
     QPointer self(this);
     setLoading(true);
+    std::optional<OperationEntity> fresh;
     std::exception_ptr failure;
     try {
         switch (m_entity.kind()) {
@@ -512,43 +510,38 @@ QCoro::Task<void> SingleOperationPage::fetchEntityInfo()
             PressSheet sheet =
                 co_await NetworkClients::pressSheetsApi().fetchPressSheet(QString::number(m_entity.pressSheet()->id));
             sheet = co_await NetworkClients::pressSheetItemsApi().fillPressSheetWithItems(std::move(sheet));
-            if (!self)
-                co_return;
-            m_entity = OperationEntity(std::move(sheet));
+            fresh.emplace(std::move(sheet));
             break;
         }
         case OperationEntity::Kind::Component: {
             Component component = co_await NetworkClients::componentsApi().fetchComponent(m_entity.displayId());
-            if (!self)
-                co_return;
-            m_entity = OperationEntity(std::move(component));
+            fresh.emplace(std::move(component));
             break;
         }
         case OperationEntity::Kind::ProductBox: {
             ProductBox box = co_await NetworkClients::productBoxesApi().fetchProductBox(m_entity.displayId());
-            if (!self)
-                co_return;
-            m_entity = OperationEntity(std::move(box));
+            fresh.emplace(std::move(box));
             break;
         }
         case OperationEntity::Kind::ShipGroup: {
             ShipGroup group = co_await NetworkClients::shipGroupsApi().fetchShipGroup(Rules::shipGroupCode(m_entity));
-            if (!self)
-                co_return;
-            m_entity = OperationEntity(std::move(group));
+            fresh.emplace(std::move(group));
             break;
         }
         }
-        refresh();
-        scrollToOpenStep();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     setLoading(false);
-    if (failure)
+    if (failure) {
         warn(failure, entityApi());
+        co_return;
+    }
+    m_entity = std::move(*fresh);
+    refresh();
+    scrollToOpenStep();
 }
 
 QCoro::Task<void> SingleOperationPage::goToShipping()

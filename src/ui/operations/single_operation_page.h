@@ -46,6 +46,8 @@ private:
     QCoro::Task<void> openPhantomBoxes();
     QCoro::Task<void> openBinningIn();
     QCoro::Task<void> openBinInfo();
+    /// Opens a page over this one and reads the entity again once it has closed.
+    QCoro::Task<void> openOnTopAndReread(QString route, QVariant argument);
     QCoro::Task<void> fetchEntityInfo();
     QCoro::Task<void> goToShipping();
 

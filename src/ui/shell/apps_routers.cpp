@@ -1,5 +1,6 @@
 #include "shell/apps_routers.h"
 
+#include "network/paper_trail_client.h"
 #include "shell/navigator.h"
 #include "shell/not_found_page.h"
 #include "scan/check_barcode_or_qr_code_page.h"
@@ -15,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
+namespace {
 
-QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
+QWidget *buildPage(const QString &name, const QVariant &argument)
 {
     // Station pages join this table as they are built; until then their routes fall back.
     if (name == QLatin1String("checkBarcodeOrQrCodePage"))
@@ -38,7 +39,24 @@ QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argum
         return new PrintingZplPage(labelTextFromArgument(argument));
     if (name == QLatin1String("labelsCreatorPage"))
         return new LabelsCreatorPage(argument.toString());
-    return notFoundPage();
+    return AppsRouters::notFoundPage();
+}
+
+} // namespace
+
+QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
+
+QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
+{
+    try {
+        return buildPage(name, argument);
+    } catch (const std::exception &error) {
+        // A route opened with an argument of the wrong kind is a programming fault. The operator
+        // still gets a page with a way back, and the navigator's stack stays whole.
+        PaperTrailClient::sendWarningMessageToPaperTrail(QStringLiteral("Cannot open ") + name
+                                                         + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        return notFoundPage();
+    }
 }
 
 QCoro::Task<std::optional<QString>> AppsRouters::showScannerPage(QWidget *context, const QString &pageTitle,
