@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "log_listener.h"
 #include "settings/deployment_config.h"
 #include "shell/app_bar.h"
@@ -81,24 +82,13 @@ private Q_SLOTS:
     void unknownRoutesShowNoPageFound_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<QVariant>("argument");
-        QTest::addColumn<QString>("warning");
-        QTest::addRow("different case") << "LoginPage" << QVariant() << "";
-        QTest::addRow("unknown") << "noSuchPage" << QVariant() << "";
-        // A built page opened with an argument it cannot use: a page with a way back, not a broken stack.
-        QTest::addRow("wrong argument") << "singleOperationPage" << QVariant(QStringLiteral("10001"))
-                                        << "Cannot open singleOperationPage: singleOperationPage needs a press sheet, "
-                                           "product box, component or ship group, not QString";
+        QTest::addRow("different case") << "LoginPage";
+        QTest::addRow("unknown") << "noSuchPage";
     }
     void unknownRoutesShowNoPageFound()
     {
         QFETCH(QString, route);
-        QFETCH(QVariant, argument);
-        QFETCH(QString, warning);
-        navigator()->push(route, argument);
-        QCOMPARE(navigator()->routeNames(), QStringList({QStringLiteral("loginPage"), route}));
-        if (!warning.isEmpty())
-            QVERIFY(m_log->waitForMessage(warning));
+        navigator()->push(route);
         QVERIFY(qobject_cast<NotFoundPage *>(navigator()->currentPage()));
         QVERIFY(navigator()->currentPage()->findChild<QLabel *>()->text() == QStringLiteral("No Page Found"));
         QTest::mouseClick(buttonWithText(navigator()->currentPage(), QStringLiteral("Back")), Qt::LeftButton);
@@ -141,6 +131,19 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(std::move(first)).toString(), QStringLiteral("replaced"));
         navigator()->pop(7);
         QCOMPARE(QCoro::waitFor(std::move(second)).toInt(), 7);
+    }
+
+    void replaceByAPageThatCannotBeBuiltKeepsTheStack()
+    {
+        auto first = navigator()->push(QStringLiteral("first"));
+        QWidget *shown = navigator()->currentPage();
+        // A scanner page argument that is not JSON: the route table refuses to build the page.
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 awaitTask(navigator()->replace(QStringLiteral("scannerPage"), QStringLiteral("Scan"))));
+        QCOMPARE(navigator()->routeNames(), QStringList({"loginPage", "first"}));
+        QCOMPARE(navigator()->currentPage(), shown);
+        navigator()->pop(3);
+        QCOMPARE(QCoro::waitFor(std::move(first)).toInt(), 3);
     }
 
     void popUntilFirstKeepsTheLoginPage()

@@ -47,7 +47,12 @@ QCoro::Task<void> replaceRoute(QString route, QVariant argument, QVariant result
     Navigator *navigator = NavigationService::navigatorKey();
     if (!navigator)
         co_return;
-    co_await navigator->replace(route, argument, resultForReplaced);
+    try {
+        co_await navigator->replace(route, argument, resultForReplaced);
+    } catch (const std::exception &error) {
+        showWarningNotification(navigator, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
+                                               + QString::fromUtf8(error.what()));
+    }
 }
 
 // Two strands joining into one: several product boxes in one physical box.

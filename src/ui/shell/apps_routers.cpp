@@ -1,6 +1,5 @@
 #include "shell/apps_routers.h"
 
-#include "network/paper_trail_client.h"
 #include "shell/navigator.h"
 #include "shell/not_found_page.h"
 #include "scan/check_barcode_or_qr_code_page.h"
@@ -16,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace {
+QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
 
-QWidget *buildPage(const QString &name, const QVariant &argument)
+QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
 {
     // Station pages join this table as they are built; until then their routes fall back.
     if (name == QLatin1String("checkBarcodeOrQrCodePage"))
@@ -39,24 +38,7 @@ QWidget *buildPage(const QString &name, const QVariant &argument)
         return new PrintingZplPage(labelTextFromArgument(argument));
     if (name == QLatin1String("labelsCreatorPage"))
         return new LabelsCreatorPage(argument.toString());
-    return AppsRouters::notFoundPage();
-}
-
-} // namespace
-
-QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
-
-QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
-{
-    try {
-        return buildPage(name, argument);
-    } catch (const std::exception &error) {
-        // A route opened with an argument of the wrong kind is a programming fault. The operator
-        // still gets a page with a way back, and the navigator's stack stays whole.
-        PaperTrailClient::sendWarningMessageToPaperTrail(QStringLiteral("Cannot open ") + name
-                                                         + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-        return notFoundPage();
-    }
+    return notFoundPage();
 }
 
 QCoro::Task<std::optional<QString>> AppsRouters::showScannerPage(QWidget *context, const QString &pageTitle,

@@ -46,8 +46,9 @@ QCoro::Task<QVariant> Navigator::replace(const QString &route, const QVariant &a
 {
     if (m_entries.isEmpty())
         co_return co_await push(route, argument);
-    const Entry replaced = m_entries.takeLast();
+    // The new page is built first: a route that cannot be built leaves the stack as it was.
     RouteCompletion *completion = show(route, argument);
+    const Entry replaced = m_entries.takeAt(m_entries.size() - 2);
     finish(replaced, resultForReplaced);
     co_return co_await awaitCompletion(completion);
 }
