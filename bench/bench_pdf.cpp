@@ -1,5 +1,5 @@
 // Tag-sheet PDF: 100 sheets of 30 tags (3,000 cells), against the same document made by ReportLab.
-#include "printing/pdf_creator.h"
+#include "core/printing/pdf_creator.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // How long a search answer of 10,000 product boxes takes to become records (target: 40 ms).
-#include "data/json_reader.h"
-#include "data/product_box.h"
+#include "core/data/json_reader.h"
+#include "core/data/product_box.h"
 
 #include <benchmark/benchmark.h>
 

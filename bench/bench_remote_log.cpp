@@ -1,6 +1,6 @@
 // Logging 2,000 lines while the log destination refuses connections: the longest stall of the UI
 // thread's event loop, seen by a 1 ms timer.
-#include "network/paper_trail_client.h"
+#include "core/network/paper_trail_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

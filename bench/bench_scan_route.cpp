@@ -4,10 +4,10 @@
 // stage, phantom search, component, tag, packer table, bin). Each case reports its time as a
 // ratio to its floor ("floor_ratio").
 
-#include "settings/deployment_config.h"
-#include "settings/network_clients.h"
-#include "shell/apps_routers.h"
-#include "shell/navigator.h"
+#include "core/settings/deployment_config.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/navigator.h"
 
 #include <benchmark/benchmark.h>
 

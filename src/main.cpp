@@ -1,6 +1,6 @@
-#include "shell/quillon_station_app.h"
-#include "shell/station_startup.h"
-#include "settings/network_clients.h"
+#include "ui/shell/quillon_station_app.h"
+#include "ui/shell/station_startup.h"
+#include "core/settings/network_clients.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,10 +1,10 @@
 // The station's message-bus client against a private RabbitMQ node (scripts/lib/peer_rabbitmq.sh).
 
-#include "data/printing_data.h"
-#include "messaging/amqp_client.h"
-#include "messaging/amqp_exception.h"
-#include "network/paper_trail_client.h"
-#include "settings/network_clients.h"
+#include "core/data/printing_data.h"
+#include "core/messaging/amqp_client.h"
+#include "core/messaging/amqp_exception.h"
+#include "core/network/paper_trail_client.h"
+#include "core/settings/network_clients.h"
 #include "test_broker.h"
 
 #include <QCoroTask>

@@ -1,10 +1,10 @@
 #include "cups_peer.h"
-#include "network/paper_trail_client.h"
-#include "platform/platform.h"
-#include "printing/label_bytes.h"
-#include "printing/lpr_service.h"
-#include "printing/print_job_exception.h"
-#include "printing/zpl_creator.h"
+#include "core/network/paper_trail_client.h"
+#include "core/platform/platform.h"
+#include "core/printing/label_bytes.h"
+#include "core/printing/lpr_service.h"
+#include "core/printing/print_job_exception.h"
+#include "core/printing/zpl_creator.h"
 
 #include "await_task.h"
 

@@ -1,4 +1,4 @@
-#include "printing/pdf_creator.h"
+#include "core/printing/pdf_creator.h"
 
 #include "barcode_reader.h"
 

@@ -1,13 +1,13 @@
 #include "await_task.h"
 #include "fake_http_server.h"
 
-#include "api/quillon/press_sheet_items_api.h"
-#include "api/quillon/product_boxes_api.h"
-#include "api/varrick/varrick_api.h"
-#include "network/unauthorised_exception.h"
-#include "network/rest_client.h"
-#include "settings/network_clients.h"
-#include "workflow/phantom_box_helper.h"
+#include "core/api/quillon/press_sheet_items_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/network/unauthorised_exception.h"
+#include "core/network/rest_client.h"
+#include "core/settings/network_clients.h"
+#include "core/workflow/phantom_box_helper.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>

@@ -2,15 +2,15 @@
 #include "fake_http_server.h"
 #include "log_listener.h"
 
-#include "network/bad_request_exception.h"
-#include "network/base_network_api.h"
-#include "network/conflict_exception.h"
-#include "network/fetch_data_exception.h"
-#include "network/paper_trail_client.h"
-#include "network/rest_client.h"
-#include "network/transport_exception.h"
-#include "network/unauthorised_exception.h"
-#include "network/url_builder.h"
+#include "core/network/bad_request_exception.h"
+#include "core/network/base_network_api.h"
+#include "core/network/conflict_exception.h"
+#include "core/network/fetch_data_exception.h"
+#include "core/network/paper_trail_client.h"
+#include "core/network/rest_client.h"
+#include "core/network/transport_exception.h"
+#include "core/network/unauthorised_exception.h"
+#include "core/network/url_builder.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>

@@ -1,8 +1,8 @@
 #include "log_listener.h"
-#include "network/paper_trail_client.h"
-#include "settings/app_settings.h"
-#include "settings/deployment_config.h"
-#include "settings/network_clients.h"
+#include "core/network/paper_trail_client.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/deployment_config.h"
+#include "core/settings/network_clients.h"
 
 #include <QDateTime>
 #include <QFile>

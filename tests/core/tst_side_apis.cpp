@@ -1,16 +1,16 @@
 #include "await_task.h"
 #include "fake_http_server.h"
 
-#include "api/dravo/dravo_api.h"
-#include "api/kelvane/boxes_api.h"
-#include "api/kelvane/product_table_api.h"
-#include "api/label_printer/lpr_printer_api.h"
-#include "api/sableway/print_provider_api.h"
-#include "api/varrick/varrick_api.h"
-#include "data/json_parse_error.h"
-#include "network/fetch_data_exception.h"
-#include "network/rest_client.h"
-#include "network/transport_exception.h"
+#include "core/api/dravo/dravo_api.h"
+#include "core/api/kelvane/boxes_api.h"
+#include "core/api/kelvane/product_table_api.h"
+#include "core/api/label_printer/lpr_printer_api.h"
+#include "core/api/sableway/print_provider_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/data/json_parse_error.h"
+#include "core/network/fetch_data_exception.h"
+#include "core/network/rest_client.h"
+#include "core/network/transport_exception.h"
 
 #include <QTest>
 #include <functional>

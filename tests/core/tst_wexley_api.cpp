@@ -1,13 +1,13 @@
 #include "await_task.h"
 #include "fake_http_server.h"
 
-#include "api/wexley/access_token_payload.h"
-#include "api/wexley/wexley_api.h"
-#include "data/json_parse_error.h"
-#include "network/bad_request_exception.h"
-#include "network/fetch_data_exception.h"
-#include "network/rest_client.h"
-#include "network/unauthorised_exception.h"
+#include "core/api/wexley/access_token_payload.h"
+#include "core/api/wexley/wexley_api.h"
+#include "core/data/json_parse_error.h"
+#include "core/network/bad_request_exception.h"
+#include "core/network/fetch_data_exception.h"
+#include "core/network/rest_client.h"
+#include "core/network/unauthorised_exception.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>

@@ -1,7 +1,7 @@
-#include "data/json_parse_error.h"
-#include "data/product_box.h"
-#include "data/ship_group.h"
-#include "data/workflow.h"
+#include "core/data/json_parse_error.h"
+#include "core/data/product_box.h"
+#include "core/data/ship_group.h"
+#include "core/data/workflow.h"
 #include "workflow_test_strings.h"
 
 #include <QTest>

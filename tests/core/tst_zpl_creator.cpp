@@ -1,5 +1,5 @@
-#include "printing/label_bytes.h"
-#include "printing/zpl_creator.h"
+#include "core/printing/label_bytes.h"
+#include "core/printing/zpl_creator.h"
 
 #include "barcode_reader.h"
 

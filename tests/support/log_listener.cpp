@@ -1,6 +1,6 @@
 #include "log_listener.h"
 
-#include "network/paper_trail_client.h"
+#include "core/network/paper_trail_client.h"
 
 #include <QTcpSocket>
 #include <QTest>

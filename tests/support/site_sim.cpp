@@ -1,7 +1,7 @@
 #include "site_sim.h"
 
-#include "settings/deployment_config.h"
-#include "settings/network_clients.h"
+#include "core/settings/deployment_config.h"
+#include "core/settings/network_clients.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,16 +1,16 @@
 #include "station_window.h"
 
-#include "data/basket.h"
-#include "data/bin.h"
-#include "data/component.h"
-#include "data/press_sheet.h"
-#include "data/product_box.h"
-#include "data/product_table.h"
-#include "data/ship_group.h"
-#include "data/tag.h"
-#include "shell/apps_routers.h"
-#include "shell/navigator.h"
-#include "shell/overlay_host.h"
+#include "core/data/basket.h"
+#include "core/data/bin.h"
+#include "core/data/component.h"
+#include "core/data/press_sheet.h"
+#include "core/data/product_box.h"
+#include "core/data/product_table.h"
+#include "core/data/ship_group.h"
+#include "core/data/tag.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/overlay_host.h"
 
 #include <QApplication>
 #include <QLabel>

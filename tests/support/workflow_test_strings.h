@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/workflow_enums.h"
+#include "core/data/workflow_enums.h"
 
 // Readable QCOMPARE failures for the workflow vocabulary ("WorkflowStatus.done" instead of a bare number).
 char *toString(WorkflowStatus value);

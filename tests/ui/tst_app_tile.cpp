@@ -1,5 +1,5 @@
-#include "apps/app_tile.h"
-#include "shell/app_style.h"
+#include "ui/apps/app_tile.h"
+#include "ui/shell/app_style.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "log_listener.h"
-#include "scan/scanner_page.h"
-#include "shell/apps_routers.h"
-#include "shell/base_scaffold.h"
-#include "shell/dialogs.h"
-#include "shell/navigator.h"
-#include "shell/overlay_host.h"
-#include "data/json_parse_error.h"
+#include "ui/scan/scanner_page.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/base_scaffold.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/overlay_host.h"
+#include "core/data/json_parse_error.h"
 
 #include <QApplication>
 #include <QLabel>

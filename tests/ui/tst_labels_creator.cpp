@@ -1,13 +1,13 @@
-#include "labels_creator/free_text_label_job.h"
-#include "labels_creator/labels_creator_page.h"
-#include "platform/platform.h"
-#include "printing/label_bytes.h"
-#include "printing/printing_menu_page.h"
-#include "settings/network_clients.h"
-#include "shell/app_bar.h"
-#include "shell/app_style.h"
-#include "shell/navigator.h"
-#include "shell/quillon_station_app.h"
+#include "ui/labels_creator/free_text_label_job.h"
+#include "ui/labels_creator/labels_creator_page.h"
+#include "core/platform/platform.h"
+#include "core/printing/label_bytes.h"
+#include "ui/printing/printing_menu_page.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/quillon_station_app.h"
 
 #include <QApplication>
 #include <QDir>

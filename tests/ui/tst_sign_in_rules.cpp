@@ -1,4 +1,4 @@
-#include "login/sign_in_rules.h"
+#include "ui/login/sign_in_rules.h"
 
 #include <QTest>
 

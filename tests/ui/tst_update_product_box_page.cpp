@@ -2,13 +2,13 @@
 #include "site_sim.h"
 #include "station_window.h"
 
-#include "api/quillon/product_boxes_api.h"
-#include "operations/update_product_box_page.h"
-#include "settings/network_clients.h"
-#include "shell/app_bar.h"
-#include "shell/app_style.h"
-#include "shell/navigator.h"
-#include "shell/preview_image.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "ui/operations/update_product_box_page.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
 
 #include <QApplication>
 #include <QLabel>

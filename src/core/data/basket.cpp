@@ -1,6 +1,6 @@
-#include "data/basket.h"
+#include "core/data/basket.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Basket Basket::fromJson(const ordered_json &json)
 {

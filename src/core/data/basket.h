@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/job.h"
-#include "data/json_reader.h"
+#include "core/data/job.h"
+#include "core/data/json_types.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "data/bin.h"
+#include "core/data/bin.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Bin Bin::fromJson(const ordered_json &json)
 {

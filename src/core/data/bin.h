@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/json_reader.h"
+#include "core/data/json_types.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "data/box.h"
+#include "core/data/box.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Box Box::fromJson(const ordered_json &json)
 {

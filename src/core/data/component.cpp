@@ -1,6 +1,6 @@
-#include "data/component.h"
+#include "core/data/component.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Component Component::fromJson(const ordered_json &json)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/json_reader.h"
-#include "data/workflow.h"
+#include "core/data/json_types.h"
+#include "core/data/workflow.h"
 
 #include <QList>
 #include <QString>

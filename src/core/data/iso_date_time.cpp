@@ -1,4 +1,4 @@
-#include "data/iso_date_time.h"
+#include "core/data/iso_date_time.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "data/job.h"
+#include "core/data/job.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Job Job::fromJson(const ordered_json &json)
 {

@@ -1,4 +1,4 @@
-#include "data/json_parse_error.h"
+#include "core/data/json_parse_error.h"
 
 JsonParseError::JsonParseError(const QString &message)
     : std::runtime_error(message.toStdString())

@@ -1,6 +1,6 @@
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
-#include "data/iso_date_time.h"
+#include "core/data/iso_date_time.h"
 
 #include <limits>
 

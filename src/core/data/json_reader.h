@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/json_parse_error.h"
-#include "data/workflow_element.h"
-#include "data/workflow_enums.h"
-#include "settings/app_settings.h"
+#include "core/data/json_parse_error.h"
+#include "core/data/workflow_element.h"
+#include "core/data/workflow_enums.h"
+#include "core/data/json_types.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <optional>
 
-/// A JSON object of texts, kept in the server's key order so it is written back unchanged.
-using TextMap = QList<QPair<QString, QString>>;
+#include <nlohmann/json.hpp>
+
 
 /// The value under `key`, or "" when there is none.
 QString textMapValue(const TextMap &map, QStringView key);

@@ -1,6 +1,6 @@
-#include "data/label_printer_info.h"
+#include "core/data/label_printer_info.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 LabelPrinterInfo LabelPrinterInfo::fromJson(const ordered_json &json)
 {

@@ -1,6 +1,6 @@
-#include "data/machine.h"
+#include "core/data/machine.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Machine Machine::fromJson(const ordered_json &json)
 {

@@ -1,4 +1,6 @@
-#include "data/order_item.h"
+#include "core/data/order_item.h"
+
+#include "core/data/json_reader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/iso_date_time.h"
-#include "data/json_reader.h"
-#include "data/product.h"
-#include "data/workflow_enums.h"
+#include "core/data/iso_date_time.h"
+#include "core/data/json_types.h"
+#include "core/data/product.h"
+#include "core/data/workflow_enums.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,6 @@
-#include "data/press_sheet.h"
+#include "core/data/press_sheet.h"
+
+#include "core/data/json_reader.h"
 
 PressSheet PressSheet::fromJson(const ordered_json &json)
 {

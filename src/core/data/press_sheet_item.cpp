@@ -1,6 +1,6 @@
-#include "data/press_sheet_item.h"
+#include "core/data/press_sheet_item.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 PressSheetItem PressSheetItem::fromJson(const ordered_json &json)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/json_reader.h"
-#include "data/order_item.h"
+#include "core/data/json_types.h"
+#include "core/data/order_item.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "data/printing_data.h"
+#include "core/data/printing_data.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 PrintingData PrintingData::fromJson(const ordered_json &json)
 {

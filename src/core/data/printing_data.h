@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/json_reader.h"
-#include "data/workflow_enums.h"
+#include "core/data/json_types.h"
+#include "core/data/workflow_enums.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "data/product.h"
+#include "core/data/product.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Product Product::fromJson(const ordered_json &json)
 {

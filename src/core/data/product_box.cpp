@@ -1,6 +1,6 @@
-#include "data/product_box.h"
+#include "core/data/product_box.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 ProductBox ProductBox::placeholder(const QString &barcode)
 {

@@ -1,6 +1,6 @@
-#include "data/product_item.h"
+#include "core/data/product_item.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "data/product_table.h"
+#include "core/data/product_table.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 ProductTable ProductTable::fromJson(const ordered_json &json)
 {

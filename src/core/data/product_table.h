@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/json_reader.h"
-#include "data/product_item.h"
+#include "core/data/json_types.h"
+#include "core/data/product_item.h"
 
 #include <QList>
 #include <QString>

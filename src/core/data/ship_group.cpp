@@ -1,6 +1,6 @@
-#include "data/ship_group.h"
+#include "core/data/ship_group.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 ShipGroup ShipGroup::fromJson(const ordered_json &json)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/iso_date_time.h"
-#include "data/json_reader.h"
-#include "data/ship_group_item.h"
-#include "data/workflow.h"
+#include "core/data/iso_date_time.h"
+#include "core/data/json_types.h"
+#include "core/data/ship_group_item.h"
+#include "core/data/workflow.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "data/ship_group_item.h"
+#include "core/data/ship_group_item.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 ShipGroupItem ShipGroupItem::fromJson(const ordered_json &json)
 {

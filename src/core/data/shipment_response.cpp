@@ -1,7 +1,7 @@
-#include "data/shipment_response.h"
+#include "core/data/shipment_response.h"
 
-#include "data/iso_date_time.h"
-#include "data/json_reader.h"
+#include "core/data/iso_date_time.h"
+#include "core/data/json_reader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "data/tag.h"
+#include "core/data/tag.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 Tag Tag::fromJson(const ordered_json &json)
 {

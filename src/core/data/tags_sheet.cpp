@@ -1,6 +1,6 @@
-#include "data/tags_sheet.h"
+#include "core/data/tags_sheet.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 TagsSheet TagsSheet::placeholder(int id)
 {

@@ -1,4 +1,4 @@
-#include "data/transition.h"
+#include "core/data/transition.h"
 
 QString Transition::toString() const
 {

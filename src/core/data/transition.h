@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/workflow_enums.h"
+#include "core/data/workflow_enums.h"
 
 #include <QString>
 

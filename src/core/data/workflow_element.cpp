@@ -1,6 +1,6 @@
-#include "data/workflow_element.h"
+#include "core/data/workflow_element.h"
 
-#include "data/json_parse_error.h"
+#include "core/data/json_parse_error.h"
 
 WorkflowElement WorkflowElement::fromJson(const QString &text)
 {

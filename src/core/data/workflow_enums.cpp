@@ -1,4 +1,4 @@
-#include "data/workflow_enums.h"
+#include "core/data/workflow_enums.h"
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
-#include "messaging/amqp_client.h"
+#include "core/messaging/amqp_client.h"
 
-#include "data/printing_data.h"
-#include "messaging/amqp_connection.h"
-#include "messaging/amqp_exception.h"
-#include "messaging/amqp_listener.h"
-#include "network/paper_trail_client.h"
-#include "settings/network_clients.h"
+#include "core/data/printing_data.h"
+#include "core/messaging/amqp_connection.h"
+#include "core/messaging/amqp_exception.h"
+#include "core/messaging/amqp_listener.h"
+#include "core/network/paper_trail_client.h"
+#include "core/settings/network_clients.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "messaging/amqp_connection_settings.h"
-#include "settings/app_settings.h"
+#include "core/messaging/amqp_connection_settings.h"
+#include "core/settings/app_settings.h"
 
 #include <QByteArray>
 #include <QObject>

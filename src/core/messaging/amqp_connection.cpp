@@ -1,6 +1,6 @@
-#include "messaging/amqp_connection.h"
+#include "core/messaging/amqp_connection.h"
 
-#include "messaging/amqp_exception.h"
+#include "core/messaging/amqp_exception.h"
 
 #include <amqp_tcp_socket.h>
 

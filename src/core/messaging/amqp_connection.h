@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messaging/amqp_connection_settings.h"
+#include "core/messaging/amqp_connection_settings.h"
 
 #include <QByteArray>
 #include <QString>

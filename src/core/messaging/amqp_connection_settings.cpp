@@ -1,4 +1,4 @@
-#include "messaging/amqp_connection_settings.h"
+#include "core/messaging/amqp_connection_settings.h"
 
 AmqpConnectionSettings AmqpConnectionSettings::fromRabbit(const RabbitSettings &rabbit)
 {

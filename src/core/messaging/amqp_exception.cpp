@@ -1,4 +1,4 @@
-#include "messaging/amqp_exception.h"
+#include "core/messaging/amqp_exception.h"
 
 AmqpException::AmqpException(const QString &message)
     : std::runtime_error(message.toStdString())

@@ -1,7 +1,7 @@
-#include "messaging/amqp_listener.h"
+#include "core/messaging/amqp_listener.h"
 
-#include "messaging/amqp_connection.h"
-#include "messaging/amqp_exception.h"
+#include "core/messaging/amqp_connection.h"
+#include "core/messaging/amqp_exception.h"
 
 #include <QThread>
 

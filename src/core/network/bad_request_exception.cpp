@@ -1,4 +1,4 @@
-#include "network/bad_request_exception.h"
+#include "core/network/bad_request_exception.h"
 
 BadRequestException::BadRequestException(const QString &message)
     : CustomException(message, QStringLiteral("Invalid Request: "))

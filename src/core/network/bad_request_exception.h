@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/custom_exception.h"
+#include "core/network/custom_exception.h"
 
 /// Raised for an HTTP 400 answer.
 class BadRequestException : public CustomException

@@ -1,11 +1,11 @@
-#include "network/base_network_api.h"
+#include "core/network/base_network_api.h"
 
-#include "data/json_parse_error.h"
-#include "network/bad_request_exception.h"
-#include "network/conflict_exception.h"
-#include "network/fetch_data_exception.h"
-#include "network/rest_client.h"
-#include "network/unauthorised_exception.h"
+#include "core/data/json_parse_error.h"
+#include "core/network/bad_request_exception.h"
+#include "core/network/conflict_exception.h"
+#include "core/network/fetch_data_exception.h"
+#include "core/network/rest_client.h"
+#include "core/network/unauthorised_exception.h"
 
 BaseNetworkApi::BaseNetworkApi(RestClient &restClient)
     : m_restClient(restClient)

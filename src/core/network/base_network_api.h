@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/json_reader.h"
-#include "network/http_response.h"
-#include "network/url_builder.h"
+#include "core/data/json_reader.h"
+#include "core/network/http_response.h"
+#include "core/network/url_builder.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "network/conflict_exception.h"
+#include "core/network/conflict_exception.h"
 
 ConflictException::ConflictException(const QString &message)
     : CustomException(message, QStringLiteral("Conflict: "))

@@ -1,4 +1,4 @@
-#include "network/custom_exception.h"
+#include "core/network/custom_exception.h"
 
 CustomException::CustomException(const QString &message, const QString &prefix)
     : m_message(message)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/custom_exception.h"
+#include "core/network/custom_exception.h"
 
 /// Raised for every other unexpected status.
 class FetchDataException : public CustomException

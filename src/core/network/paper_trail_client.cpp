@@ -1,4 +1,4 @@
-#include "network/paper_trail_client.h"
+#include "core/network/paper_trail_client.h"
 
 #include <QDateTime>
 #include <QTcpSocket>

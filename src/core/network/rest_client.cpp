@@ -1,7 +1,7 @@
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
-#include "network/paper_trail_client.h"
-#include "network/transport_exception.h"
+#include "core/network/paper_trail_client.h"
+#include "core/network/transport_exception.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/http_response.h"
+#include "core/network/http_response.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "network/transport_exception.h"
+#include "core/network/transport_exception.h"
 
 TransportException::TransportException(const QString &text, int networkError)
     : std::runtime_error(text.toStdString())

@@ -1,4 +1,4 @@
-#include "network/unauthorised_exception.h"
+#include "core/network/unauthorised_exception.h"
 
 UnauthorisedException::UnauthorisedException(const QString &message)
     : CustomException(message, QStringLiteral("Unauthorised: "))

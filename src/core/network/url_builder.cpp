@@ -1,4 +1,4 @@
-#include "network/url_builder.h"
+#include "core/network/url_builder.h"
 
 #include <stdexcept>
 

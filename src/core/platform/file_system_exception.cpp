@@ -1,4 +1,4 @@
-#include "platform/file_system_exception.h"
+#include "core/platform/file_system_exception.h"
 
 FileSystemException::FileSystemException(const QString &text, const QString &path)
     : std::runtime_error(text.toStdString())

@@ -1,6 +1,6 @@
-#include "platform/global.h"
+#include "core/platform/global.h"
 
-#include "platform/platform.h"
+#include "core/platform/platform.h"
 
 #include <QLocale>
 #include <QSettings>

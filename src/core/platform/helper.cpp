@@ -1,7 +1,7 @@
-#include "platform/helper.h"
+#include "core/platform/helper.h"
 
-#include "platform/file_system_exception.h"
-#include "platform/platform.h"
+#include "core/platform/file_system_exception.h"
+#include "core/platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "printing/barcode_painter.h"
+#include "core/printing/barcode_painter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "printing/label_bytes.h"
+#include "core/printing/label_bytes.h"
 
 QByteArray labelBytes(const QString &labelText)
 {

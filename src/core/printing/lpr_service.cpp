@@ -1,8 +1,8 @@
-#include "printing/lpr_service.h"
+#include "core/printing/lpr_service.h"
 
-#include "network/paper_trail_client.h"
-#include "platform/platform.h"
-#include "printing/print_job_exception.h"
+#include "core/network/paper_trail_client.h"
+#include "core/platform/platform.h"
+#include "core/printing/print_job_exception.h"
 
 #include <QDir>
 #include <QFile>

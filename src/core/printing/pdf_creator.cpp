@@ -1,6 +1,6 @@
-#include "printing/pdf_creator.h"
+#include "core/printing/pdf_creator.h"
 
-#include "printing/barcode_painter.h"
+#include "core/printing/barcode_painter.h"
 
 #include <QBuffer>
 #include <QFile>

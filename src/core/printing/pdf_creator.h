@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/pdf_page_info.h"
+#include "core/printing/pdf_page_info.h"
 
 #include <QByteArray>
 #include <QList>

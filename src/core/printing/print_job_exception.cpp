@@ -1,4 +1,4 @@
-#include "printing/print_job_exception.h"
+#include "core/printing/print_job_exception.h"
 
 PrintJobException::PrintJobException(const QString &text)
     : std::runtime_error(text.toStdString())

@@ -1,4 +1,4 @@
-#include "printing/zpl_creator.h"
+#include "core/printing/zpl_creator.h"
 
 int ZplCreator::addMargin(int x, int y)
 {

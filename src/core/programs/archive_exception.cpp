@@ -1,4 +1,4 @@
-#include "programs/archive_exception.h"
+#include "core/programs/archive_exception.h"
 
 ArchiveException::ArchiveException(const QString &text)
     : std::runtime_error(text.toStdString())

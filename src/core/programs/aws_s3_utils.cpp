@@ -1,12 +1,12 @@
-#include "programs/aws_s3_utils.h"
+#include "core/programs/aws_s3_utils.h"
 
-#include "network/paper_trail_client.h"
-#include "platform/file_system_exception.h"
-#include "platform/helper.h"
-#include "platform/platform.h"
-#include "programs/process_runner.h"
-#include "programs/zip_unpacker.h"
-#include "settings/network_clients.h"
+#include "core/network/paper_trail_client.h"
+#include "core/platform/file_system_exception.h"
+#include "core/platform/helper.h"
+#include "core/platform/platform.h"
+#include "core/programs/process_runner.h"
+#include "core/programs/zip_unpacker.h"
+#include "core/settings/network_clients.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "programs/app_info.h"
-#include "programs/s3_client.h"
-#include "programs/s3_object.h"
+#include "core/programs/app_info.h"
+#include "core/programs/s3_client.h"
+#include "core/programs/s3_object.h"
 
 #include <QList>
 #include <QString>

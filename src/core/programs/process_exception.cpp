@@ -1,4 +1,4 @@
-#include "programs/process_exception.h"
+#include "core/programs/process_exception.h"
 
 ProcessException::ProcessException(const QString &text)
     : std::runtime_error(text.toStdString())

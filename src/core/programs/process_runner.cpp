@@ -1,6 +1,6 @@
-#include "programs/process_runner.h"
+#include "core/programs/process_runner.h"
 
-#include "programs/process_exception.h"
+#include "core/programs/process_exception.h"
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>

@@ -1,9 +1,9 @@
-#include "programs/s3_client.h"
+#include "core/programs/s3_client.h"
 
-#include "network/paper_trail_client.h"
-#include "network/rest_client.h"
-#include "network/transport_exception.h"
-#include "programs/s3_exception.h"
+#include "core/network/paper_trail_client.h"
+#include "core/network/rest_client.h"
+#include "core/network/transport_exception.h"
+#include "core/programs/s3_exception.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>

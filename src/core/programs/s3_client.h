@@ -1,9 +1,9 @@
 #pragma once
 
-#include "programs/s3_exception.h"
-#include "programs/s3_object.h"
-#include "programs/sig_v4_signer.h"
-#include "settings/app_settings.h"
+#include "core/programs/s3_exception.h"
+#include "core/programs/s3_object.h"
+#include "core/programs/sig_v4_signer.h"
+#include "core/settings/app_settings.h"
 
 #include <QByteArray>
 #include <QList>

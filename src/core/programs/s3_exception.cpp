@@ -1,4 +1,4 @@
-#include "programs/s3_exception.h"
+#include "core/programs/s3_exception.h"
 
 S3Exception::S3Exception(const QString &text, int status, const QString &code)
     : std::runtime_error(text.toStdString())

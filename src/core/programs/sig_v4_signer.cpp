@@ -1,4 +1,4 @@
-#include "programs/sig_v4_signer.h"
+#include "core/programs/sig_v4_signer.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

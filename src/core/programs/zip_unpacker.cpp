@@ -1,7 +1,7 @@
-#include "programs/zip_unpacker.h"
+#include "core/programs/zip_unpacker.h"
 
-#include "platform/file_system_exception.h"
-#include "programs/archive_exception.h"
+#include "core/platform/file_system_exception.h"
+#include "core/programs/archive_exception.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "settings/app_settings.h"
+#include "core/settings/app_settings.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/data/json_types.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <nlohmann/json.hpp>
-
-using ordered_json = nlohmann::ordered_json;
 
 struct RabbitSettings {
     QString host;

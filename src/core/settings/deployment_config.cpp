@@ -1,4 +1,4 @@
-#include "settings/deployment_config.h"
+#include "core/settings/deployment_config.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "workflow/operation_entity.h"
+#include "core/workflow/operation_entity.h"
 
 OperationEntity::OperationEntity(PressSheet sheet) : m_record(std::move(sheet)) {}
 OperationEntity::OperationEntity(ProductBox box) : m_record(std::move(box)) {}

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "data/component.h"
-#include "data/press_sheet.h"
-#include "data/product_box.h"
-#include "data/ship_group.h"
-#include "data/workflow.h"
+#include "core/data/component.h"
+#include "core/data/press_sheet.h"
+#include "core/data/product_box.h"
+#include "core/data/ship_group.h"
+#include "core/data/workflow.h"
 
 #include <QList>
 #include <QString>

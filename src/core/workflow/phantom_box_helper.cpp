@@ -1,11 +1,11 @@
-#include "workflow/phantom_box_helper.h"
+#include "core/workflow/phantom_box_helper.h"
 
-#include "api/quillon/press_sheet_items_api.h"
-#include "api/quillon/product_boxes_api.h"
-#include "api/varrick/varrick_api.h"
-#include "data/json_parse_error.h"
-#include "network/fetch_data_exception.h"
-#include "settings/network_clients.h"
+#include "core/api/quillon/press_sheet_items_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/data/json_parse_error.h"
+#include "core/network/fetch_data_exception.h"
+#include "core/settings/network_clients.h"
 
 #include <QSet>
 

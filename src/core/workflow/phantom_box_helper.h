@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/product_box.h"
-#include "data/product_item.h"
-#include "network/url_builder.h"
+#include "core/data/product_box.h"
+#include "core/data/product_item.h"
+#include "core/network/url_builder.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "workflow/progress_helper.h"
+#include "core/workflow/progress_helper.h"
 
-#include "api/quillon/components_api.h"
-#include "api/quillon/press_sheets_api.h"
-#include "api/quillon/product_boxes_api.h"
-#include "settings/network_clients.h"
+#include "core/api/quillon/components_api.h"
+#include "core/api/quillon/press_sheets_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/settings/network_clients.h"
 
 #include <algorithm>
 

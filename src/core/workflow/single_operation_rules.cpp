@@ -1,4 +1,4 @@
-#include "workflow/single_operation_rules.h"
+#include "core/workflow/single_operation_rules.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workflow/operation_entity.h"
+#include "core/workflow/operation_entity.h"
 
 #include <QString>
 

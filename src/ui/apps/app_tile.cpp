@@ -1,4 +1,4 @@
-#include "apps/app_tile.h"
+#include "ui/apps/app_tile.h"
 
 #include <QLabel>
 #include <QMouseEvent>

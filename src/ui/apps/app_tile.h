@@ -1,6 +1,6 @@
 #pragma once
 
-#include "programs/app_info.h"
+#include "core/programs/app_info.h"
 
 #include <QFrame>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "programs/app_info.h"
-#include "shell/base_scaffold.h"
+#include "core/programs/app_info.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

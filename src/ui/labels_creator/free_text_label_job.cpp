@@ -1,7 +1,7 @@
-#include "labels_creator/free_text_label_job.h"
+#include "ui/labels_creator/free_text_label_job.h"
 
-#include "printing/label_bytes.h"
-#include "printing/zpl_creator.h"
+#include "core/printing/label_bytes.h"
+#include "core/printing/zpl_creator.h"
 
 PrintingData freeTextLabelJob(const QString &text, const QDateTime &now, const PrinterSettings &printer)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/printing_data.h"
-#include "settings/app_settings.h"
+#include "core/data/printing_data.h"
+#include "core/settings/app_settings.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "labels_creator/labels_creator_page.h"
+#include "ui/labels_creator/labels_creator_page.h"
 
-#include "labels_creator/free_text_label_job.h"
-#include "settings/network_clients.h"
-#include "shell/navigator.h"
+#include "ui/labels_creator/free_text_label_job.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/navigator.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/page.h"
+#include "ui/shell/page.h"
 
 class QLineEdit;
 class QPushButton;

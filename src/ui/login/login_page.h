@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/wexley/wexley_token.h"
-#include "login/sign_in_rules.h"
-#include "shell/page.h"
+#include "core/api/wexley/wexley_token.h"
+#include "ui/login/sign_in_rules.h"
+#include "ui/shell/page.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "login/sign_in_rules.h"
+#include "ui/login/sign_in_rules.h"
 
-#include "messaging/amqp_client.h"
+#include "core/messaging/amqp_client.h"
 
 bool isPastHalfLife(const WexleyToken &token, qint64 nowSeconds)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "api/wexley/access_token_payload.h"
-#include "api/wexley/wexley_token.h"
-#include "settings/app_settings.h"
+#include "core/api/wexley/access_token_payload.h"
+#include "core/api/wexley/wexley_token.h"
+#include "core/settings/app_settings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "operations/operation_failure.h"
+#include "ui/operations/operation_failure.h"
 
-#include "network/conflict_exception.h"
+#include "core/network/conflict_exception.h"
 
 bool isConflict(const std::exception_ptr &failure)
 {

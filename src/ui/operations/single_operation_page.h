@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/page.h"
-#include "workflow/operation_entity.h"
+#include "ui/shell/page.h"
+#include "core/workflow/operation_entity.h"
 
 #include <QList>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "operations/update_product_box_page.h"
+#include "ui/operations/update_product_box_page.h"
 
-#include "api/quillon/orders_api.h"
-#include "api/quillon/product_boxes_api.h"
-#include "api/varrick/varrick_api.h"
-#include "shell/error_text.h"
-#include "settings/network_clients.h"
-#include "shell/app_bar.h"
-#include "shell/apps_routers.h"
-#include "shell/dialogs.h"
-#include "shell/preview_image.h"
+#include "core/api/quillon/orders_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "ui/shell/error_text.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/preview_image.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

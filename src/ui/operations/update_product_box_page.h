@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/order_item.h"
-#include "data/product_box.h"
-#include "shell/page.h"
+#include "core/data/order_item.h"
+#include "core/data/product_box.h"
+#include "ui/shell/page.h"
 
 #include <QVariant>
 #include <qcoro/qcorotask.h>

@@ -1,4 +1,4 @@
-#include "printing/installed_printers.h"
+#include "ui/printing/installed_printers.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPrinterInfo>

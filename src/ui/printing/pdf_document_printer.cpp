@@ -1,4 +1,4 @@
-#include "printing/pdf_document_printer.h"
+#include "ui/printing/pdf_document_printer.h"
 
 #include <QImage>
 #include <QPainter>

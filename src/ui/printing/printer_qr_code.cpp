@@ -1,7 +1,7 @@
-#include "printing/printer_qr_code.h"
+#include "ui/printing/printer_qr_code.h"
 
-#include "settings/network_clients.h"
-#include "shell/qr_code_view.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/qr_code_view.h"
 
 #include <QLabel>
 #include <QPainter>

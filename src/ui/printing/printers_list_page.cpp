@@ -1,12 +1,12 @@
-#include "printing/printers_list_page.h"
+#include "ui/printing/printers_list_page.h"
 
-#include "network/paper_trail_client.h"
-#include "printing/installed_printers.h"
-#include "printing/lpr_service.h"
-#include "printing/printer_qr_code.h"
-#include "shell/error_text.h"
-#include "settings/network_clients.h"
-#include "shell/dialogs.h"
+#include "core/network/paper_trail_client.h"
+#include "ui/printing/installed_printers.h"
+#include "core/printing/lpr_service.h"
+#include "ui/printing/printer_qr_code.h"
+#include "ui/shell/error_text.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/dialogs.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/printing_data.h"
-#include "shell/page.h"
+#include "core/data/printing_data.h"
+#include "ui/shell/page.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

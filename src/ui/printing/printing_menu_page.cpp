@@ -1,15 +1,15 @@
-#include "printing/printing_menu_page.h"
+#include "ui/printing/printing_menu_page.h"
 
-#include "messaging/amqp_client.h"
-#include "platform/platform.h"
-#include "printing/label_bytes.h"
-#include "printing/lpr_service.h"
-#include "shell/error_text.h"
-#include "printing/printing_menu_step.h"
-#include "settings/network_clients.h"
-#include "shell/apps_routers.h"
-#include "shell/dialogs.h"
-#include "shell/navigator.h"
+#include "core/messaging/amqp_client.h"
+#include "core/platform/platform.h"
+#include "core/printing/label_bytes.h"
+#include "core/printing/lpr_service.h"
+#include "ui/shell/error_text.h"
+#include "ui/printing/printing_menu_step.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "printing/printing_menu_step.h"
+#include "ui/printing/printing_menu_step.h"
 
 PrintingMenuStep printingMenuStep(const PrintingData &job, bool isMobile)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/printing_data.h"
+#include "core/data/printing_data.h"
 
 /// Where the printing menu sends a job.
 enum class PrintingMenuStep {

@@ -1,9 +1,9 @@
-#include "printing/printing_page.h"
+#include "ui/printing/printing_page.h"
 
-#include "network/paper_trail_client.h"
-#include "printing/pdf_document_printer.h"
-#include "shell/error_text.h"
-#include "shell/dialogs.h"
+#include "core/network/paper_trail_client.h"
+#include "ui/printing/pdf_document_printer.h"
+#include "ui/shell/error_text.h"
+#include "ui/shell/dialogs.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
-#include "printing/printing_route_argument.h"
+#include "ui/printing/printing_route_argument.h"
 
-#include "printing/label_bytes.h"
+#include "core/printing/label_bytes.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/printing_data.h"
+#include "core/data/printing_data.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "printing/printing_zpl_page.h"
+#include "ui/printing/printing_zpl_page.h"
 
-#include "api/label_printer/lpr_printer_api.h"
-#include "api/quillon/label_printer_info_api.h"
-#include "shell/error_text.h"
-#include "settings/network_clients.h"
-#include "shell/dialogs.h"
+#include "core/api/label_printer/lpr_printer_api.h"
+#include "core/api/quillon/label_printer_info_api.h"
+#include "ui/shell/error_text.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

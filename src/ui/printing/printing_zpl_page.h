@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/label_printer_info.h"
-#include "shell/page.h"
+#include "core/data/label_printer_info.h"
+#include "ui/shell/page.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

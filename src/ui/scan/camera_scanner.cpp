@@ -1,4 +1,4 @@
-#include "scan/camera_scanner.h"
+#include "ui/scan/camera_scanner.h"
 
 #ifdef QUILLON_HAVE_CAMERA
 

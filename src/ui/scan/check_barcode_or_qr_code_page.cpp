@@ -1,12 +1,12 @@
-#include "scan/check_barcode_or_qr_code_page.h"
+#include "ui/scan/check_barcode_or_qr_code_page.h"
 
-#include "network/rest_client.h"
-#include "platform/platform.h"
-#include "scan/scanner_page.h"
-#include "settings/network_clients.h"
-#include "shell/apps_routers.h"
-#include "shell/dialogs.h"
-#include "shell/navigator.h"
+#include "core/network/rest_client.h"
+#include "core/platform/platform.h"
+#include "ui/scan/scanner_page.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QLabel>

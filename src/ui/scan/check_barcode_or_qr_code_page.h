@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/page.h"
-#include "workflow/scan_dispatcher.h"
+#include "ui/shell/page.h"
+#include "core/workflow/scan_dispatcher.h"
 
 #include <QList>
 #include <QString>

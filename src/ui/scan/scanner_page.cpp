@@ -1,9 +1,9 @@
-#include "scan/scanner_page.h"
+#include "ui/scan/scanner_page.h"
 
-#include "data/json_parse_error.h"
-#include "network/paper_trail_client.h"
-#include "platform/platform.h"
-#include "scan/camera_scanner.h"
+#include "core/data/json_parse_error.h"
+#include "core/network/paper_trail_client.h"
+#include "core/platform/platform.h"
+#include "ui/scan/camera_scanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

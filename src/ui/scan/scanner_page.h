@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/base_scaffold.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "shell/app_bar.h"
+#include "ui/shell/app_bar.h"
 
-#include "shell/app_style.h"
+#include "ui/shell/app_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/app_style.h"
+#include "ui/shell/app_style.h"
 
 QString appStyleSheet()
 {

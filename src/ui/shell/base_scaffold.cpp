@@ -1,8 +1,8 @@
-#include "shell/base_scaffold.h"
+#include "ui/shell/base_scaffold.h"
 
-#include "network/paper_trail_client.h"
-#include "settings/network_clients.h"
-#include "shell/overlay_host.h"
+#include "core/network/paper_trail_client.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/overlay_host.h"
 
 #include <QApplication>
 #include <QKeyEvent>

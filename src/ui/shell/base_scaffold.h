@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/page.h"
+#include "ui/shell/page.h"
 
 #include <QString>
 

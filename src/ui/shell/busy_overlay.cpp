@@ -1,6 +1,6 @@
-#include "shell/busy_overlay.h"
+#include "ui/shell/busy_overlay.h"
 
-#include "shell/app_style.h"
+#include "ui/shell/app_style.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "shell/dialogs.h"
+#include "ui/shell/dialogs.h"
 
-#include "network/paper_trail_client.h"
-#include "shell/overlay_host.h"
+#include "core/network/paper_trail_client.h"
+#include "ui/shell/overlay_host.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>

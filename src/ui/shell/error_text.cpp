@@ -1,8 +1,8 @@
-#include "shell/error_text.h"
+#include "ui/shell/error_text.h"
 
-#include "network/base_network_api.h"
-#include "network/custom_exception.h"
-#include "network/unauthorised_exception.h"
+#include "core/network/base_network_api.h"
+#include "core/network/custom_exception.h"
+#include "core/network/unauthorised_exception.h"
 
 QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api)
 {

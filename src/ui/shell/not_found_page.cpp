@@ -1,6 +1,6 @@
-#include "shell/not_found_page.h"
+#include "ui/shell/not_found_page.h"
 
-#include "shell/navigator.h"
+#include "ui/shell/navigator.h"
 
 #include <QLabel>
 #include <QPushButton>

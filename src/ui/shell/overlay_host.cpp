@@ -1,6 +1,6 @@
-#include "shell/overlay_host.h"
+#include "ui/shell/overlay_host.h"
 
-#include "shell/navigator.h"
+#include "ui/shell/navigator.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "shell/page.h"
+#include "ui/shell/page.h"
 
-#include "shell/app_bar.h"
-#include "shell/busy_overlay.h"
-#include "shell/navigator.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/busy_overlay.h"
+#include "ui/shell/navigator.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
-#include "shell/preview_image.h"
+#include "ui/shell/preview_image.h"
 
-#include "network/rest_client.h"
-#include "shell/app_style.h"
+#include "core/network/rest_client.h"
+#include "ui/shell/app_style.h"
 
 #include <QMouseEvent>
 #include <QNetworkAccessManager>

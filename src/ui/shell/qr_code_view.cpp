@@ -1,4 +1,4 @@
-#include "shell/qr_code_view.h"
+#include "ui/shell/qr_code_view.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "shell/quillon_station_app.h"
+#include "ui/shell/quillon_station_app.h"
 
-#include "shell/navigator.h"
-#include "shell/routers.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/routers.h"
 
 #include <QLocale>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
-#include "shell/routers.h"
+#include "ui/shell/routers.h"
 
-#include "apps/apps_page.h"
-#include "login/login_page.h"
-#include "network/paper_trail_client.h"
-#include "settings/network_clients.h"
-#include "shell/apps_routers.h"
+#include "ui/apps/apps_page.h"
+#include "ui/login/login_page.h"
+#include "core/network/paper_trail_client.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/apps_routers.h"
 
 #include <QMetaType>
 

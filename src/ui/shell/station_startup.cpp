@@ -1,10 +1,10 @@
-#include "shell/station_startup.h"
+#include "ui/shell/station_startup.h"
 
-#include "network/paper_trail_client.h"
-#include "platform/platform.h"
-#include "settings/deployment_config.h"
-#include "settings/network_clients.h"
-#include "shell/app_style.h"
+#include "core/network/paper_trail_client.h"
+#include "core/platform/platform.h"
+#include "core/settings/deployment_config.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/app_style.h"
 
 #include <QApplication>
 #include <QDateTime>

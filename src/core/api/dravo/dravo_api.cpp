@@ -1,6 +1,6 @@
-#include "api/dravo/dravo_api.h"
+#include "core/api/dravo/dravo_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<QList<Machine>> DravoApi::fetchMachines()
 {

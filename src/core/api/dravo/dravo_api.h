@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/basket.h"
-#include "data/machine.h"
-#include "network/base_network_api.h"
+#include "core/data/basket.h"
+#include "core/data/machine.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
-#include "api/kelvane/boxes_api.h"
+#include "core/api/kelvane/boxes_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<QList<Box>> BoxesApi::fetchBoxes()
 {

@@ -1,6 +1,6 @@
-#include "api/kelvane/product_table_api.h"
+#include "core/api/kelvane/product_table_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<ProductTable> ProductTableApi::fetchProductTable(QString name)
 {

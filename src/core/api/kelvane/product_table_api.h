@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/product_table.h"
-#include "network/base_network_api.h"
+#include "core/data/product_table.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "api/label_printer/lpr_printer_api.h"
+#include "core/api/label_printer/lpr_printer_api.h"
 
-#include "network/rest_client.h"
-#include "printing/label_bytes.h"
+#include "core/network/rest_client.h"
+#include "core/printing/label_bytes.h"
 
 QCoro::Task<QString> LprPrinterApi::printLabel(QString label)
 {

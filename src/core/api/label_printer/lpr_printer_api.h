@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/base_network_api.h"
+#include "core/network/base_network_api.h"
 
 #include <qcoro/qcorotask.h>
 

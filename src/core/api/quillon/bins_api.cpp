@@ -1,6 +1,6 @@
-#include "api/quillon/bins_api.h"
+#include "core/api/quillon/bins_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<Bin> BinsApi::fetchBin(QString bin)
 {

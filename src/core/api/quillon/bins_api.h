@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/bin.h"
-#include "network/base_network_api.h"
+#include "core/data/bin.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

@@ -1,7 +1,7 @@
-#include "api/quillon/components_api.h"
+#include "core/api/quillon/components_api.h"
 
-#include "api/quillon/transition_body.h"
-#include "network/rest_client.h"
+#include "core/api/quillon/transition_body.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<Component> ComponentsApi::fetchComponent(QString barcode)
 {

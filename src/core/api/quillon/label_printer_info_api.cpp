@@ -1,6 +1,6 @@
-#include "api/quillon/label_printer_info_api.h"
+#include "core/api/quillon/label_printer_info_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<QList<LabelPrinterInfo>> LabelPrinterInfoApi::fetchLabelPrintersInfo()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/label_printer_info.h"
-#include "network/base_network_api.h"
+#include "core/data/label_printer_info.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

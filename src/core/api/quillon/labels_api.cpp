@@ -1,7 +1,7 @@
-#include "api/quillon/labels_api.h"
+#include "core/api/quillon/labels_api.h"
 
-#include "data/json_parse_error.h"
-#include "network/rest_client.h"
+#include "core/data/json_parse_error.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<QString> LabelsApi::fetchShipBoxLabel(QString barcode)
 {

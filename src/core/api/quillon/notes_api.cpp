@@ -1,7 +1,7 @@
-#include "api/quillon/notes_api.h"
+#include "core/api/quillon/notes_api.h"
 
-#include "data/json_reader.h"
-#include "network/rest_client.h"
+#include "core/data/json_reader.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<bool> NotesApi::sendProductBoxNote(QString barcode, QString message)
 {

@@ -1,6 +1,6 @@
-#include "api/quillon/orders_api.h"
+#include "core/api/quillon/orders_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 #include <QStringList>
 

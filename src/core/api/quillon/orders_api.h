@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/order_item.h"
-#include "data/press_sheet.h"
-#include "data/product_box.h"
-#include "network/base_network_api.h"
+#include "core/data/order_item.h"
+#include "core/data/press_sheet.h"
+#include "core/data/product_box.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

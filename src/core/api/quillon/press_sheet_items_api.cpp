@@ -1,6 +1,6 @@
-#include "api/quillon/press_sheet_items_api.h"
+#include "core/api/quillon/press_sheet_items_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<PressSheet> PressSheetItemsApi::fillPressSheetWithItems(PressSheet pressSheet)
 {

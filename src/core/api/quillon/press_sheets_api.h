@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/press_sheet.h"
-#include "data/transition.h"
-#include "network/base_network_api.h"
+#include "core/data/press_sheet.h"
+#include "core/data/transition.h"
+#include "core/network/base_network_api.h"
 
 #include <qcoro/qcorotask.h>
 

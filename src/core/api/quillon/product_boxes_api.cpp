@@ -1,7 +1,7 @@
-#include "api/quillon/product_boxes_api.h"
+#include "core/api/quillon/product_boxes_api.h"
 
-#include "api/quillon/transition_body.h"
-#include "network/rest_client.h"
+#include "core/api/quillon/transition_body.h"
+#include "core/network/rest_client.h"
 
 #include <QStringList>
 

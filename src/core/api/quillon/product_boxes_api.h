@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/product_box.h"
-#include "data/transition.h"
-#include "network/base_network_api.h"
+#include "core/data/product_box.h"
+#include "core/data/transition.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

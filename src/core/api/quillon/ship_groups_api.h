@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/ship_group.h"
-#include "data/transition.h"
-#include "network/base_network_api.h"
+#include "core/data/ship_group.h"
+#include "core/data/transition.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <QStringList>

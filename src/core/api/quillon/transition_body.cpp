@@ -1,6 +1,6 @@
-#include "api/quillon/transition_body.h"
+#include "core/api/quillon/transition_body.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 QByteArray transitionBody(const Transition &transition)
 {

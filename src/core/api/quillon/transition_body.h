@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/transition.h"
+#include "core/data/transition.h"
 
 #include <QByteArray>
 #include <QString>

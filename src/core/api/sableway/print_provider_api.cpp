@@ -1,6 +1,6 @@
-#include "api/sableway/print_provider_api.h"
+#include "core/api/sableway/print_provider_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 QCoro::Task<QList<ShipmentResponse>> PrintProviderApi::fetchShippingLabel(QString order, QString trackingNumber)
 {

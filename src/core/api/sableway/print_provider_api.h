@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/shipment_response.h"
-#include "network/base_network_api.h"
+#include "core/data/shipment_response.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,6 @@
-#include "api/varrick/varrick_api.h"
+#include "core/api/varrick/varrick_api.h"
 
-#include "network/rest_client.h"
+#include "core/network/rest_client.h"
 
 namespace {
 constexpr int kTagsPerSheet = 30;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/tag.h"
-#include "data/tags_sheet.h"
-#include "network/base_network_api.h"
+#include "core/data/tag.h"
+#include "core/data/tags_sheet.h"
+#include "core/network/base_network_api.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "api/wexley/access_token_payload.h"
+#include "core/api/wexley/access_token_payload.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 namespace {
 

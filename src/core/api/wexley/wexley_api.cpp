@@ -1,8 +1,8 @@
-#include "api/wexley/wexley_api.h"
+#include "core/api/wexley/wexley_api.h"
 
-#include "data/json_reader.h"
-#include "network/rest_client.h"
-#include "network/unauthorised_exception.h"
+#include "core/data/json_reader.h"
+#include "core/network/rest_client.h"
+#include "core/network/unauthorised_exception.h"
 
 namespace {
 const QString kTokenFailure = QStringLiteral("Cannot fetch Wexley token");

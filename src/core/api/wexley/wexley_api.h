@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/wexley/wexley_token.h"
-#include "network/base_network_api.h"
+#include "core/api/wexley/wexley_token.h"
+#include "core/network/base_network_api.h"
 
 #include <qcoro/qcorotask.h>
 

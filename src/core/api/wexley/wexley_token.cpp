@@ -1,6 +1,6 @@
-#include "api/wexley/wexley_token.h"
+#include "core/api/wexley/wexley_token.h"
 
-#include "data/json_reader.h"
+#include "core/data/json_reader.h"
 
 WexleyToken WexleyToken::fromJson(const ordered_json &json)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/wexley/access_token_payload.h"
-#include "settings/app_settings.h"
+#include "core/api/wexley/access_token_payload.h"
+#include "core/settings/app_settings.h"
 
 #include <QString>
 #include <optional>
