@@ -63,7 +63,7 @@ BENCHMARK(BM_StationTagSheets)->Unit(benchmark::kMillisecond)->Iterations(5);
 // interpreter's start-up does not count against it.
 void BM_ReportLabTagSheets(benchmark::State &state)
 {
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("reportlab_tags.py"));
+    const QString script = QStringLiteral(STATION_SOURCE_DIR "/bench/reportlab_tags.py");
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                  : QStandardPaths::findExecutable(QStringLiteral("python3"));
     QTemporaryDir dir;

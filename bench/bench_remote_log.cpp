@@ -15,7 +15,8 @@ int main(int argc, char **argv)
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 refusedPort = probe.serverPort();
     probe.close();
-    PaperTrailClient::setDestination(QStringLiteral("127.0.0.1"), refusedPort);
+    PaperTrailClient log;
+    log.setDestination(QStringLiteral("127.0.0.1"), refusedPort);
 
     QElapsedTimer clock;
     clock.start();
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     QTimer burst;
     QObject::connect(&burst, &QTimer::timeout, [&] {
         for (int i = 0; i < 20 && sent < 2000; ++i, ++sent)
-            PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("Keyboard buffer: line %1").arg(sent));
+            log.sendInfoMessageToPaperTrail(QStringLiteral("Keyboard buffer: line %1").arg(sent));
         if (sent >= 2000) {
             burst.stop();
             QTimer::singleShot(1000, &app, &QCoreApplication::quit);

@@ -4,10 +4,16 @@
 // stage, phantom search, component, tag, packer table, bin). Each case reports its time as a
 // ratio to its floor ("floor_ratio").
 
+#include "core/network/paper_trail_client.h"
+#include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
 #include "core/settings/network_clients.h"
+#include "core/station/route_names.h"
+#include "core/station/station.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/overlay_host.h"
+#include "ui/shell/route_table.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +44,10 @@ struct Bench {
     QTemporaryDir dir;
     QProcess sim;
     QString baseUrl;
+    // The station under measure; its deployment values come from the simulator once it is up.
+    Station station{DeploymentConfig{}};
+    // The station's own pages; every other route is a stand-in that ends the measurement.
+    RouteTable routes;
     Navigator *navigator = nullptr;
     QWidget *window = nullptr;
     QEventLoop *waiting = nullptr;
@@ -92,15 +102,17 @@ QString startSimulator()
         return QStringLiteral("site simulator printed \"%1\"").arg(QString::fromUtf8(ready));
     g_bench->baseUrl = QString::fromStdString(info["baseUrl"].get<std::string>());
 
-    DeploymentConfig::setCurrent(DeploymentConfig::loadFile(config));
+    g_bench->station.setDeploymentConfig(DeploymentConfig::loadFile(config));
+    // The figures leave the remote log out, as they always have: its lines are dropped.
+    g_bench->station.paperTrail().setDestination(QString(), 0);
     const auto token = nlohmann::json::parse(
         simRequest("GET", QStringLiteral("/_sim/token?email=operator%40quillon.test")).toStdString(), nullptr, false);
     if (token.is_discarded() || !token.contains("access_token"))
         return QStringLiteral("site simulator gave no token");
     const QString bearer = QString::fromStdString(token["access_token"].get<std::string>());
-    NetworkClients::appSettings().appName = QStringLiteral("Quillon-Station");
-    NetworkClients::init(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"), bearer, bearer, bearer, bearer,
-                         bearer);
+    g_bench->station.appSettings().appName = QStringLiteral("Quillon-Station");
+    g_bench->station.networkClients().init(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"), bearer, bearer,
+                                           bearer, bearer, bearer);
     const QByteArray fault = QByteArrayLiteral(R"({"path": "/", "latencyMs": )") + QByteArray::number(kLatencyMs) + '}';
     simRequest("POST", QStringLiteral("/_sim/faults"), fault);
     return {};
@@ -110,10 +122,13 @@ void buildStation()
 {
     g_bench->window = new QWidget;
     g_bench->window->resize(1280, 800);
+    OverlayHost::install(g_bench->window, g_bench->station.paperTrail());
+    AppsRouters::addRoutes(g_bench->routes);
     g_bench->navigator = new Navigator(
-        [](const QString &name, const QVariant &argument) -> QWidget * {
-            if (name == QLatin1String("checkBarcodeOrQrCodePage") || name == QLatin1String("scannerPage"))
-                return AppsRouters::generateRouters(name, argument);
+        g_bench->station,
+        [](const PageContext &context, const QString &name, const QVariant &argument) -> QWidget * {
+            if (name == QString(Routes::checkBarcodeOrQrCodePage) || name == QString(Routes::scannerPage))
+                return g_bench->routes.build(context, name, argument);
             g_bench->shownRoute = name;
             if (g_bench->waiting)
                 g_bench->waiting->quit();
@@ -121,7 +136,6 @@ void buildStation()
         },
         g_bench->window);
     g_bench->navigator->resize(1280, 800);
-    NavigationService::setNavigator(g_bench->navigator);
     [[maybe_unused]] auto home = g_bench->navigator->push(QStringLiteral("home"));
     g_bench->window->show();
 }
@@ -143,7 +157,7 @@ double scanOnce(const QString &code, const QString &target)
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    [[maybe_unused]] auto scan = g_bench->navigator->push(QStringLiteral("checkBarcodeOrQrCodePage"), code);
+    [[maybe_unused]] auto scan = g_bench->navigator->push(Routes::checkBarcodeOrQrCodePage, std::optional<QString>(code));
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     g_bench->waiting = nullptr;
@@ -205,7 +219,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    NavigationService::setNavigator(nullptr);
+    // The window and its pages go before the station they use.
     delete bench.window;
     bench.sim.terminate();
     bench.sim.waitForFinished(5000);

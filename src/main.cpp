@@ -1,6 +1,7 @@
+#include "core/settings/deployment_config.h"
+#include "core/station/station.h"
 #include "ui/shell/quillon_station_app.h"
 #include "ui/shell/station_startup.h"
-#include "core/settings/network_clients.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,9 +11,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("quillon-station"));
     app.setApplicationVersion(QStringLiteral(STATION_VERSION));
-    prepareStation(app);
+    // Made after the application and gone before it: the window first, then the services.
+    Station station(DeploymentConfig::load());
+    prepareStation(app, station);
 
-    QuillonStationApp window(NetworkClients::appSettings().appName);
+    QuillonStationApp window(station, station.appSettings().appName);
     window.resize(1280, 800);
     window.show();
     // Lets the start-up benchmark time a whole cold start to the first page.

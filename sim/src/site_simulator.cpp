@@ -108,7 +108,7 @@ ordered_json SiteSimulator::deploymentConfig() const
         hosts[s(site)] = base + "/quillon/" + s(site.toLower());
     ordered_json clients = ordered_json::object();
     const ordered_json seeded = m_state.sableway().value("clients", ordered_json::object());
-    for (const QString &site : {"LV", "TRNW", "KY", "KY2", "QTX", "DE"})
+    for (const char *site : {"LV", "TRNW", "KY", "KY2", "QTX", "DE"})
         if (seeded.contains(s(site)))
             clients[s(site)] = seeded[s(site)];
     const ordered_json account = identity.value("serviceAccount", ordered_json::object());

@@ -649,7 +649,10 @@ void TestSimInfra::deadBrokerGivesAClearError()
     const int port = probe.serverPort();
     probe.close();
 
-    PhoneBus bus({QStringLiteral("127.0.0.1"), port});
+    PhoneBus::Settings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = port;
+    PhoneBus bus(settings);
     QString error;
     QVERIFY(!bus.approve(QStringLiteral("1"), QStringLiteral("a@example.com"), QStringLiteral("LV"), &error));
     QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(error));

@@ -4,7 +4,7 @@
 #include "core/messaging/amqp_client.h"
 #include "core/messaging/amqp_exception.h"
 #include "core/network/paper_trail_client.h"
-#include "core/settings/network_clients.h"
+#include "core/settings/app_settings.h"
 #include "test_broker.h"
 
 #include <QCoroTask>
@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -48,7 +50,7 @@ QCoro::Task<QString> failureOf(QCoro::Task<void> task)
         co_await std::move(task);
         co_return QString();
     } catch (const AmqpException &e) {
-        co_return e.message();
+        co_return e.text();
     } catch (const std::exception &e) {
         co_return QStringLiteral("not an AmqpException: ") + QString::fromUtf8(e.what());
     }
@@ -60,7 +62,7 @@ QCoro::Task<QString> failureOf(QCoro::Task<bool> task)
         const bool sent = co_await std::move(task);
         co_return sent ? QString() : QStringLiteral("send answered false");
     } catch (const AmqpException &e) {
-        co_return e.message();
+        co_return e.text();
     } catch (const std::exception &e) {
         co_return QStringLiteral("not an AmqpException: ") + QString::fromUtf8(e.what());
     }
@@ -135,6 +137,10 @@ private slots:
 
 private:
     LogSink m_log;
+    // The bus client on its own, with the station identity and remote log it sends with.
+    AppSettings m_settings;
+    PaperTrailClient m_paperTrail;
+    AmqpClient m_bus { m_settings, m_paperTrail };
 };
 
 void TestAmqpClient::initTestCase()
@@ -142,28 +148,28 @@ void TestAmqpClient::initTestCase()
     const QString unavailable = TestBroker::unavailableReason();
     if (!unavailable.isEmpty())
         QFAIL(qPrintable(unavailable));
-    NetworkClients::appSettings().appName = QStringLiteral("Quillon-Station");
-    NetworkClients::appSettings().appId = QStringLiteral("2405031234567");
+    m_settings.appName = QStringLiteral("Quillon-Station");
+    m_settings.appId = QStringLiteral("2405031234567");
     QVERIFY(m_log.port() != 0);
-    PaperTrailClient::setDestination(QStringLiteral("127.0.0.1"), m_log.port());
+    m_paperTrail.setDestination(QStringLiteral("127.0.0.1"), m_log.port());
 }
 
 void TestAmqpClient::init()
 {
-    AmqpClient::init(TestBroker::rabbitSettings(kExchange), QStringLiteral("KY"));
+    m_bus.init(TestBroker::rabbitSettings(kExchange), QStringLiteral("KY"));
     m_log.clear();
 }
 
 void TestAmqpClient::cleanup()
 {
     // Leave no listener behind for the next case: an init with an unusable exchange closes it.
-    AmqpClient::init(TestBroker::rabbitSettings(QString()), QString());
-    QVERIFY(!QCoro::waitFor(failureOf(AmqpClient::waitMessage(QString(), {}))).isEmpty());
+    m_bus.init(TestBroker::rabbitSettings(QString()), QString());
+    QVERIFY(!QCoro::waitFor(failureOf(m_bus.waitMessage(QString(), {}))).isEmpty());
 }
 
 void TestAmqpClient::cleanupTestCase()
 {
-    AmqpClient::shutdown();
+    m_bus.shutdown();
 }
 
 void TestAmqpClient::routingKeys_data()
@@ -174,9 +180,9 @@ void TestAmqpClient::routingKeys_data()
     QTest::addRow("listen KY") << AmqpClient::listenKey("KY") << "tx.ky.quillon-mobile.*";
     QTest::addRow("listen lower-case lv") << AmqpClient::listenKey("lv") << "tx.lv.quillon-mobile.*";
     QTest::addRow("listen without location") << AmqpClient::listenKey("") << "tx.quillon-mobile.*";
-    QTest::addRow("send printing LV") << AmqpClient::sendKey("LV", "printing") << "tx.lv.quillon-station.printing";
-    QTest::addRow("send auth without location") << AmqpClient::sendKey("", "auth") << "tx.quillon-station.auth";
-    QTest::addRow("send tags_pdf TRNW") << AmqpClient::sendKey("TRNW", "tags_pdf") << "tx.trnw.quillon-station.tags_pdf";
+    QTest::addRow("send printing LV") << m_bus.sendKey("LV", "printing") << "tx.lv.quillon-station.printing";
+    QTest::addRow("send auth without location") << m_bus.sendKey("", "auth") << "tx.quillon-station.auth";
+    QTest::addRow("send tags_pdf TRNW") << m_bus.sendKey("TRNW", "tags_pdf") << "tx.trnw.quillon-station.tags_pdf";
 }
 
 void TestAmqpClient::routingKeys()
@@ -207,8 +213,8 @@ void TestAmqpClient::listenerReceivesItsLocationOnly()
     QFETCH(bool, delivered);
 
     auto deliveries = std::make_shared<QList<Delivery>>();
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessage(location, recordInto(deliveries)))), QString());
-    QVERIFY(AmqpClient::isListening());
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessage(location, recordInto(deliveries)))), QString());
+    QVERIFY(m_bus.isListening());
 
     const QByteArray body = R"({"appId":"2405031234567","user":{"email":"anna@example.com"},"location":"KY"})";
     // A message the listener surely hears, sent after the one under test: once it is in, the
@@ -233,12 +239,12 @@ void TestAmqpClient::stationMessagesArriveByteExact_data()
     QTest::addColumn<QByteArray>("expectedBody");
 
     QTest::addRow("e-mail approval goes out without location")
-        << SendCall([] { return AmqpClient::sendAuthMessageFromStation("zoë.kovacs@example.com", "eyJhbGciOiJSUzI1NiJ9.e30.c2ln"); })
+        << SendCall([this] { return m_bus.sendAuthMessageFromStation("zoë.kovacs@example.com", "eyJhbGciOiJSUzI1NiJ9.e30.c2ln"); })
         << "tx.quillon-station.auth"
         << QByteArray(R"({"email":"zoë.kovacs@example.com","appCode":"eyJhbGciOiJSUzI1NiJ9.e30.c2ln"})");
 
     QTest::addRow("approval of a scanned station uses its location")
-        << SendCall([] { return AmqpClient::sendAuthMessage(R"({"success":true,"location":"KY"})", "TRNW"); })
+        << SendCall([this] { return m_bus.sendAuthMessage(R"({"success":true,"location":"KY"})", "TRNW"); })
         << "tx.trnw.quillon-station.auth" << QByteArray(R"({"success":true,"location":"KY"})");
 
     PrintingData job;
@@ -246,12 +252,12 @@ void TestAmqpClient::stationMessagesArriveByteExact_data()
     job.printer = "Zebra 1";
     job.dataFormat = DataFormat::zpl;
     job.data = "^XA^FO50,50^ADN,36,20^FDBox 17^FS^XZ";
-    QTest::addRow("printing job") << SendCall([job] { return AmqpClient::sendPrintingMessage(job); })
+    QTest::addRow("printing job") << SendCall([this, job] { return m_bus.sendPrintingMessage(job); })
                                   << "tx.ky.quillon-station.printing" << job.toString().toUtf8();
 
     const QByteArray pdf("%PDF-1.4\n\x00\xff\xfe\x10tags\n%%EOF", 23);
     QTest::addRow("tag sheet")
-        << SendCall([pdf] { return AmqpClient::sendMessageWithTagsSheet("Zebra 2", "2405031234568", pdf); })
+        << SendCall([this, pdf] { return m_bus.sendMessageWithTagsSheet("Zebra 2", "2405031234568", pdf); })
         << "tx.ky.quillon-station.tags_pdf"
         << QByteArray(R"({"tags_pdf":"JVBERi0xLjQKAP/+EHRhZ3MKJSVFT0Y=","appId":"2405031234568","printerName":"Zebra 2"})");
 }
@@ -264,7 +270,7 @@ void TestAmqpClient::stationMessagesArriveByteExact()
 
     // Sending while listening must not disturb the listener.
     auto deliveries = std::make_shared<QList<Delivery>>();
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessageFromMobile(recordInto(deliveries)))), QString());
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessageFromMobile(recordInto(deliveries)))), QString());
 
     RawAmqpPeer station;
     station.listen(kExchange, "tx.#");
@@ -275,7 +281,7 @@ void TestAmqpClient::stationMessagesArriveByteExact()
     QCOMPARE(message->routingKey, expectedKey);
     QCOMPARE(message->body, expectedBody);
     QVERIFY(!station.next(0));
-    QVERIFY(AmqpClient::isListening());
+    QVERIFY(m_bus.isListening());
     QTRY_VERIFY(m_log.contains("INFO", expectedKey + ' ' + QString::fromUtf8(expectedBody)));
 }
 
@@ -283,8 +289,8 @@ void TestAmqpClient::secondWaitMessageReplacesFirst()
 {
     auto first = std::make_shared<QList<Delivery>>();
     auto second = std::make_shared<QList<Delivery>>();
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessage("KY", recordInto(first)))), QString());
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessage("KY", recordInto(second)))), QString());
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessage("KY", recordInto(first)))), QString());
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessage("KY", recordInto(second)))), QString());
 
     RawAmqpPeer phone;
     for (int i = 1; i <= 3; ++i)
@@ -309,17 +315,17 @@ void TestAmqpClient::replacingAListenerThatIsStillConnecting()
     RabbitSettings unreachable = TestBroker::rabbitSettings(kExchange);
     unreachable.host = "127.0.0.1";
     unreachable.port = closedPort();
-    AmqpClient::init(unreachable, "KY");
+    m_bus.init(unreachable, "KY");
     auto stale = std::make_shared<QList<Delivery>>();
-    QCoro::Task<QString> connecting = failureOf(AmqpClient::waitMessage("KY", recordInto(stale)));
+    QCoro::Task<QString> connecting = failureOf(m_bus.waitMessage("KY", recordInto(stale)));
 
-    AmqpClient::init(TestBroker::rabbitSettings(kExchange), "KY");
+    m_bus.init(TestBroker::rabbitSettings(kExchange), "KY");
     auto current = std::make_shared<QList<Delivery>>();
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessage("KY", recordInto(current)))), QString());
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessage("KY", recordInto(current)))), QString());
 
     const QString staleFailure = QCoro::waitFor(connecting);
     QVERIFY2(staleFailure.contains("was stopped"), qPrintable(staleFailure));
-    QVERIFY(AmqpClient::isListening());
+    QVERIFY(m_bus.isListening());
 
     RawAmqpPeer phone;
     phone.publish(kExchange, "tx.ky.quillon-mobile.auth", R"({"appId":"2405031234567"})");
@@ -330,7 +336,7 @@ void TestAmqpClient::replacingAListenerThatIsStillConnecting()
 void TestAmqpClient::unusableBodiesAreDroppedAndListeningGoesOn()
 {
     auto deliveries = std::make_shared<QList<Delivery>>();
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessage("KY", recordInto(deliveries)))), QString());
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessage("KY", recordInto(deliveries)))), QString());
 
     RawAmqpPeer phone;
     const QString key = "tx.ky.quillon-mobile.printing";
@@ -341,7 +347,7 @@ void TestAmqpClient::unusableBodiesAreDroppedAndListeningGoesOn()
 
     QTRY_COMPARE_WITH_TIMEOUT(deliveries->size(), 1, kDeliveryWaitMs);
     QCOMPARE(QString::fromStdString(deliveries->first().body.value("printer", std::string())), QStringLiteral("Zebra 1"));
-    QVERIFY(AmqpClient::isListening());
+    QVERIFY(m_bus.isListening());
     QTRY_VERIFY(m_log.text().count("WARNING | Dropped the message on " + key) == 5);
     QTRY_VERIFY(m_log.contains("WARNING", "Cannot handle the message on " + key + ": handler refused the message"));
 }
@@ -369,16 +375,16 @@ void TestAmqpClient::unusableSettingsAreRefusedBeforeAnyConnection()
     RabbitSettings rabbit = TestBroker::rabbitSettings(exchange);
     rabbit.host = "127.0.0.1";
     rabbit.port = broker.serverPort();
-    AmqpClient::init(rabbit, location);
+    m_bus.init(rabbit, location);
 
-    QCoro::Task<QString> listening = failureOf(AmqpClient::waitMessageFromMobile({}));
-    QCoro::Task<QString> sending = failureOf(AmqpClient::sendMessage("{}", "printing", location));
+    QCoro::Task<QString> listening = failureOf(m_bus.waitMessageFromMobile({}));
+    QCoro::Task<QString> sending = failureOf(m_bus.sendMessage("{}", "printing", location));
     // Refused on the spot: nothing was left running that could still connect.
     QVERIFY(listening.isReady());
     QVERIFY(sending.isReady());
     QCOMPARE(QCoro::waitFor(listening), expectedError);
     QCOMPARE(QCoro::waitFor(sending), expectedError);
-    QVERIFY(!AmqpClient::isListening());
+    QVERIFY(!m_bus.isListening());
     QVERIFY(!broker.hasPendingConnections());
     QTRY_VERIFY(m_log.contains("INFO", expectedError));
 }
@@ -400,12 +406,12 @@ void TestAmqpClient::refusedLoginFailsAtOnce()
     RabbitSettings rabbit = TestBroker::rabbitSettings(kExchange);
     rabbit.password = password;
     rabbit.virtualHost = virtualHost;
-    AmqpClient::init(rabbit, "KY");
+    m_bus.init(rabbit, "KY");
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCoro::Task<QString> listening = failureOf(AmqpClient::waitMessageFromMobile({}));
-    QCoro::Task<QString> sending = failureOf(AmqpClient::sendAuthMessageFromStation("anna@example.com", "code"));
+    QCoro::Task<QString> listening = failureOf(m_bus.waitMessageFromMobile({}));
+    QCoro::Task<QString> sending = failureOf(m_bus.sendAuthMessageFromStation("anna@example.com", "code"));
     const QString listenFailure = QCoro::waitFor(listening);
     const QString sendFailure = QCoro::waitFor(sending);
     qInfo("refused login reported after %lld ms", elapsed.elapsed());
@@ -422,8 +428,8 @@ void TestAmqpClient::refusedLoginFailsAtOnce()
 void TestAmqpClient::stoppedBrokerEndsListenerAndFailsBothSides()
 {
     auto deliveries = std::make_shared<QList<Delivery>>();
-    QCOMPARE(QCoro::waitFor(failureOf(AmqpClient::waitMessage("KY", recordInto(deliveries)))), QString());
-    QSignalSpy stopped(&AmqpClient::instance(), &AmqpClient::listenerStopped);
+    QCOMPARE(QCoro::waitFor(failureOf(m_bus.waitMessage("KY", recordInto(deliveries)))), QString());
+    QSignalSpy stopped(&m_bus, &AmqpClient::listenerStopped);
 
     // Bring the broker back whatever happens below, so later cases find it running.
     struct Restart {
@@ -441,20 +447,20 @@ void TestAmqpClient::stoppedBrokerEndsListenerAndFailsBothSides()
     const QString listenerError = stopped.first().first().toString();
     qInfo("listener ended with: %s", qPrintable(listenerError));
     QVERIFY2(listenerError.startsWith("The connection to amqp "), qPrintable(listenerError));
-    QVERIFY(!AmqpClient::isListening());
+    QVERIFY(!m_bus.isListening());
     QTRY_VERIFY(m_log.contains("WARNING", listenerError));
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QCoro::Task<QString> listening = failureOf(AmqpClient::waitMessage("KY", recordInto(deliveries)));
-    QCoro::Task<QString> sending = failureOf(AmqpClient::sendMessage(R"({"appId":"x"})", "printing", "KY"));
+    QCoro::Task<QString> listening = failureOf(m_bus.waitMessage("KY", recordInto(deliveries)));
+    QCoro::Task<QString> sending = failureOf(m_bus.sendMessage(R"({"appId":"x"})", "printing", "KY"));
     const QString listenFailure = QCoro::waitFor(listening);
     const QString sendFailure = QCoro::waitFor(sending);
     qInfo("listener and sender gave up on the stopped broker after %lld ms", elapsed.elapsed());
     QVERIFY2(listenFailure.startsWith("Cannot connect to amqp "), qPrintable(listenFailure));
     QVERIFY2(sendFailure.startsWith("Cannot connect to amqp "), qPrintable(sendFailure));
     qInfo("sender failed with: %s", qPrintable(sendFailure));
-    QVERIFY(!AmqpClient::isListening());
+    QVERIFY(!m_bus.isListening());
     QTRY_VERIFY(m_log.contains("INFO", sendFailure));
 }
 
@@ -463,7 +469,7 @@ void TestAmqpClient::eventLoopKeepsTurningWhileBrokerIsUnreachable()
     RabbitSettings rabbit = TestBroker::rabbitSettings(kExchange);
     rabbit.host = "127.0.0.1";
     rabbit.port = closedPort();
-    AmqpClient::init(rabbit, "KY");
+    m_bus.init(rabbit, "KY");
 
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
@@ -477,8 +483,8 @@ void TestAmqpClient::eventLoopKeepsTurningWhileBrokerIsUnreachable()
     elapsed.start();
     sinceTick.start();
     ticker.start();
-    QCoro::Task<QString> listening = failureOf(AmqpClient::waitMessageFromMobile({}));
-    QCoro::Task<QString> sending = failureOf(AmqpClient::sendPrintingMessage(PrintingData {}));
+    QCoro::Task<QString> listening = failureOf(m_bus.waitMessageFromMobile({}));
+    QCoro::Task<QString> sending = failureOf(m_bus.sendPrintingMessage(PrintingData {}));
     const QString listenFailure = QCoro::waitFor(listening);
     const QString sendFailure = QCoro::waitFor(sending);
     ticker.stop();

@@ -97,19 +97,25 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_temp;
     QString lprFolder() const { return m_temp->path() + "/lpr"; }
+    // A Linux machine whose temporary folder is the test's own; the service prints as it.
+    std::unique_ptr<TestPlatform> m_platform;
+    PaperTrailClient m_log;
+    std::unique_ptr<LprService> m_lpr;
 };
 
 void TstLprService::init()
 {
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_temp->isValid());
-    Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, m_temp->path()));
+    m_platform = std::make_unique<TestPlatform>(Platform::Os::Linux, m_temp->path());
+    m_lpr = std::make_unique<LprService>(*m_platform, m_log);
 }
 
 void TstLprService::cleanup()
 {
-    Platform::setCurrent(nullptr);
-    PaperTrailClient::setDestination(QString(), 0);
+    m_lpr.reset();
+    m_platform.reset();
+    m_log.setDestination(QString(), 0);
     m_temp.reset();
 }
 
@@ -172,8 +178,9 @@ void TstLprService::arguments()
     QFETCH(Interfaces, interfaces);
     QFETCH(QStringList, expected);
 
-    Platform::setCurrent(std::make_unique<TestPlatform>(os, "T", interfaces));
-    QCOMPARE(LprService::lprArguments(printer, LprService::jobFilePath(printer, 42)), expected);
+    const TestPlatform platform(os, "T", interfaces);
+    const LprService lpr(platform, m_log);
+    QCOMPARE(lpr.lprArguments(printer, lpr.jobFilePath(printer, 42)), expected);
 }
 
 void TstLprService::labelArrivesByteExact_data()
@@ -191,14 +198,14 @@ void TstLprService::labelArrivesByteExact()
     const QString printer = defaultQueue ? QString() : qEnvironmentVariable("QUILLON_TEST_CUPS_QUEUE");
 
     LogSink log;
-    PaperTrailClient::setDestination("127.0.0.1", log.port());
+    m_log.setDestination("127.0.0.1", log.port());
 
     QByteArray job = labelBytes(ZplCreator::freeTextLabel(QStringLiteral("Caf\u00e9 \u20ac-7"), QDateTime::currentDateTime()));
     for (int b = 0; b < 256; ++b)
         job.append(char(b));
 
     const QStringList before = CupsPeer::capturedJobs();
-    const bool printed = QCoro::waitFor(LprService::printData(printer, job));
+    const bool printed = QCoro::waitFor(m_lpr->printData(printer, job));
     QVERIFY(printed);
 
     const QStringList files = QDir(lprFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -228,7 +235,7 @@ void TstLprService::printerNameNeverLeavesLprFolder()
     const QString printer = "..\\..\\x/../../evil\\Zebra1";
 
     // No such queue: lpr refuses it, but the job file must still be where it belongs.
-    const bool printed = QCoro::waitFor(LprService::printData(printer, "^XA^XZ"));
+    const bool printed = QCoro::waitFor(m_lpr->printData(printer, "^XA^XZ"));
     QVERIFY(!printed);
 
     const QStringList files = QDir(lprFolder()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -251,9 +258,9 @@ void TstLprService::rejectedJobIsFalse()
     REQUIRE_CUPS();
     QFETCH(QString, printer);
     LogSink log;
-    PaperTrailClient::setDestination("127.0.0.1", log.port());
+    m_log.setDestination("127.0.0.1", log.port());
 
-    const bool printed = QCoro::waitFor(LprService::printData(printer, "^XA^FDx^FS^XZ"));
+    const bool printed = QCoro::waitFor(m_lpr->printData(printer, "^XA^FDx^FS^XZ"));
     QVERIFY(!printed);
     QTRY_VERIFY(!log.lines().filter(" WARNING | Cannot print on printer " + printer + ": ").isEmpty());
     // lpr's own complaint is passed on for the support team.
@@ -271,7 +278,7 @@ void TstLprService::unrunnableJobIsAnError()
 {
     QFETCH(QString, fault);
     LogSink log;
-    PaperTrailClient::setDestination("127.0.0.1", log.port());
+    m_log.setDestination("127.0.0.1", log.port());
 
     const QByteArray savedPath = qgetenv("PATH");
     QTemporaryDir emptyBin;
@@ -285,7 +292,7 @@ void TstLprService::unrunnableJobIsAnError()
 
     QString error;
     try {
-        awaitTask(LprService::printData("Zebra1", "^XA^XZ"));
+        awaitTask(m_lpr->printData("Zebra1", "^XA^XZ"));
     } catch (const PrintJobException &e) {
         error = e.text();
     }

@@ -20,8 +20,10 @@
 #include "core/messaging/amqp_client.h"
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
+#include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 
 #include <QTest>
 
@@ -30,7 +32,7 @@ namespace {
 DeploymentConfig testConfig()
 {
     DeploymentConfig c;
-    for (const QString &site : {"LV", "KY", "KY2", "QTX", "DE", "TRNW"}) {
+    for (const QString &site : QStringList{"LV", "KY", "KY2", "QTX", "DE", "TRNW"}) {
         c.quillonHostByLocation.insert(site, QStringLiteral("https://quillon-%1.test").arg(site.toLower()));
         c.sablewayClients.insert(site, {QStringLiteral("client-") + site.toLower(), QStringLiteral("key-") + site.toLower()});
     }
@@ -50,25 +52,25 @@ DeploymentConfig testConfig()
     return c;
 }
 
-QList<BaseNetworkApi *> orderManagementApis()
+QList<BaseNetworkApi *> orderManagementApis(NetworkClients &clients)
 {
-    return {&NetworkClients::binsApi(),          &NetworkClients::componentsApi(),  &NetworkClients::labelPrinterInfoApi(),
-            &NetworkClients::labelsApi(),        &NetworkClients::notesApi(),       &NetworkClients::ordersApi(),
-            &NetworkClients::pressSheetItemsApi(), &NetworkClients::pressSheetsApi(), &NetworkClients::productBoxesApi(),
-            &NetworkClients::shipGroupsApi()};
+    return {&clients.binsApi(),          &clients.componentsApi(),  &clients.labelPrinterInfoApi(),
+            &clients.labelsApi(),        &clients.notesApi(),       &clients.ordersApi(),
+            &clients.pressSheetItemsApi(), &clients.pressSheetsApi(), &clients.productBoxesApi(),
+            &clients.shipGroupsApi()};
 }
 
 // Each side-service API with the host it must get.
-QList<QPair<BaseNetworkApi *, QString>> sideApis()
+QList<QPair<BaseNetworkApi *, QString>> sideApis(NetworkClients &clients)
 {
-    return {{&NetworkClients::hobbinApi(), "https://hobbin.test"},
-            {&NetworkClients::printProviderApi(), "https://sableway.test"},
-            {&NetworkClients::boxesApi(), "https://kelvane.test"},
-            {&NetworkClients::productTableApi(), "https://kelvane.test"},
-            {&NetworkClients::varrickApi(), "https://varrick.test"},
-            {&NetworkClients::dravoApi(), "https://dravo.test"},
-            {&NetworkClients::graphApi(), NetworkClients::graphEndpoint()},
-            {&NetworkClients::wexleyApi(), "https://wexley.test"}};
+    return {{&clients.hobbinApi(), "https://hobbin.test"},
+            {&clients.printProviderApi(), "https://sableway.test"},
+            {&clients.boxesApi(), "https://kelvane.test"},
+            {&clients.productTableApi(), "https://kelvane.test"},
+            {&clients.varrickApi(), "https://varrick.test"},
+            {&clients.dravoApi(), "https://dravo.test"},
+            {&clients.graphApi(), NetworkClients::graphEndpoint()},
+            {&clients.wexleyApi(), "https://wexley.test"}};
 }
 
 } // namespace
@@ -80,8 +82,7 @@ class TestNetworkClients : public QObject
 private slots:
     void initTestCase()
     {
-        DeploymentConfig::setCurrent(testConfig());
-        NetworkClients::appSettings().appName = QStringLiteral("Quillon-Station");
+        m_station.appSettings().appName = QStringLiteral("Quillon-Station");
     }
 
     void locationsChooseServersAndCredentials_data()
@@ -106,34 +107,34 @@ private slots:
         QFETCH(QString, sideLocation);
         QFETCH(QString, providerClient);
 
-        NetworkClients::init(QString(), location, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        clients().init(QString(), location, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
 
-        for (BaseNetworkApi *api : orderManagementApis()) {
+        for (BaseNetworkApi *api : orderManagementApis(clients())) {
             QCOMPARE(api->baseUrl(), server);
             QCOMPARE(api->location(), location);
         }
-        for (const auto &[api, host] : sideApis()) {
+        for (const auto &[api, host] : sideApis(clients())) {
             QCOMPARE(api->baseUrl(), host);
             QCOMPARE(api->location(), sideLocation);
         }
-        QCOMPARE(AmqpClient::location(), sideLocation);
-        QCOMPARE(NetworkClients::appSettings().defaultLocation, location);
-        QCOMPARE(NetworkClients::appSettings().sableway.apiClientName, providerClient);
-        QCOMPARE(NetworkClients::sablewayRestClient().clientName(), providerClient);
-        QCOMPARE(NetworkClients::sablewayRestClient().accessToken(), QStringLiteral("key-") + providerClient.mid(7));
-        QCOMPARE(NetworkClients::appSettings().rabbit.exchange, QStringLiteral("quillon-mobile.events"));
-        QCOMPARE(NetworkClients::appSettings().microsoftAad.scope, QStringLiteral("aad-id/.default"));
+        QCOMPARE(m_station.amqpClient().location(), sideLocation);
+        QCOMPARE(clients().appSettings().defaultLocation, location);
+        QCOMPARE(clients().appSettings().sableway.apiClientName, providerClient);
+        QCOMPARE(clients().sablewayRestClient().clientName(), providerClient);
+        QCOMPARE(clients().sablewayRestClient().accessToken(), QStringLiteral("key-") + providerClient.mid(7));
+        QCOMPARE(clients().appSettings().rabbit.exchange, QStringLiteral("quillon-mobile.events"));
+        QCOMPARE(clients().appSettings().microsoftAad.scope, QStringLiteral("aad-id/.default"));
         // The label printer is pointed by the printing page, never here.
-        QCOMPARE(NetworkClients::lprPrinterApi().baseUrl(), QString());
+        QCOMPARE(clients().lprPrinterApi().baseUrl(), QString());
     }
 
     void unknownLocationKeepsThePreviousProviderCredentials()
     {
-        NetworkClients::init(QString(), "DE", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        NetworkClients::init(QString(), "XX", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        QCOMPARE(NetworkClients::appSettings().sableway.apiClientName, QStringLiteral("client-de"));
-        QCOMPARE(NetworkClients::pressSheetsApi().baseUrl(), QString());
-        QCOMPARE(NetworkClients::dravoApi().baseUrl(), QStringLiteral("https://dravo.test"));
+        clients().init(QString(), "DE", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        clients().init(QString(), "XX", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        QCOMPARE(clients().appSettings().sableway.apiClientName, QStringLiteral("client-de"));
+        QCOMPARE(clients().pressSheetsApi().baseUrl(), QString());
+        QCOMPARE(clients().dravoApi().baseUrl(), QStringLiteral("https://dravo.test"));
     }
 
     void remoteLogNames_data()
@@ -148,31 +149,59 @@ private slots:
     {
         QFETCH(QString, user);
         QFETCH(QString, programName);
-        NetworkClients::init(user, "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-        QCOMPARE(PaperTrailClient::programName(), programName);
-        QCOMPARE(PaperTrailClient::systemName(), QStringLiteral("quillon-station"));
+        clients().init(user, "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        QCOMPARE(m_station.paperTrail().programName(), programName);
+        QCOMPARE(m_station.paperTrail().systemName(), QStringLiteral("quillon-station"));
     }
 
     void onlyGivenTokensReplaceAClientsIdentity()
     {
-        NetworkClients::init("ann@example.com", "LV", "t", "t", "t", "t", "t");
-        NetworkClients::init("bob@example.com", "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "w2");
+        clients().init("ann@example.com", "LV", "t", "t", "t", "t", "t");
+        clients().init("bob@example.com", "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "w2");
 
-        QCOMPARE(NetworkClients::wexleyRestClient().accessToken(), QStringLiteral("w2"));
-        QCOMPARE(NetworkClients::wexleyRestClient().user(), QStringLiteral("bob@example.com"));
-        QCOMPARE(NetworkClients::wexleyRestClient().clientName(), QStringLiteral("Quillon-Station"));
-        for (RestClient *client : {&NetworkClients::varrickRestClient(), &NetworkClients::kelvaneRestClient(),
-                                   &NetworkClients::quillonRestClient(), &NetworkClients::dravoRestClient()}) {
+        QCOMPARE(clients().wexleyRestClient().accessToken(), QStringLiteral("w2"));
+        QCOMPARE(clients().wexleyRestClient().user(), QStringLiteral("bob@example.com"));
+        QCOMPARE(clients().wexleyRestClient().clientName(), QStringLiteral("Quillon-Station"));
+        for (RestClient *client : {&clients().varrickRestClient(), &clients().kelvaneRestClient(),
+                                   &clients().quillonRestClient(), &clients().dravoRestClient()}) {
             QCOMPARE(client->accessToken(), QStringLiteral("t"));
             QCOMPARE(client->user(), QStringLiteral("ann@example.com"));
         }
-        QCOMPARE(NetworkClients::sablewayRestClient().user(), QStringLiteral("bob@example.com"));
-        QCOMPARE(NetworkClients::hobbinRestClient().accessToken(), QString());
-        QCOMPARE(NetworkClients::microsoftGraphRestClient().clientName(), QString());
+        QCOMPARE(clients().sablewayRestClient().user(), QStringLiteral("bob@example.com"));
+        QCOMPARE(clients().hobbinRestClient().accessToken(), QString());
+        QCOMPARE(clients().microsoftGraphRestClient().clientName(), QString());
         // APIs stay bound to the client of their service.
-        QCOMPARE(&NetworkClients::lprPrinterApi().restClient(), &NetworkClients::wexleyRestClient());
-        QCOMPARE(&NetworkClients::productTableApi().restClient(), &NetworkClients::kelvaneRestClient());
+        QCOMPARE(&clients().lprPrinterApi().restClient(), &clients().wexleyRestClient());
+        QCOMPARE(&clients().productTableApi().restClient(), &clients().kelvaneRestClient());
     }
+
+    void newDeploymentValuesApplyOnTheNextSignIn()
+    {
+        clients().init(QString(), "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        QCOMPARE(clients().pressSheetsApi().baseUrl(), QStringLiteral("https://quillon-lv.test"));
+
+        DeploymentConfig moved = testConfig();
+        moved.quillonHostByLocation.insert("LV", QStringLiteral("https://quillon-lv-2.test"));
+        moved.dravoHost = QStringLiteral("https://dravo-2.test");
+        m_station.setDeploymentConfig(moved);
+        // The APIs keep their hosts until the registry signs in again.
+        QCOMPARE(clients().pressSheetsApi().baseUrl(), QStringLiteral("https://quillon-lv.test"));
+        QCOMPARE(clients().dravoApi().baseUrl(), QStringLiteral("https://dravo.test"));
+
+        clients().init(QString(), "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        QCOMPARE(clients().pressSheetsApi().baseUrl(), QStringLiteral("https://quillon-lv-2.test"));
+        QCOMPARE(clients().dravoApi().baseUrl(), QStringLiteral("https://dravo-2.test"));
+        // The registry fills the station's own settings, not a copy of them.
+        QCOMPARE(&clients().appSettings(), &m_station.appSettings());
+        QCOMPARE(m_station.appSettings().dravo.host, QStringLiteral("https://dravo-2.test"));
+
+        m_station.setDeploymentConfig(testConfig());
+    }
+
+private:
+    NetworkClients &clients() { return m_station.networkClients(); }
+
+    Station m_station { testConfig() };
 };
 
 QTEST_GUILESS_MAIN(TestNetworkClients)

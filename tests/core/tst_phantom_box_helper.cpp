@@ -6,7 +6,9 @@
 #include "core/api/varrick/varrick_api.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/network/rest_client.h"
+#include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <QTest>
@@ -63,6 +65,11 @@ class TestPhantomBoxHelper : public QObject
 
 private:
     FakeHttpServer m_server;
+    // A station with no deployment values: its Quillon and Varrick APIs point at the fake server.
+    Station m_station { DeploymentConfig {} };
+    PhantomBoxHelper m_helper { m_station.networkClients() };
+
+    NetworkClients &clients() { return m_station.networkClients(); }
 
     QStringList requestLines() const
     {
@@ -77,13 +84,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
-        NetworkClients::quillonRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
-                                                 QStringLiteral("packer@quillon.test"));
-        NetworkClients::varrickRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
-                                                 QStringLiteral("packer@quillon.test"));
+        clients().quillonRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
+                                           QStringLiteral("packer@quillon.test"));
+        clients().varrickRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
+                                           QStringLiteral("packer@quillon.test"));
         for (BaseNetworkApi *api : std::initializer_list<BaseNetworkApi *>{
-                 &NetworkClients::productBoxesApi(), &NetworkClients::pressSheetItemsApi(),
-                 &NetworkClients::varrickApi()})
+                 &clients().productBoxesApi(), &clients().pressSheetItemsApi(),
+                 &clients().varrickApi()})
             api->init(m_server.baseUrl(), QStringLiteral("LV"));
     }
     void init() { m_server.clear(); }
@@ -143,7 +150,7 @@ void TestPhantomBoxHelper::nextPhantomIdWithNumber()
 
 void TestPhantomBoxHelper::numberThatIsNotDecimalFails()
 {
-    for (const QString bad : {QStringLiteral("L-x"), QStringLiteral("L-"), QStringLiteral("L-+1")})
+    for (const QString &bad : {QStringLiteral("L-x"), QStringLiteral("L-"), QStringLiteral("L-+1")})
         QVERIFY_THROWS_EXCEPTION(PhantomBarcodeException,
                                  PhantomBoxHelper::nextPhantomIdWithNumber(boxes({QStringLiteral("L-1"), bad})));
 }
@@ -165,7 +172,7 @@ void TestPhantomBoxHelper::changeBoxToPhantomBoxIfNeeded()
     QFETCH(QStringList, expectedRequests);
     QFETCH(QString, expectedBarcode);
     m_server.respond("PATCH", "/api/product-boxes/L", answer(200, boxJson(QStringLiteral("L-1"))));
-    const ProductBox result = QCoro::waitFor(PhantomBoxHelper::changeBoxToPhantomBoxIfNeeded(box(barcode)));
+    const ProductBox result = QCoro::waitFor(m_helper.changeBoxToPhantomBoxIfNeeded(box(barcode)));
     QCOMPARE(requestLines(), expectedRequests);
     QCOMPARE(result.barcode, expectedBarcode);
 }
@@ -188,7 +195,7 @@ void TestPhantomBoxHelper::fetchPhantomBoxes()
     QFETCH(QStringList, expectedBoxes);
     m_server.respond("GET", "/api/product-boxes?barcode-starts-with=L-",
                      answer(200, json::array({boxJson("L-1"), boxJson("L-3"), boxJson("L-4")})));
-    const QList<ProductBox> result = QCoro::waitFor(PhantomBoxHelper::fetchPhantomBoxes(box(barcode)));
+    const QList<ProductBox> result = QCoro::waitFor(m_helper.fetchPhantomBoxes(box(barcode)));
     QCOMPARE(requestLines(), expectedRequests);
     QCOMPARE(barcodesOf(result), expectedBoxes);
 }
@@ -217,7 +224,7 @@ void TestPhantomBoxHelper::createPhantomBoxes()
         m_server.respond("PATCH", "/api/product-boxes/T", answer(200, boxJson(QStringLiteral("T-4"))));
     }
 
-    const QList<ProductBox> result = QCoro::waitFor(PhantomBoxHelper::createPhantomBoxes(
+    const QList<ProductBox> result = QCoro::waitFor(m_helper.createPhantomBoxes(
         QStringLiteral("T"), {lot(10011, {1, 2}, 250), lot(10012, {3}, 20), lot(10013, {4, 5, 6}, 9)}));
     QCOMPARE(barcodesOf(result), expectedBoxes);
 
@@ -244,7 +251,7 @@ void TestPhantomBoxHelper::createPhantomBoxesFailsWhenACreationFails()
     m_server.respond("POST", "/api/press-sheets/10012/create-product-box",
                      {401, "Unauthorized", R"({"message":"token expired"})"});
     QVERIFY_THROWS_EXCEPTION(UnauthorisedException,
-                             awaitTask(PhantomBoxHelper::createPhantomBoxes(
+                             awaitTask(m_helper.createPhantomBoxes(
                                  QStringLiteral("T"), {lot(10011, {1}, 1), lot(10012, {2}, 1)})));
     // Nothing is renamed after a failed creation.
     for (const QString &line : requestLines())

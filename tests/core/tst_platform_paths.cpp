@@ -44,7 +44,6 @@ class TestPlatformPaths : public QObject
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void programsPathPerPlatform_data();
     void programsPathPerPlatform();
@@ -70,11 +69,6 @@ void TestPlatformPaths::initTestCase()
     QVERIFY(m_config.isValid());
     // The key-value store must be this test's own, never the operator's.
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-}
-
-void TestPlatformPaths::cleanup()
-{
-    Platform::setCurrent(nullptr);
 }
 
 void TestPlatformPaths::programsPathPerPlatform_data()
@@ -116,8 +110,8 @@ void TestPlatformPaths::programsPathPerPlatform()
     QHash<QString, QString> environment;
     if (!variable.isEmpty())
         environment.insert(variable, value);
-    Platform::setCurrent(std::make_unique<FakePlatform>(Platform::Os(os), environment));
-    QCOMPARE(Helper::programsPath(program), expected);
+    const FakePlatform platform(Platform::Os(os), environment);
+    QCOMPARE(Helper::programsPath(platform, program), expected);
 }
 
 void TestPlatformPaths::storeFoldersPerPlatform_data()
@@ -137,9 +131,9 @@ void TestPlatformPaths::storeFoldersPerPlatform()
     QFETCH(QString, apps);
     QFETCH(QString, utils);
 
-    Platform::setCurrent(std::make_unique<FakePlatform>(Platform::Os(os), QHash<QString, QString>{}));
-    QCOMPARE(Global::appsFolderOnS3(), apps);
-    QCOMPARE(Global::utilsFolderOnS3(), utils);
+    const FakePlatform platform(Platform::Os(os), QHash<QString, QString>{});
+    QCOMPARE(Global::appsFolderOnS3(platform), apps);
+    QCOMPARE(Global::utilsFolderOnS3(platform), utils);
 }
 
 void TestPlatformPaths::findFileEndsWith_data()

@@ -10,7 +10,8 @@
 #include "core/programs/s3_exception.h"
 #include "core/programs/sig_v4_signer.h"
 #include "core/programs/zip_unpacker.h"
-#include "core/settings/network_clients.h"
+#include "core/settings/app_settings.h"
+#include "core/station/station.h"
 #include "site_sim.h"
 
 #include <QBuffer>
@@ -165,8 +166,10 @@ private slots:
 
     void downloadWithoutChecksumWritesNothing();
     void deadStoreFailsClearly();
+    void deadStoreListsNeitherList();
 
     void simSignedListing();
+    void simStoreListsForThePlatform();
     void simRefusesWrongCredentials_data();
     void simRefusesWrongCredentials();
     void simInstallAndRun_data();
@@ -181,8 +184,11 @@ private:
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
     QString temp() const { return m_root.filePath(QStringLiteral("tmp")); }
     QString programFolder(const QString &name) const { return home() + "/quillon-stations/" + name; }
+    AwsS3Utils &store() { return m_station->awsS3Utils(); }
 
     QTemporaryDir m_root;
+    // A fresh Linux station for every test, living in the test's own home and temporary folder.
+    std::unique_ptr<Station> m_station;
     SiteSim m_site;
     QString m_simProblem;
     QString m_simEndpoint, m_simAccessKey, m_simSecretKey;
@@ -201,12 +207,13 @@ void TestProgramStore::init()
     QDir(temp()).removeRecursively();
     QVERIFY(QDir().mkpath(home()));
     QVERIFY(QDir().mkpath(temp()));
-    Platform::setCurrent(std::make_unique<FakePlatform>(home(), temp()));
+    m_station.reset();
+    m_station = std::make_unique<Station>(DeploymentConfig {}, std::make_unique<FakePlatform>(home(), temp()));
 }
 
 void TestProgramStore::cleanupTestCase()
 {
-    Platform::setCurrent(nullptr);
+    m_station.reset();
     m_site.stop();
 }
 
@@ -229,7 +236,7 @@ QString TestProgramStore::startSimulator()
 
 void TestProgramStore::useStore(const QString &endpoint, const QString &accessKey, const QString &secretKey)
 {
-    AwsS3Settings &s3 = NetworkClients::appSettings().awsS3;
+    AwsS3Settings &s3 = m_station->appSettings().awsS3;
     s3.region = QStringLiteral("us-west-1");
     s3.host = endpoint;
     s3.bucketId = QStringLiteral("quillon-stations");
@@ -337,7 +344,7 @@ void TestProgramStore::listingBecomesOneAppPerProgram()
                                                                .toUtf8());
     QCOMPARE(objects.size(), 7);
 
-    const QList<AppInfo> apps = AwsS3Utils::appsFromListing(objects);
+    const QList<AppInfo> apps = store().appsFromListing(objects);
     QCOMPARE(apps.size(), 2);
 
     const AppInfo &scanner = apps[0];
@@ -392,7 +399,7 @@ void TestProgramStore::newestObjectWins()
     QList<S3Object> objects;
     for (qsizetype i = 0; i < keys.size(); ++i)
         objects.append({keys[i], QDateTime::fromString(times[i], Qt::ISODateWithMs), 1});
-    const QList<AppInfo> apps = AwsS3Utils::appsFromListing(objects);
+    const QList<AppInfo> apps = store().appsFromListing(objects);
     QCOMPARE(apps.size(), 1);
     QCOMPARE(apps[0].key, kept);
 }
@@ -435,7 +442,7 @@ void TestProgramStore::installedState()
         QVERIFY(settings.open(QIODevice::WriteOnly));
     }
 
-    const QList<AppInfo> apps = AwsS3Utils::appsFromListing({{"linux/apps/Proxy/Proxy.zip", storeTime, 1}});
+    const QList<AppInfo> apps = store().appsFromListing({{"linux/apps/Proxy/Proxy.zip", storeTime, 1}});
     QCOMPARE(apps.size(), 1);
     QCOMPARE(apps[0].isInstalled, installed);
     QCOMPARE(apps[0].hasUpdate, update);
@@ -494,7 +501,7 @@ void TestProgramStore::unconfiguredStoreFailsClearly()
     QFETCH(QString, mentions);
 
     useStore(endpoint, "AKIAEXAMPLE", secret);
-    const S3Exception failure = expectFailure<S3Exception>(AwsS3Utils::fetchAppsFromS3("linux/apps"));
+    const S3Exception failure = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
     QVERIFY2(failure.text().contains(mentions), qPrintable(failure.text()));
 }
 
@@ -644,11 +651,11 @@ void TestProgramStore::installerOutcomeIsLogged()
     QFETCH(QString, level);
     QFETCH(QString, message);
 
-    LogListener log;
+    LogListener log(m_station->paperTrail());
     const QString installer = temp() + "/quillon-stations/linux/utils/Tool/Setup.exe";
     if (!script.isEmpty())
         writeScript(installer, script);
-    QCoro::waitFor(AwsS3Utils::install(installer, {}, installer));
+    QCoro::waitFor(store().install(installer, {}, installer));
 
     const QString expected = message.arg(installer);
     QTRY_VERIFY2(std::any_of(log.lines().cbegin(), log.lines().cend(),
@@ -668,10 +675,10 @@ void TestProgramStore::downloadWithoutChecksumWritesNothing()
     const QByteArray archive = makeZip({{"Label Maker.exe", "x", 0100755}});
     server.respond("GET", "/quillon-stations/linux/apps/Label%20Maker/Label%20Maker%201.0.zip", {200, "OK", archive});
 
-    const QList<AppInfo> apps = AwsS3Utils::appsFromListing(
+    const QList<AppInfo> apps = store().appsFromListing(
         {{"linux/apps/Label Maker/Label Maker 1.0.zip", utc("2024-01-01T00:00:00.000Z"), archive.size()}});
     QCOMPARE(apps.size(), 1);
-    const S3Exception failure = expectFailure<S3Exception>(AwsS3Utils::loadAndInstallProgram(apps[0]));
+    const S3Exception failure = expectFailure<S3Exception>(store().loadAndInstallProgram(apps[0]));
     QCOMPARE(failure.code(), QString("MissingChecksum"));
     QVERIFY(!QFileInfo::exists(apps[0].downloadPath));
     QVERIFY(QDir(apps[0].installPath).isEmpty());
@@ -697,8 +704,26 @@ void TestProgramStore::deadStoreFailsClearly()
         closedPort = probe.serverPort();
     }
     useStore(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), "AKIAEXAMPLE", "secret");
-    const TransportException failure = expectFailure<TransportException>(AwsS3Utils::fetchAppsFromS3("linux/apps"));
+    const TransportException failure = expectFailure<TransportException>(store().fetchAppsFromS3("linux/apps"));
     QVERIFY2(!failure.text().isEmpty(), "a dead store must say why");
+}
+
+void TestProgramStore::deadStoreListsNeitherList()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    useStore(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), "AKIAEXAMPLE", "secret");
+    // The second list is still asked for after the first failed, and each failure is told.
+    const AwsS3Utils::StoreLists lists = QCoro::waitFor(store().fetchStoreLists());
+    QVERIFY(!lists.applications);
+    QVERIFY(!lists.utilities);
+    QCOMPARE(lists.failures.size(), 2);
+    for (const QString &failure : lists.failures)
+        QVERIFY2(!failure.isEmpty() && failure != QLatin1String("Unknown error"), qPrintable(failure));
 }
 
 // --- Against the site simulator's store -----------------------------------------------------------
@@ -706,7 +731,7 @@ void TestProgramStore::deadStoreFailsClearly()
 void TestProgramStore::simSignedListing()
 {
     REQUIRE_SIM();
-    const QList<AppInfo> apps = QCoro::waitFor(AwsS3Utils::fetchAppsFromS3("linux/apps"));
+    const QList<AppInfo> apps = QCoro::waitFor(store().fetchAppsFromS3("linux/apps"));
     QStringList names, keys;
     for (const AppInfo &app : apps) {
         names << app.name;
@@ -722,9 +747,28 @@ void TestProgramStore::simSignedListing()
     for (const AppInfo &app : apps)
         QVERIFY2(app.key.startsWith("linux/apps/"), qPrintable(app.key));
 
-    const QList<AppInfo> utils = QCoro::waitFor(AwsS3Utils::fetchAppsFromS3("linux/utils"));
+    const QList<AppInfo> utils = QCoro::waitFor(store().fetchAppsFromS3("linux/utils"));
     QCOMPARE(utils.size(), 1);
     QCOMPARE(utils[0].name, QString("AnyDesk"));
+}
+
+void TestProgramStore::simStoreListsForThePlatform()
+{
+    REQUIRE_SIM();
+    // The station poses as Linux: both lists come from the store's linux folders.
+    const AwsS3Utils::StoreLists lists = QCoro::waitFor(store().fetchStoreLists());
+    QVERIFY2(lists.failures.isEmpty(), qPrintable(lists.failures.join('\n')));
+    QVERIFY(lists.applications);
+    QVERIFY(lists.utilities);
+    QStringList names;
+    for (const AppInfo &app : *lists.applications) {
+        names << app.name;
+        QVERIFY2(app.key.startsWith("linux/apps/"), qPrintable(app.key));
+    }
+    QVERIFY2(names.contains("Scanner") && names.contains("PressProxy"), qPrintable(names.join(", ")));
+    QCOMPARE(lists.utilities->size(), 1);
+    QCOMPARE(lists.utilities->at(0).name, QString("AnyDesk"));
+    QVERIFY(lists.utilities->at(0).key.startsWith("linux/utils/"));
 }
 
 void TestProgramStore::simRefusesWrongCredentials_data()
@@ -746,7 +790,7 @@ void TestProgramStore::simRefusesWrongCredentials()
     else
         useStore(m_simEndpoint, m_simAccessKey, QString(m_simSecretKey).replace(0, 1, m_simSecretKey[0] == 'x' ? "y" : "x"));
 
-    const S3Exception failure = expectFailure<S3Exception>(AwsS3Utils::fetchAppsFromS3("linux/apps"));
+    const S3Exception failure = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
     QCOMPARE(failure.status(), 403);
     QCOMPARE(failure.code(), code);
     QVERIFY2(failure.text().startsWith("Cannot list the programs in linux/apps/: the program store answered 403 " + code),
@@ -777,12 +821,12 @@ void TestProgramStore::simInstallAndRun()
         const auto it = std::find_if(apps.cbegin(), apps.cend(), [&](const AppInfo &a) { return a.name == name; });
         return it == apps.cend() ? AppInfo{} : *it;
     };
-    const AppInfo before = find(QCoro::waitFor(AwsS3Utils::fetchAppsFromS3("linux/apps")));
+    const AppInfo before = find(QCoro::waitFor(store().fetchAppsFromS3("linux/apps")));
     QCOMPARE(before.name, name);
     QVERIFY(!before.isInstalled);
 
     QList<QPair<qint64, qint64>> progress;
-    QVERIFY(QCoro::waitFor(AwsS3Utils::loadAndInstallProgram(
+    QVERIFY(QCoro::waitFor(store().loadAndInstallProgram(
         before, [&progress](qint64 received, qint64 total) { progress.append({received, total}); })));
     const qint64 size = QFileInfo(before.downloadPath).size();
     QVERIFY(size > 0);
@@ -791,7 +835,7 @@ void TestProgramStore::simInstallAndRun()
     for (qsizetype i = 1; i < progress.size(); ++i)
         QVERIFY(progress[i].first >= progress[i - 1].first);
 
-    const AppInfo after = find(QCoro::waitFor(AwsS3Utils::fetchAppsFromS3("linux/apps")));
+    const AppInfo after = find(QCoro::waitFor(store().fetchAppsFromS3("linux/apps")));
     QVERIFY(after.isInstalled);
     QVERIFY(!after.hasUpdate);
     QCOMPARE(after.executablePath, after.installPath + "/" + name + ".exe");
@@ -807,13 +851,13 @@ void TestProgramStore::simInstallAndRun()
 void TestProgramStore::simChecksumMismatchWritesNothing()
 {
     REQUIRE_SIM();
-    const QList<AppInfo> apps = QCoro::waitFor(AwsS3Utils::fetchAppsFromS3("linux/apps"));
+    const QList<AppInfo> apps = QCoro::waitFor(store().fetchAppsFromS3("linux/apps"));
     const auto it = std::find_if(apps.cbegin(), apps.cend(), [](const AppInfo &a) { return a.name == "ShiftReport"; });
     QVERIFY(it != apps.cend());
 
     bool progressSeen = false;
     const S3Exception failure = expectFailure<S3Exception>(
-        AwsS3Utils::loadAndInstallProgram(*it, [&progressSeen](qint64, qint64) { progressSeen = true; }));
+        store().loadAndInstallProgram(*it, [&progressSeen](qint64, qint64) { progressSeen = true; }));
     QCOMPARE(failure.code(), QString("ChecksumMismatch"));
     QVERIFY2(failure.text().contains("nothing was written"), qPrintable(failure.text()));
     QVERIFY(progressSeen);
@@ -824,11 +868,11 @@ void TestProgramStore::simChecksumMismatchWritesNothing()
 void TestProgramStore::simArchiveEscapeIsNotWritten()
 {
     REQUIRE_SIM();
-    const QList<AppInfo> apps = QCoro::waitFor(AwsS3Utils::fetchAppsFromS3("linux/apps"));
+    const QList<AppInfo> apps = QCoro::waitFor(store().fetchAppsFromS3("linux/apps"));
     const auto it = std::find_if(apps.cbegin(), apps.cend(), [](const AppInfo &a) { return a.name == "LabelDesigner"; });
     QVERIFY(it != apps.cend());
 
-    QVERIFY(QCoro::waitFor(AwsS3Utils::loadAndInstallProgram(*it)));
+    QVERIFY(QCoro::waitFor(store().loadAndInstallProgram(*it)));
     QVERIFY(QFileInfo(it->installPath + "/LabelDesigner.exe").isExecutable());
     QCOMPARE(readText(it->installPath + "/docs/readme.txt"), QString("Label designer stand-in.\n"));
     QVERIFY(!QFileInfo::exists(home() + "/quillon-stations/outside.txt"));

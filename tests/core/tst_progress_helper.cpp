@@ -6,7 +6,9 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/network/conflict_exception.h"
 #include "core/network/rest_client.h"
+#include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "core/workflow/progress_helper.h"
 
 #include <QTest>
@@ -70,6 +72,11 @@ class TestProgressHelper : public QObject
 
 private:
     FakeHttpServer m_server;
+    // A station with no deployment values: its Quillon APIs point at the fake server.
+    Station m_station { DeploymentConfig {} };
+    ProgressHelper m_helper { m_station.networkClients() };
+
+    NetworkClients &clients() { return m_station.networkClients(); }
 
     QStringList sentTransitions() const
     {
@@ -86,11 +93,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
-        NetworkClients::quillonRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
-                                                 QStringLiteral("tester@quillon.test"));
+        clients().quillonRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
+                                           QStringLiteral("tester@quillon.test"));
         for (BaseNetworkApi *api : std::initializer_list<BaseNetworkApi *>{
-                 &NetworkClients::pressSheetsApi(), &NetworkClients::productBoxesApi(),
-                 &NetworkClients::componentsApi()})
+                 &clients().pressSheetsApi(), &clients().productBoxesApi(),
+                 &clients().componentsApi()})
             api->init(m_server.baseUrl(), QStringLiteral("LV"));
     }
     void init() { m_server.clear(); }
@@ -179,19 +186,19 @@ void TestProgressHelper::passes()
         for (const QStringList &answer : answers)
             m_server.enqueue("POST", "/api/press-sheets/10001/transition", ok(sheetJson(answer)));
         const PressSheet result = QCoro::waitFor(
-            ProgressHelper::progressActions(PressSheet::fromJson(sheetJson(workflow)), steps));
+            m_helper.progressActions(PressSheet::fromJson(sheetJson(workflow)), steps));
         finalWorkflow = wireOf(result.workflow);
     } else if (kind == QLatin1String("box")) {
         for (const QStringList &answer : answers)
             m_server.enqueue("POST", "/api/product-boxes/PB%207%2F1/transition", ok(boxJson(answer)));
         const ProductBox result =
-            QCoro::waitFor(ProgressHelper::progressActions(ProductBox::fromJson(boxJson(workflow)), steps));
+            QCoro::waitFor(m_helper.progressActions(ProductBox::fromJson(boxJson(workflow)), steps));
         finalWorkflow = wireOf(result.workflow);
     } else {
         for (const QStringList &answer : answers)
             m_server.enqueue("POST", "/api/components/C-77/transition", ok(componentJson(answer)));
         const Component result =
-            QCoro::waitFor(ProgressHelper::progressActions(Component::fromJson(componentJson(workflow)), steps));
+            QCoro::waitFor(m_helper.progressActions(Component::fromJson(componentJson(workflow)), steps));
         finalWorkflow = wireOf(result.workflow);
     }
     QCOMPARE(sentTransitions(), expectedSent);
@@ -210,7 +217,7 @@ void TestProgressHelper::pressSheetKeepsItsPositions()
     m_server.enqueue("POST", "/api/press-sheets/10001/transition", ok(sheetJson({"in progress:cutting"})));
     m_server.enqueue("POST", "/api/press-sheets/10001/transition", ok(sheetJson({"done:cutting"})));
 
-    const PressSheet result = QCoro::waitFor(ProgressHelper::progressActions(sheet, sheet.workflow));
+    const PressSheet result = QCoro::waitFor(m_helper.progressActions(sheet, sheet.workflow));
     QCOMPARE(wireOf(result.workflow), QStringList{"done:cutting"});
     QList<int> positions;
     for (const PressSheetItem &item : result.items)
@@ -223,14 +230,14 @@ void TestProgressHelper::shipGroupsAndOtherRecordsAreLeftAlone()
     ShipGroup group;
     group.id = QStringLiteral("SG30006");
     group.workflow = workflowOf({"is ready for:ship boxing"});
-    const ShipGroup same = QCoro::waitFor(ProgressHelper::progressActions(group, group.workflow));
+    const ShipGroup same = QCoro::waitFor(m_helper.progressActions(group, group.workflow));
     QCOMPARE(same.toJson().dump(), group.toJson().dump());
 
     // Pages hand their route argument over as it is.
     const QVariant asArgument = QCoro::waitFor(
-        ProgressHelper::progressActions(QVariant::fromValue(group), group.workflow));
+        m_helper.progressActions(QVariant::fromValue(group), group.workflow));
     QCOMPARE(asArgument.value<ShipGroup>().toJson().dump(), group.toJson().dump());
-    const QVariant text = QCoro::waitFor(ProgressHelper::progressActions(QVariant(QStringLiteral("x")),
+    const QVariant text = QCoro::waitFor(m_helper.progressActions(QVariant(QStringLiteral("x")),
                                                                          workflowOf({"is ready for:qc"})));
     QCOMPARE(text.toString(), QStringLiteral("x"));
     QCOMPARE(m_server.requests().size(), 0);
@@ -238,7 +245,7 @@ void TestProgressHelper::shipGroupsAndOtherRecordsAreLeftAlone()
     // ...and a product box inside a route argument is moved like any other.
     m_server.enqueue("POST", "/api/product-boxes/PB%207%2F1/transition", ok(boxJson({"done:qc"})));
     const ProductBox box = ProductBox::fromJson(boxJson({"in progress:qc"}));
-    const QVariant moved = QCoro::waitFor(ProgressHelper::progressActions(QVariant::fromValue(box), box.workflow));
+    const QVariant moved = QCoro::waitFor(m_helper.progressActions(QVariant::fromValue(box), box.workflow));
     QCOMPARE(wireOf(moved.value<ProductBox>().workflow), QStringList{"done:qc"});
 }
 
@@ -248,7 +255,7 @@ void TestProgressHelper::stopsAtTheFirstFailure()
     m_server.respond("POST", "/api/product-boxes/PB%207%2F1/transition",
                      {409, "Conflict", R"({"message":"Box on hold"})"});
     const ProductBox box = ProductBox::fromJson(boxJson({"is ready for:binning"}));
-    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitTask(ProgressHelper::progressActions(box, box.workflow)));
+    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitTask(m_helper.progressActions(box, box.workflow)));
     QCOMPARE(m_server.requests().size(), 2);
 }
 
@@ -259,9 +266,9 @@ void TestProgressHelper::boundsThePassesWhenTheServerDoesNotMoveTheStep()
     const PressSheet sheet = PressSheet::fromJson(sheetJson({"is ready for:laminating"}));
     QString message;
     try {
-        awaitTask(ProgressHelper::progressActions(sheet, sheet.workflow));
+        awaitTask(m_helper.progressActions(sheet, sheet.workflow));
     } catch (const ProgressStalledException &error) {
-        message = error.message();
+        message = error.text();
     }
     QCOMPARE(message, QStringLiteral("Cannot progress press sheet 10001: the step \"is ready for:laminating\" did not "
                                      "advance after 6 requests (last sent: start:laminating)"));

@@ -14,8 +14,10 @@
 #include "core/data/json_parse_error.h"
 #include "core/network/custom_exception.h"
 #include "core/network/fetch_data_exception.h"
+#include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -85,6 +87,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_server.listen(), "the fake HTTP server cannot listen on 127.0.0.1");
+        RestClient::configureTransport(m_transport);
         m_client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok-7"), QStringLiteral("ann@example.com"));
         for (BaseNetworkApi *api : std::initializer_list<BaseNetworkApi *>{
                  &m_pressSheets, &m_pressSheetItems, &m_orders, &m_components, &m_productBoxes, &m_shipGroups, &m_bins,
@@ -423,7 +426,7 @@ private slots:
             awaitTask(call());
             QFAIL("a bad answer was accepted");
         } catch (const JsonParseError &e) {
-            QVERIFY2(e.message().startsWith(startOfError), e.what());
+            QVERIFY2(e.text().startsWith(startOfError), e.what());
         }
     }
 
@@ -466,7 +469,10 @@ private slots:
 
 private:
     FakeHttpServer m_server;
-    RestClient m_client;
+    // The transport and remote log the clients send with, as the station sets them up.
+    QNetworkAccessManager m_transport;
+    PaperTrailClient m_log;
+    RestClient m_client{m_transport, m_log};
     PressSheetsApi m_pressSheets{m_client};
     PressSheetItemsApi m_pressSheetItems{m_client};
     OrdersApi m_orders{m_client};

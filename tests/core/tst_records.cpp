@@ -347,8 +347,8 @@ void TestRecords::keyRules()
         else
             QCOMPARE(dumped(out.at(name)), written);
     } catch (const JsonParseError &failure) {
-        QVERIFY2(!error.isEmpty(), qPrintable(failure.message()));
-        QVERIFY2(failure.message().contains(error), qPrintable(failure.message()));
+        QVERIFY2(!error.isEmpty(), qPrintable(failure.text()));
+        QVERIFY2(failure.text().contains(error), qPrintable(failure.text()));
     }
 }
 
@@ -567,7 +567,7 @@ void TestRecords::printingData()
             PrintingData::fromString(bad);
             QFAIL(qPrintable(QStringLiteral("accepted ") + bad));
         } catch (const JsonParseError &error) {
-            QVERIFY(error.message().startsWith(QLatin1String("PrintingData")));
+            QVERIFY(error.text().startsWith(QLatin1String("PrintingData")));
         }
     }
 }
@@ -602,7 +602,7 @@ void TestRecords::listFailsWhole()
         listFromJson<Bin>(list);
         QFAIL("a list with a bad element parsed");
     } catch (const JsonParseError &error) {
-        QCOMPARE(error.message(), QStringLiteral("element 1: Bin: key \"aisle\" missing"));
+        QCOMPARE(error.text(), QStringLiteral("element 1: Bin: key \"aisle\" missing"));
     }
     QVERIFY_THROWS_EXCEPTION(JsonParseError, listFromJson<Bin>(bin));
     QVERIFY_THROWS_EXCEPTION(JsonParseError, listFromJson<Bin>(ordered_json(nullptr)));

@@ -12,6 +12,7 @@
 #include "core/network/unauthorised_exception.h"
 #include "core/network/url_builder.h"
 
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
@@ -50,7 +51,11 @@ class TestRestClient : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.listen(), "the fake HTTP server cannot listen on 127.0.0.1"); }
+    void initTestCase()
+    {
+        QVERIFY2(m_server.listen(), "the fake HTTP server cannot listen on 127.0.0.1");
+        RestClient::configureTransport(m_transport);
+    }
     void init() { m_server.clear(); }
 
     void errorHandlerMapsStatusAndBody_data()
@@ -113,7 +118,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, text);
 
-        RestClient client;
+        RestClient client(m_transport, m_log);
         BaseNetworkApi api(client);
         try {
             api.errorHandler(HttpResponse{status, reason, body}, context);
@@ -128,7 +133,7 @@ private slots:
 
     void authErrorMessageNamesUserServiceAndLocation()
     {
-        RestClient client;
+        RestClient client(m_transport, m_log);
         client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok"), QStringLiteral("ann@example.com"));
         BaseNetworkApi api(client);
         api.init(QStringLiteral("https://quillon-ky2.example.com"), QStringLiteral("KY2"));
@@ -156,12 +161,12 @@ private slots:
         QFETCH(QList<QByteArray>, names);
         QFETCH(QList<QByteArray>, values);
 
-        RestClient client;
+        RestClient client(m_transport, m_log);
         client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok-1"), QString());
         BaseNetworkApi api(client);
         const HttpHeaders headers = sableway ? api.createSablewayAuthNetworkHeaders() : api.createWexleyAuthNetworkHeaders();
         m_server.respond("GET", "/h", {200, "OK", "{}"});
-        awaitTask(RestClient::get(QUrl(m_server.baseUrl() + "/h"), headers));
+        awaitTask(client.get(QUrl(m_server.baseUrl() + "/h"), headers));
 
         const RecordedRequest request = m_server.lastRequest();
         QCOMPARE(request.ownHeaderNames(), names);
@@ -173,7 +178,7 @@ private slots:
     {
         m_server.respond("PATCH", "/p", {422, "Unprocessable Entity", R"({"message":"no"})"});
         const HttpResponse response =
-            awaitTask(RestClient::patch(QUrl(m_server.baseUrl() + "/p"), "{\"quantity\":3}", {}));
+            awaitTask(m_client.patch(QUrl(m_server.baseUrl() + "/p"), "{\"quantity\":3}", {}));
         QCOMPARE(response.statusCode, 422);
         QCOMPARE(response.reasonPhrase, QStringLiteral("Unprocessable Entity"));
         QCOMPARE(response.body, QByteArray(R"({"message":"no"})"));
@@ -201,7 +206,7 @@ private slots:
         for (int status : answers)
             m_server.enqueue("POST", "/retry", {status, status == 200 ? "OK" : "Whatever", QByteArray::number(status)});
         const HttpResponse response =
-            awaitTask(RestClient::post(QUrl(m_server.baseUrl() + "/retry"), "payload", {}));
+            awaitTask(m_client.post(QUrl(m_server.baseUrl() + "/retry"), "payload", {}));
 
         QCOMPARE(response.statusCode, expectedStatus);
         QCOMPARE(response.body, QByteArray::number(expectedStatus));
@@ -220,14 +225,14 @@ private slots:
 
     void successfulGetWritesExactlyTwoLines()
     {
-        LogListener log;
+        LogListener log(m_log);
         m_server.respond("GET", "/api/bins/7", {200, "OK", "{}"});
         const QString url = m_server.baseUrl() + "/api/bins/7";
-        awaitTask(RestClient::get(QUrl(url), {}));
+        awaitTask(m_client.get(QUrl(url), {}));
 
         QTRY_COMPARE(log.messages().size(), 2);
         // A marker sent afterwards shows that no third request line was on its way.
-        PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("marker"));
+        m_log.sendInfoMessageToPaperTrail(QStringLiteral("marker"));
         QVERIFY(log.waitForMessage(QStringLiteral("marker")));
         QStringList messages = log.messages();
         messages.removeAll(QStringLiteral("marker"));
@@ -245,10 +250,10 @@ private slots:
 
     void transportFailureIsLoggedAndPassedOn()
     {
-        LogListener log;
+        LogListener log(m_log);
         const QString url = QStringLiteral("http://127.0.0.1:%1/api/bins/7").arg(closedPort());
         try {
-            awaitTask(RestClient::get(QUrl(url), {}));
+            awaitTask(m_client.get(QUrl(url), {}));
             QFAIL("no exception for a refused connection");
         } catch (const TransportException &e) {
             QVERIFY2(e.text().contains(QStringLiteral("refused"), Qt::CaseInsensitive), e.what());
@@ -264,10 +269,10 @@ private slots:
 
     void requestWithoutBaseUrlFailsAtTheTransport()
     {
-        RestClient client;
+        RestClient client(m_transport, m_log);
         BaseNetworkApi api(client);
         QVERIFY_THROWS_EXCEPTION(TransportException,
-                                 awaitTask(RestClient::get(UrlBuilder::build(api.baseUrl(), "/api/bins/7"), {})));
+                                 awaitTask(client.get(UrlBuilder::build(api.baseUrl(), "/api/bins/7"), {})));
     }
 
     void secretsAreLeftOutOfTheLog_data()
@@ -294,11 +299,11 @@ private slots:
 
     void tokenRequestLineCarriesNoSecretButTheWireDoes()
     {
-        LogListener log;
+        LogListener log(m_log);
         m_server.respond("POST", "/oauth2/token", {200, "OK", "{}"});
         const QByteArray body = "grant_type=password&client_id=station&client_secret=S3cret&username=ann&password=hunter2";
-        awaitTask(RestClient::post(QUrl(m_server.baseUrl() + "/oauth2/token"), body,
-                                        {{"Content-Type", "application/x-www-form-urlencoded"}}));
+        awaitTask(m_client.post(QUrl(m_server.baseUrl() + "/oauth2/token"), body,
+                                {{"Content-Type", "application/x-www-form-urlencoded"}}));
         QTRY_COMPARE(log.lines().size(), 2);
         const QString all = log.lines().join(QLatin1Char('\n'));
         QVERIFY(!all.contains(QStringLiteral("S3cret")));
@@ -327,7 +332,7 @@ private slots:
 
         // On the wire the segment arrives exactly as encoded, still one segment.
         m_server.setFallback({200, "OK", "{}"});
-        awaitTask(RestClient::get(UrlBuilder::build(m_server.baseUrl(), "/api/components/" + segment), {}));
+        awaitTask(m_client.get(UrlBuilder::build(m_server.baseUrl(), "/api/components/" + segment), {}));
         QCOMPARE(m_server.lastRequest().target, ("/api/components/" + segment).toLatin1());
     }
 
@@ -348,6 +353,10 @@ private slots:
 
 private:
     FakeHttpServer m_server;
+    // The transport and remote log every client of the test sends with, as the station sets them up.
+    QNetworkAccessManager m_transport;
+    PaperTrailClient m_log;
+    RestClient m_client{m_transport, m_log};
 };
 
 QTEST_GUILESS_MAIN(TestRestClient)

@@ -2,7 +2,8 @@
 #include "core/network/paper_trail_client.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/deployment_config.h"
-#include "core/settings/network_clients.h"
+#include "core/platform/platform.h"
+#include "core/station/station.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,12 +11,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
 class TestSettingsAndLog : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
+    PaperTrailClient m_log;
 
     QString writeConfig(const QString &name, const QByteArray &content)
     {
@@ -118,10 +122,10 @@ private Q_SLOTS:
 
     void logLineFormat()
     {
-        PaperTrailClient::setSystemName(QStringLiteral("quillon-station"));
-        PaperTrailClient::setProgramName(QStringLiteral("lv-op@example.com"));
-        const QString line = QString::fromUtf8(
-            PaperTrailClient::formatLine(QStringLiteral("one\r\ntwo\nthree"), QStringLiteral("WARNING")));
+        m_log.setSystemName(QStringLiteral("quillon-station"));
+        m_log.setProgramName(QStringLiteral("lv-op@example.com"));
+        const QString line =
+            QString::fromUtf8(m_log.formatLine(QStringLiteral("one\r\ntwo\nthree"), QStringLiteral("WARNING")));
         const QRegularExpression pattern(QStringLiteral(
             R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d quillon-station lv-op@example.com WARNING \| one two three\r\n$)"));
         QVERIFY2(pattern.match(line).hasMatch(), qPrintable(line));
@@ -129,16 +133,58 @@ private Q_SLOTS:
 
     void linesReachARealListenerEachOnItsOwnConnection()
     {
-        LogListener listener;
-        PaperTrailClient::setSystemName(QString());
-        PaperTrailClient::setProgramName(QString());
-        PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("first"));
-        PaperTrailClient::sendWarningMessageToPaperTrail(QStringLiteral("second äö"));
+        LogListener listener(m_log);
+        m_log.setSystemName(QString());
+        m_log.setProgramName(QString());
+        m_log.sendInfoMessageToPaperTrail(QStringLiteral("first"));
+        m_log.sendWarningMessageToPaperTrail(QStringLiteral("second äö"));
         QTRY_COMPARE(listener.lines().size(), 2);
         QVERIFY(listener.messages().contains(QStringLiteral("first")));
         QVERIFY(listener.messages().contains(QStringLiteral("second äö")));
         for (const QString &line : listener.lines())
             QVERIFY(line.contains(QStringLiteral("  INFO | ")) || line.contains(QStringLiteral("  WARNING | ")));
+    }
+
+    void configurationIsNotLoadedUntilItIs()
+    {
+        const DeploymentConfig config;
+        QVERIFY(!config.isLoaded());
+        QVERIFY(!config.error.isEmpty());
+        // A station made before the file was read knows it has no deployment values.
+        const Station station{DeploymentConfig{}};
+        QVERIFY(!station.deploymentConfig().isLoaded());
+    }
+
+    void stationLogsWhereItsConfigurationSays()
+    {
+        // Two listening ports; the listeners' own scratch logs are not the station's.
+        PaperTrailClient firstScratch, secondScratch;
+        LogListener first(firstScratch), second(secondScratch);
+
+        DeploymentConfig config;
+        config.paperTrailHost = QStringLiteral("127.0.0.1");
+        config.paperTrailPort = first.port();
+        Station station(config);
+        station.paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("to the first"));
+        QVERIFY(first.waitForMessage(QStringLiteral("to the first")));
+
+        // A new configuration moves the remote log with it.
+        config.paperTrailPort = second.port();
+        station.setDeploymentConfig(config);
+        QCOMPARE(station.deploymentConfig().paperTrailPort, second.port());
+        station.paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("to the second"));
+        QVERIFY(second.waitForMessage(QStringLiteral("to the second")));
+        QCOMPARE(first.messages(), QStringList{QStringLiteral("to the first")});
+
+        // No host: the line is dropped, nothing arrives anywhere.
+        config.paperTrailHost.clear();
+        station.setDeploymentConfig(config);
+        station.paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("to nobody"));
+        station.paperTrail().setDestination(QStringLiteral("127.0.0.1"), second.port());
+        station.paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("marker"));
+        QVERIFY(second.waitForMessage(QStringLiteral("marker")));
+        QCOMPARE(second.messages().filter(QStringLiteral("to nobody")), QStringList{});
+        QCOMPARE(first.messages(), QStringList{QStringLiteral("to the first")});
     }
 };
 

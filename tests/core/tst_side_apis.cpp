@@ -9,9 +9,11 @@
 #include "core/api/varrick/varrick_api.h"
 #include "core/data/json_parse_error.h"
 #include "core/network/fetch_data_exception.h"
+#include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/network/transport_exception.h"
 
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -59,6 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_server.listen(), "the fake HTTP server cannot listen on 127.0.0.1");
+        RestClient::configureTransport(m_transport);
         m_client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok-3"), QString());
         m_providerClient.init(QStringLiteral("client-ky"), QStringLiteral("0123456789abcdef0123456789abcdef"), QString());
         for (BaseNetworkApi *api :
@@ -217,8 +220,11 @@ private slots:
 
 private:
     FakeHttpServer m_server;
-    RestClient m_client;
-    RestClient m_providerClient;
+    // The transport and remote log the clients send with, as the station sets them up.
+    QNetworkAccessManager m_transport;
+    PaperTrailClient m_log;
+    RestClient m_client{m_transport, m_log};
+    RestClient m_providerClient{m_transport, m_log};
     DravoApi m_dravo{m_client};
     BoxesApi m_boxes{m_client};
     ProductTableApi m_tables{m_client};

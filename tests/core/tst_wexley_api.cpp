@@ -6,9 +6,11 @@
 #include "core/data/json_parse_error.h"
 #include "core/network/bad_request_exception.h"
 #include "core/network/fetch_data_exception.h"
+#include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/network/unauthorised_exception.h"
 
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +44,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_server.listen(), "the fake HTTP server cannot listen on 127.0.0.1");
+        RestClient::configureTransport(m_transport);
         m_client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok-9"), QString());
         m_api.init(m_server.baseUrl(), QStringLiteral("KY"));
     }
@@ -275,7 +278,10 @@ private slots:
 
 private:
     FakeHttpServer m_server;
-    RestClient m_client;
+    // The transport and remote log the clients send with, as the station sets them up.
+    QNetworkAccessManager m_transport;
+    PaperTrailClient m_log;
+    RestClient m_client{m_transport, m_log};
     WexleyApi m_api{m_client};
 };
 

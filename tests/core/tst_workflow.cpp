@@ -82,9 +82,9 @@ void TestWorkflow::parseStep()
             QFAIL("parsed a bad step");
         } catch (const JsonParseError &error) {
             if (written.startsWith(QLatin1String("Invalid value")))
-                QCOMPARE(error.message(), written);
+                QCOMPARE(error.text(), written);
             else
-                QVERIFY2(error.message().contains(written), qPrintable(error.message()));
+                QVERIFY2(error.text().contains(written), qPrintable(error.text()));
         }
         return;
     }

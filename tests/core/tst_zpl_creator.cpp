@@ -14,7 +14,7 @@ namespace {
 
 QString toolsDir()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../tools"));
+    return QStringLiteral(STATION_SOURCE_DIR "/tests/tools");
 }
 
 const QDateTime kPrintedAt(QDate(2024, 3, 9), QTime(7, 5, 2));

@@ -12,8 +12,11 @@
 #include "core/messaging/amqp_client.h"
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
+#include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/station/station_upkeep.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
@@ -88,10 +91,15 @@ private:
     SiteSim m_sim;
     QString m_problem;
     QTemporaryDir m_home;
+    // One station for the whole run, as on the shop floor; every test starts its window afresh.
+    Station m_station{DeploymentConfig{}};
     std::unique_ptr<QuillonStationApp> m_app;
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
+    StationUpkeep &upkeep() const { return loginPage()->upkeep(); }
+    AppSettings &settings() { return m_station.appSettings(); }
+    NetworkClients &clients() { return m_station.networkClients(); }
     AppsPage *appsPage() const { return qobject_cast<AppsPage *>(navigator()->currentPage()); }
     QString banner() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
     QString programsFolder() const { return m_home.filePath(QStringLiteral("quillon-stations")); }
@@ -111,23 +119,23 @@ private:
 
     void startStation()
     {
-        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
         m_app->resize(1280, 800);
         m_app->show();
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !loginPage()->appCode().isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->isListening(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 30000);
     }
 
     void tick()
     {
-        QSignalSpy checked(loginPage(), &LoginPage::listenerChecked);
-        QMetaObject::invokeMethod(loginPage(), "onTick");
+        QSignalSpy checked(&upkeep(), &StationUpkeep::listenerChecked);
+        upkeep().tick();
         QVERIFY(checked.wait(30000));
     }
 
     void approve(const QString &email, const QString &location = {})
     {
-        nlohmann::ordered_json body{{"appCode", loginPage()->appCode().toStdString()}, {"email", email.toStdString()}};
+        nlohmann::ordered_json body{{"appCode", upkeep().appCode().toStdString()}, {"email", email.toStdString()}};
         if (!location.isEmpty())
             body["location"] = location.toStdString();
         int status = 0;
@@ -143,7 +151,7 @@ private:
 
     void sendPrintingJob(const QString &printer, const QString &format, const QByteArray &data)
     {
-        const nlohmann::ordered_json job{{"appId", NetworkClients::appSettings().appId.toStdString()},
+        const nlohmann::ordered_json job{{"appId", settings().appId.toStdString()},
                                          {"printer", printer.toStdString()},
                                          {"dataFormat", format.toStdString()},
                                          {"data", data.toBase64().toStdString()}};
@@ -221,30 +229,30 @@ private Q_SLOTS:
                                  kStationVirtualHost});
         if (!m_problem.isEmpty())
             return;
-        const DeploymentConfig config = DeploymentConfig::loadFile(m_sim.configPath());
+        const DeploymentConfig config = m_sim.deploymentConfig();
         if (!config.isLoaded()) {
             m_problem = config.error;
             return;
         }
-        DeploymentConfig::setCurrent(config);
-        PaperTrailClient::setDestination(config.paperTrailHost, config.paperTrailPort);
+        // The station's remote log writes to the simulator from now on.
+        m_station.setDeploymentConfig(config);
         // A queue of the private cupsd that prints on the simulator's printer port.
         QString output;
         if (!CupsPeer::lpadmin({QStringLiteral("-p"), kSimQueue, QStringLiteral("-E"), QStringLiteral("-v"),
                                 QStringLiteral("socket://127.0.0.1:%1").arg(m_sim.printerPort())},
                                &output))
             m_problem = QStringLiteral("CUPS peer: cannot add the queue %1: %2").arg(kSimQueue, output);
-        AppSettings &settings = NetworkClients::appSettings();
-        settings.appId = makeAppId(QDateTime::currentDateTime());
-        settings.appName = QStringLiteral("Quillon-Station");
-        settings.version = QStringLiteral("1.4.2");
+        AppSettings &stationSettings = settings();
+        stationSettings.appId = makeAppId(QDateTime::currentDateTime());
+        stationSettings.appName = QStringLiteral("Quillon-Station");
+        stationSettings.version = QStringLiteral("1.4.2");
     }
 
     void cleanupTestCase()
     {
         if (CupsPeer::unavailableReason().isEmpty())
             CupsPeer::lpadmin({QStringLiteral("-x"), kSimQueue});
-        AmqpClient::shutdown();
+        m_station.amqpClient().shutdown();
     }
 
     void init()
@@ -254,9 +262,9 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.request("POST", QStringLiteral("/_sim/identity"),
                       {{"tokenLifetimeSeconds", 3600}, {"appCodeLifetimeSeconds", 120}});
-        AppSettings &settings = NetworkClients::appSettings();
-        settings.defaultLocation = QStringLiteral("LV");
-        settings.printer = PrinterSettings{};
+        AppSettings &stationSettings = settings();
+        stationSettings.defaultLocation = QStringLiteral("LV");
+        stationSettings.printer = PrinterSettings{};
         QDir(programsFolder()).removeRecursively();
     }
 
@@ -279,14 +287,14 @@ private Q_SLOTS:
         QFETCH(QString, serverLocation);
         QFETCH(QString, sideLocation);
         startStation();
-        const QString code = loginPage()->appCode();
+        const QString code = upkeep().appCode();
         auto *qr = loginPage()->findChild<QrCodeView *>(QStringLiteral("appCodeQr"));
         QVERIFY(qr->isVisible());
         QCOMPARE(qr->text(), code);
         bool issuedForThisStation = false;
         for (const auto &entry : m_sim.request("GET", QStringLiteral("/_sim/app-codes")))
             issuedForThisStation |= entry["code"] == code.toStdString()
-                                    && entry["appId"] == NetworkClients::appSettings().appId.toStdString();
+                                    && entry["appId"] == settings().appId.toStdString();
         QVERIFY(issuedForThisStation);
         screenshot(QStringLiteral("login-page"));
 
@@ -294,30 +302,30 @@ private Q_SLOTS:
         signingIn.start();
         signIn(location);
         qInfo("signed in %lld ms after the approval was published", signingIn.elapsed());
-        QCOMPARE(loginPage()->wexleyToken()->payload.email, kOperator);
-        QCOMPARE(NetworkClients::ordersApi().location(), serverLocation);
-        QCOMPARE(NetworkClients::dravoApi().location(), sideLocation);
-        QCOMPARE(NetworkClients::quillonRestClient().user(), kOperator);
+        QCOMPARE(upkeep().wexleyToken()->payload.email, kOperator);
+        QCOMPARE(clients().ordersApi().location(), serverLocation);
+        QCOMPARE(clients().dravoApi().location(), sideLocation);
+        QCOMPARE(clients().quillonRestClient().user(), kOperator);
         const QString signedInAs = appsPage()->findChild<QLabel *>(QStringLiteral("signedInAs"))->text();
         QVERIFY2(signedInAs.contains(kOperator) && signedInAs.contains(serverLocation), qPrintable(signedInAs));
         // The operator's own token now reaches the site's server.
-        const QString bearer = NetworkClients::quillonRestClient().accessToken();
+        const QString bearer = clients().quillonRestClient().accessToken();
         QVERIFY(!bearer.isEmpty());
-        QCOMPARE(bearer, loginPage()->wexleyToken()->accessToken);
+        QCOMPARE(bearer, upkeep().wexleyToken()->accessToken);
     }
 
     void approvalWithoutLocationKeepsTheStationsSite()
     {
         startStation();
-        NetworkClients::appSettings().defaultLocation = QStringLiteral("QTX");
+        settings().defaultLocation = QStringLiteral("QTX");
         RawAmqpPeer phone(kStationVirtualHost);
-        const nlohmann::ordered_json body{{"appId", NetworkClients::appSettings().appId.toStdString()},
+        const nlohmann::ordered_json body{{"appId", settings().appId.toStdString()},
                                           {"user", {{"email", kOperator.toStdString()}}}};
         // The station still listens where it signed up: LV.
         phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(body.dump()));
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 20000);
-        QCOMPARE(NetworkClients::appSettings().defaultLocation, QStringLiteral("QTX"));
-        QCOMPARE(NetworkClients::ordersApi().location(), QStringLiteral("QTX"));
+        QCOMPARE(settings().defaultLocation, QStringLiteral("QTX"));
+        QCOMPARE(clients().ordersApi().location(), QStringLiteral("QTX"));
     }
 
     void otherStationsAndRefusedUsersStayOnTheLoginPage()
@@ -330,13 +338,13 @@ private Q_SLOTS:
         phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"),
                       QByteArray::fromStdString(otherStation.dump()));
         // An approval the identity service refuses to turn into a token.
-        const nlohmann::ordered_json refused{{"appId", NetworkClients::appSettings().appId.toStdString()},
+        const nlohmann::ordered_json refused{{"appId", settings().appId.toStdString()},
                                              {"user", {{"email", "not-an-email"}}},
                                              {"location", "LV"}};
         phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(refused.dump()));
         QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("WARNING")) && logged(QStringLiteral("E_IMPERSONATE")), 20000);
         QCOMPARE(navigator()->routeNames(), QStringList{QStringLiteral("loginPage")});
-        QVERIFY(!loginPage()->wexleyToken());
+        QVERIFY(!upkeep().wexleyToken());
         // Both messages were seen: the other station's one only made its log line.
         QVERIFY(logged(QStringLiteral("1111111111111")));
     }
@@ -359,7 +367,7 @@ private Q_SLOTS:
         QVERIFY2(message, "the approval request never reached the broker");
         const auto body = nlohmann::ordered_json::parse(message->body.toStdString());
         QCOMPARE(QString::fromStdString(body["email"].get<std::string>()), kOperator);
-        QCOMPARE(QString::fromStdString(body["appCode"].get<std::string>()), loginPage()->appCode());
+        QCOMPARE(QString::fromStdString(body["appCode"].get<std::string>()), upkeep().appCode());
         QTRY_VERIFY(!email->isVisible());
         QVERIFY(email->text().isEmpty());
         QVERIFY(loginPage()->findChild<QPushButton *>(QStringLiteral("cannotScanLink"))->isVisible());
@@ -369,7 +377,7 @@ private Q_SLOTS:
     {
         startStation();
         // The station chose the last installed queue as its printer.
-        QCOMPARE(NetworkClients::appSettings().printer.name, QStringLiteral("Zebra1"));
+        QCOMPARE(settings().printer.name, QStringLiteral("Zebra1"));
         const QByteArray data = labelBytes();
 
         // Without a printer named: the station's own, Zebra1, whose port the test captures.
@@ -384,7 +392,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!lastSimPrintJob().isNull(), 30000);
         QCOMPARE(lastSimPrintJob(), data);
         // The printer that printed becomes the station's printer.
-        QTRY_COMPARE(NetworkClients::appSettings().printer.name, kSimQueue);
+        QTRY_COMPARE(settings().printer.name, kSimQueue);
     }
 
     void otherJobsFromThePhone_data()
@@ -429,9 +437,9 @@ private Q_SLOTS:
 
         // The broker drops the station: the next round opens a new listener, and approvals arrive again.
         QVERIFY(TestBroker::ctl({QStringLiteral("close_all_connections"), QStringLiteral("test")}));
-        QTRY_VERIFY_WITH_TIMEOUT(!AmqpClient::isListening(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_station.amqpClient().isListening(), 15000);
         tick();
-        QVERIFY(loginPage()->isListening());
+        QVERIFY(upkeep().isListening());
         QVERIFY(brokerConnectionPorts() != listening);
         signIn();
     }
@@ -441,14 +449,14 @@ private Q_SLOTS:
         m_sim.request("POST", QStringLiteral("/_sim/identity"), {{"tokenLifetimeSeconds", 10}});
         startStation();
         signIn();
-        const WexleyToken first = *loginPage()->wexleyToken();
+        const WexleyToken first = *upkeep().wexleyToken();
         QCOMPARE(first.expiresIn, qint64(10));
         tick();
-        QCOMPARE(loginPage()->wexleyToken()->accessToken, first.accessToken);
+        QCOMPARE(upkeep().wexleyToken()->accessToken, first.accessToken);
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first.payload.exp - first.expiresIn / 2, 10000);
         tick();
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->wexleyToken()->accessToken != first.accessToken, 15000);
-        QCOMPARE(NetworkClients::quillonRestClient().accessToken(), loginPage()->wexleyToken()->accessToken);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().wexleyToken()->accessToken != first.accessToken, 15000);
+        QCOMPARE(clients().quillonRestClient().accessToken(), upkeep().wexleyToken()->accessToken);
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
     }
 
@@ -459,7 +467,7 @@ private Q_SLOTS:
         startStation();
         QElapsedTimer shown;
         shown.start();
-        const QString first = loginPage()->appCode();
+        const QString first = upkeep().appCode();
         auto *qr = loginPage()->findChild<QrCodeView *>(QStringLiteral("appCodeQr"));
         auto *showButton = loginPage()->findChild<QPushButton *>(QStringLiteral("showQrCodeButton"));
         tick();
@@ -470,9 +478,9 @@ private Q_SLOTS:
         QVERIFY(!qr->isVisible());
         QVERIFY(showButton->isVisible());
         QTest::mouseClick(showButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage()->appCode() != first, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().appCode() != first, 15000);
         QVERIFY(qr->isVisible());
-        QCOMPARE(qr->text(), loginPage()->appCode());
+        QCOMPARE(qr->text(), upkeep().appCode());
     }
 
     void programsInstallAndStartFromTheirTiles()

@@ -5,8 +5,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
-LogListener::LogListener(QObject *parent)
+LogListener::LogListener(PaperTrailClient &log, QObject *parent)
     : QObject(parent)
+    , m_log(log)
 {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -23,12 +24,12 @@ LogListener::LogListener(QObject *parent)
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     });
-    PaperTrailClient::setDestination(QStringLiteral("127.0.0.1"), m_server.serverPort());
+    m_log.setDestination(QStringLiteral("127.0.0.1"), m_server.serverPort());
 }
 
 LogListener::~LogListener()
 {
-    PaperTrailClient::setDestination(QString(), 0);
+    m_log.setDestination(QString(), 0);
 }
 
 QStringList LogListener::messages() const

@@ -3,13 +3,15 @@
 #include <QStringList>
 #include <QTcpServer>
 
+class PaperTrailClient;
+
 /// A real TCP log destination for tests: keeps every line the station sends, and points the
 /// station's remote log at itself while it lives.
 class LogListener : public QObject
 {
     Q_OBJECT
 public:
-    explicit LogListener(QObject *parent = nullptr);
+    explicit LogListener(PaperTrailClient &log, QObject *parent = nullptr);
     ~LogListener() override;
 
     quint16 port() const { return m_server.serverPort(); }
@@ -25,6 +27,7 @@ Q_SIGNALS:
     void lineReceived(const QString &line);
 
 private:
+    PaperTrailClient &m_log;
     QTcpServer m_server;
     QStringList m_lines;
 };

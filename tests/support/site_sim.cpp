@@ -2,6 +2,7 @@
 
 #include "core/settings/deployment_config.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -106,19 +107,24 @@ QString SiteSim::token(const QString &email)
     return QString::fromStdString(answer["access_token"].get<std::string>());
 }
 
-QString SiteSim::signIn(const QString &email, const QString &location)
+DeploymentConfig SiteSim::deploymentConfig() const
 {
-    const DeploymentConfig config = DeploymentConfig::loadFile(configPath());
+    return DeploymentConfig::loadFile(configPath());
+}
+
+QString SiteSim::signIn(Station &station, const QString &email, const QString &location)
+{
+    const DeploymentConfig config = deploymentConfig();
     if (!config.isLoaded())
         return QStringLiteral("site simulator wrote an unusable deployment configuration: ") + config.error;
-    DeploymentConfig::setCurrent(config);
+    station.setDeploymentConfig(config);
     QString bearer;
     try {
         bearer = token(email);
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
-    NetworkClients::init(email, location, bearer, bearer, bearer, bearer, bearer);
+    station.networkClients().init(email, location, bearer, bearer, bearer, bearer, bearer);
     return {};
 }
 

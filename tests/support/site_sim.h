@@ -6,7 +6,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "core/settings/deployment_config.h"
+
 #include <nlohmann/json.hpp>
+
+class Station;
 
 /// The site simulator ($QUILLON_SIM) as the tests' backend: started on ephemeral ports with its
 /// deployment configuration written beside it, driven through its control API, stopped at the end.
@@ -29,10 +33,12 @@ public:
     int printerPort() const { return m_printerPort; }
     QString configPath() const;
 
-    /// Loads the written deployment configuration as the current one and signs the station's
-    /// registry in to `location` as `email` (a token of the simulator's identity service for every
-    /// service). "" on success, otherwise why not.
-    QString signIn(const QString &email, const QString &location);
+    /// The written deployment configuration (an error in it when the simulator wrote none).
+    DeploymentConfig deploymentConfig() const;
+    /// Gives `station` the written deployment configuration and signs its registry in to
+    /// `location` as `email` (a token of the simulator's identity service for every service).
+    /// "" on success, otherwise why not.
+    QString signIn(Station &station, const QString &email, const QString &location);
 
     /// A token as the impersonation grant would give it for `email`.
     QString token(const QString &email);

@@ -8,7 +8,6 @@
 #include "core/data/product_table.h"
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
-#include "ui/shell/apps_routers.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
@@ -34,23 +33,29 @@ StationWindow::StationWindow(const QStringList &realRoutes)
     window.resize(1280, 800);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    navigator = new Navigator([this, realRoutes](const QString &name, const QVariant &argument) -> QWidget * {
+    OverlayHost::install(&window, station.paperTrail());
+    const auto build = [this, realRoutes](const PageContext &context, const QString &name,
+                                          const QVariant &argument) -> QWidget * {
         if (realRoutes.contains(name))
-            return AppsRouters::generateRouters(name, argument);
+            return routers.generateRouters(context, name, argument);
         opened.append({name, argument});
         auto *standIn = new QWidget;
         standIn->setObjectName(name);
         return standIn;
-    });
+    };
+    navigator = new Navigator(station, build);
     layout->addWidget(navigator);
-    NavigationService::setNavigator(navigator);
     [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
     opened.clear();
     window.show();
     QApplication::setActiveWindow(&window);
 }
 
-StationWindow::~StationWindow() { NavigationService::setNavigator(nullptr); }
+// The window and its pages go before the station they use.
+StationWindow::~StationWindow()
+{
+    delete navigator;
+}
 
 void StationWindow::open(const QString &route, const QVariant &argument)
 {

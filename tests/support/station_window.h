@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/station/station.h"
+#include "ui/shell/routers.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,8 +14,9 @@
 
 class Navigator;
 
-/// A station window for page tests: one real navigator whose listed routes build the station's own
-/// pages, while every other route is a stand-in that records what it was opened with.
+/// A station window for page tests: a station of its own (no deployment values until a test gives
+/// it some), one real navigator whose listed routes build the station's own pages, while every
+/// other route is a stand-in that records what it was opened with.
 class StationWindow
 {
 public:
@@ -49,6 +53,8 @@ public:
     /// What a route argument holds, as one line a test table can name ("ProductBox PB1", "int 7").
     static QString describe(const QVariant &argument);
 
+    Station station{DeploymentConfig{}};
+    Routers routers;
     QWidget window;
     Navigator *navigator = nullptr;
     QList<Opened> opened;

@@ -1,11 +1,15 @@
 #include "log_listener.h"
+#include "core/platform/platform.h"
+#include "core/station/station.h"
 #include "ui/scan/scanner_page.h"
+#include "ui/scan/scanner_request.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/base_scaffold.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
-#include "core/data/json_parse_error.h"
+#include "ui/shell/route_table.h"
+#include "ui/shell/routers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -98,31 +102,60 @@ QStringList codesOf(const QSignalSpy &spy)
     return codes;
 }
 
-/// A window holding the one navigator; the scanner route is real, every other route a blank page.
-class Station
+/// A page of a route these tests do not look into: blank, and it takes the keyboard focus.
+QWidget *blankPage(const QString &name)
+{
+    auto *blank = new QWidget;
+    blank->setObjectName(name);
+    blank->setFocusPolicy(Qt::StrongFocus);
+    return blank;
+}
+
+/// What a page shown on its own works with: a station without deployment values and a navigator
+/// (never shown) for the pages a scanned code opens, each of them blank.
+class PageHost
 {
 public:
-    Station()
+    PageHost()
+        : navigator(station, [](const PageContext &, const QString &name, const QVariant &) { return blankPage(name); })
+    {
+    }
+
+    PageContext context() { return PageContext{station, navigator}; }
+
+    Station station{DeploymentConfig{}};
+    Navigator navigator;
+};
+
+/// A window holding one navigator over a station of its own; the scanner route is real, every
+/// other route a blank page.
+class ScaffoldWindow
+{
+public:
+    ScaffoldWindow()
     {
         window.resize(1280, 800);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator([](const QString &name, const QVariant &argument) -> QWidget * {
+        OverlayHost::install(&window, station.paperTrail());
+        navigator = new Navigator(station, [this](const PageContext &context, const QString &name,
+                                                  const QVariant &argument) -> QWidget * {
             if (name == QLatin1String("scannerPage"))
-                return AppsRouters::generateRouters(name, argument);
-            auto *blank = new QWidget;
-            blank->setObjectName(name);
-            blank->setFocusPolicy(Qt::StrongFocus);
-            return blank;
+                return routers.generateRouters(context, name, argument);
+            return blankPage(name);
         });
         layout->addWidget(navigator);
-        NavigationService::setNavigator(navigator);
         [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
         window.show();
         QApplication::setActiveWindow(&window);
     }
-    ~Station() { NavigationService::setNavigator(nullptr); }
+    // The pages go before the station they work for.
+    ~ScaffoldWindow() { delete navigator; }
 
+    PageContext context() { return PageContext{station, *navigator}; }
+
+    Station station{DeploymentConfig{}};
+    Routers routers;
     QWidget window;
     Navigator *navigator = nullptr;
 };
@@ -143,12 +176,12 @@ private Q_SLOTS:
 
     void desktopScannerPageShowsTheTitleAndOptionalInputRow_data();
     void desktopScannerPageShowsTheTitleAndOptionalInputRow();
-    void wedgeScanClosesTheScannerPageAndKeepsTheCameraFlag_data();
-    void wedgeScanClosesTheScannerPageAndKeepsTheCameraFlag();
+    void wedgeScanClosesTheScannerPageAsNoCameraRead_data();
+    void wedgeScanClosesTheScannerPageAsNoCameraRead();
     void typedCodeIsSentManually();
     void goingBackGivesNoCode();
-    void malformedScannerArgumentFailsBeforeThePageIsBuilt_data();
-    void malformedScannerArgumentFailsBeforeThePageIsBuilt();
+    void scannerArgumentOfTheWrongKindFailsBeforeThePageIsBuilt_data();
+    void scannerArgumentOfTheWrongKindFailsBeforeThePageIsBuilt();
 };
 
 void TestBaseScaffold::keySequences_data()
@@ -180,7 +213,8 @@ void TestBaseScaffold::keySequences()
     QFETCH(QStringList, codes);
     QFETCH(QString, bufferAfter);
 
-    BaseScaffold page(QStringLiteral("Scan"));
+    PageHost host;
+    BaseScaffold page(host.context(), QStringLiteral("Scan"));
     page.resize(1280, 800);
     page.show();
     QApplication::setActiveWindow(&page);
@@ -195,8 +229,9 @@ void TestBaseScaffold::keySequences()
 
 void TestBaseScaffold::logsEveryKeptKeyAndEveryCode()
 {
-    LogListener log;
-    BaseScaffold page(QStringLiteral("Scan"));
+    PageHost host;
+    LogListener log(host.station.paperTrail());
+    BaseScaffold page(host.context(), QStringLiteral("Scan"));
     page.show();
     QApplication::setActiveWindow(&page);
     QVERIFY(QTest::qWaitForWindowActive(&page));
@@ -223,7 +258,8 @@ void TestBaseScaffold::logsEveryKeptKeyAndEveryCode()
 
 void TestBaseScaffold::readsKeysTypedIntoAControlOfThePageOnce()
 {
-    BaseScaffold page(QStringLiteral("Scan"));
+    PageHost host;
+    BaseScaffold page(host.context(), QStringLiteral("Scan"));
     auto *field = new QLineEdit;
     page.contentLayout()->addWidget(field);
     page.show();
@@ -241,9 +277,9 @@ void TestBaseScaffold::readsKeysTypedIntoAControlOfThePageOnce()
 
 void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()
 {
-    Station station;
+    ScaffoldWindow station;
     QVERIFY(QTest::qWaitForWindowActive(&station.window));
-    auto *page = new BaseScaffold(QStringLiteral("Scan"));
+    auto *page = new BaseScaffold(station.context(), QStringLiteral("Scan"));
     QSignalSpy spy(page, &BaseScaffold::codeScanned);
     station.navigator->addWidget(page);
     station.navigator->setCurrentWidget(page);
@@ -265,9 +301,9 @@ void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()
 
 void TestBaseScaffold::ignoresKeysWhileADialogIsOpen()
 {
-    Station station;
+    ScaffoldWindow station;
     QVERIFY(QTest::qWaitForWindowActive(&station.window));
-    auto *page = new BaseScaffold(QStringLiteral("Scan"));
+    auto *page = new BaseScaffold(station.context(), QStringLiteral("Scan"));
     QSignalSpy spy(page, &BaseScaffold::codeScanned);
     station.navigator->addWidget(page);
     station.navigator->setCurrentWidget(page);
@@ -295,7 +331,8 @@ void TestBaseScaffold::desktopScannerPageShowsTheTitleAndOptionalInputRow_data()
 void TestBaseScaffold::desktopScannerPageShowsTheTitleAndOptionalInputRow()
 {
     QFETCH(bool, manualInputAllowed);
-    ScannerPage page(QStringLiteral("Scan box label"), manualInputAllowed);
+    PageHost host;
+    ScannerPage page(host.context(), ScannerRequest{QStringLiteral("Scan box label"), manualInputAllowed});
     page.resize(1280, 800);
     page.show();
     QVERIFY(!page.hasCamera());
@@ -320,76 +357,100 @@ void TestBaseScaffold::desktopScannerPageShowsTheTitleAndOptionalInputRow()
     saveScreenshot(&page, "scanner-page-manual");
 }
 
-void TestBaseScaffold::wedgeScanClosesTheScannerPageAndKeepsTheCameraFlag_data()
+void TestBaseScaffold::wedgeScanClosesTheScannerPageAsNoCameraRead_data()
 {
-    QTest::addColumn<bool>("flagBefore");
-    QTest::addRow("flag set") << true;
-    QTest::addRow("flag clear") << false;
+    QTest::addColumn<bool>("cameraReadBefore");
+    QTest::addRow("after a camera read") << true;
+    QTest::addRow("after a wedge read") << false;
 }
 
-void TestBaseScaffold::wedgeScanClosesTheScannerPageAndKeepsTheCameraFlag()
+void TestBaseScaffold::wedgeScanClosesTheScannerPageAsNoCameraRead()
 {
-    QFETCH(bool, flagBefore);
-    LogListener log;
-    Station station;
+    QFETCH(bool, cameraReadBefore);
+    ScaffoldWindow station;
+    LogListener log(station.station.paperTrail());
     QVERIFY(QTest::qWaitForWindowActive(&station.window));
-    ScannerPage::setCameraReadFlag(flagBefore);
 
-    auto scan = AppsRouters::showScannerPage(station.navigator->currentPage(), QStringLiteral("Scan"), true);
+    // An earlier scanner page read its code one way or the other.
+    auto earlier = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+    if (cameraReadBefore) {
+        auto *scanner = qobject_cast<ScannerPage *>(station.navigator->currentPage());
+        QVERIFY(scanner);
+        scanner->sendCode(QStringLiteral("PB20001"), QStringLiteral("camera"));
+    } else {
+        QTRY_VERIFY(qobject_cast<ScannerPage *>(QApplication::focusWidget()));
+        type(QStringLiteral("=::=PB20001:==:"), station.navigator->currentPage());
+    }
+    const std::optional<ScannedCode> first = QCoro::waitFor(earlier);
+    QVERIFY(first);
+    QCOMPARE(first->fromCamera, cameraReadBefore);
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
+
+    auto scan = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QTRY_VERIFY(qobject_cast<ScannerPage *>(QApplication::focusWidget()));
     type(QStringLiteral("=::=SG30003:==:"), station.navigator->currentPage());
 
-    const std::optional<QString> code = QCoro::waitFor(scan);
-    QCOMPARE(code, std::optional<QString>(QStringLiteral("SG30003")));
-    QCOMPARE(ScannerPage::cameraReadFlag(), flagBefore);
+    const std::optional<ScannedCode> code = QCoro::waitFor(scan);
+    QVERIFY(code);
+    QCOMPARE(code->code, QStringLiteral("SG30003"));
+    // Whatever the page before read with, the wedge scanner is no camera.
+    QCOMPARE(code->fromCamera, false);
     QCOMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
     QVERIFY(log.waitForMessage(QStringLiteral("QR or barcode (laser scanner): SG30003")));
-    ScannerPage::setCameraReadFlag(false);
 }
 
 void TestBaseScaffold::typedCodeIsSentManually()
 {
-    LogListener log;
-    Station station;
-    ScannerPage::setCameraReadFlag(true);
-    auto scan = AppsRouters::showScannerPage(station.navigator->currentPage(), QStringLiteral("Scan"), true);
+    ScaffoldWindow station;
+    LogListener log(station.station.paperTrail());
+    auto scan = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QWidget *page = station.navigator->currentPage();
     auto *input = page->findChild<QLineEdit *>(QStringLiteral("manualInput"));
     QTest::keyClicks(input, QStringLiteral("PB123"));
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("manualSend")), Qt::LeftButton);
 
-    QCOMPARE(QCoro::waitFor(scan), std::optional<QString>(QStringLiteral("PB123")));
-    QCOMPARE(ScannerPage::cameraReadFlag(), false);
+    const std::optional<ScannedCode> code = QCoro::waitFor(scan);
+    QVERIFY(code);
+    QCOMPARE(code->code, QStringLiteral("PB123"));
+    // A typed code is never taken for a camera read.
+    QCOMPARE(code->fromCamera, false);
     QVERIFY(log.waitForMessage(QStringLiteral("QR or barcode (manually): PB123")));
 }
 
 void TestBaseScaffold::goingBackGivesNoCode()
 {
-    Station station;
-    auto scan = AppsRouters::showScannerPage(station.navigator->currentPage(), QStringLiteral("Scan"));
+    ScaffoldWindow station;
+    auto scan = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"));
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QWidget *page = station.navigator->currentPage();
     QVERIFY(!page->findChild<QLineEdit *>(QStringLiteral("manualInput")));
     auto *back = page->findChild<QPushButton *>(QStringLiteral("backButton"));
     QVERIFY(back);
     QTest::mouseClick(back, Qt::LeftButton);
-    QCOMPARE(QCoro::waitFor(scan), std::optional<QString>());
+    QVERIFY(!QCoro::waitFor(scan).has_value());
 }
 
-void TestBaseScaffold::malformedScannerArgumentFailsBeforeThePageIsBuilt_data()
+void TestBaseScaffold::scannerArgumentOfTheWrongKindFailsBeforeThePageIsBuilt_data()
 {
-    QTest::addColumn<QString>("argument");
-    QTest::addRow("not JSON") << "Scan";
-    QTest::addRow("no title") << R"({"manualInputAllowed": true})";
-    QTest::addRow("flag of the wrong kind") << R"({"pageTitle": "Scan", "manualInputAllowed": "yes"})";
+    QTest::addColumn<QVariant>("argument");
+    QTest::addRow("title only") << QVariant(QStringLiteral("Scan"));
+    QTest::addRow("request as JSON text")
+        << QVariant(QStringLiteral(R"({"pageTitle": "Scan", "manualInputAllowed": true})"));
+    QTest::addRow("no argument") << QVariant();
+    QTest::addRow("flag only") << QVariant(true);
+    QTest::addRow("a scanned code") << QVariant::fromValue(ScannedCode{QStringLiteral("PB123"), false});
 }
 
-void TestBaseScaffold::malformedScannerArgumentFailsBeforeThePageIsBuilt()
+void TestBaseScaffold::scannerArgumentOfTheWrongKindFailsBeforeThePageIsBuilt()
 {
-    QFETCH(QString, argument);
-    QVERIFY_THROWS_EXCEPTION(JsonParseError, AppsRouters::generateRouters(QStringLiteral("scannerPage"), argument));
+    QFETCH(QVariant, argument);
+    ScaffoldWindow station;
+    QVERIFY_THROWS_EXCEPTION(RouteArgumentError, station.navigator->push(QStringLiteral("scannerPage"), argument));
+    QCOMPARE(station.navigator->routeNames(), QStringList{QStringLiteral("home")});
+    QVERIFY(station.window.findChildren<ScannerPage *>().isEmpty());
 }
 
 QTEST_MAIN(TestBaseScaffold)

@@ -3,7 +3,7 @@
 #include "core/platform/platform.h"
 #include "core/printing/label_bytes.h"
 #include "ui/printing/printing_menu_page.h"
-#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
@@ -32,6 +32,7 @@ class TestLabelsCreator : public QObject
     Q_OBJECT
 
 private:
+    Station m_station{DeploymentConfig{}, std::make_unique<PhonePlatform>()};
     std::unique_ptr<QuillonStationApp> m_app;
 
     Navigator *navigator() const { return m_app->navigator(); }
@@ -44,9 +45,8 @@ private Q_SLOTS:
 
     void init()
     {
-        Platform::setCurrent(std::make_unique<PhonePlatform>());
-        NetworkClients::appSettings().printer = PrinterSettings{};
-        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_station.appSettings().printer = PrinterSettings{};
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
         m_app->resize(1280, 800);
         m_app->show();
     }
@@ -54,7 +54,6 @@ private Q_SLOTS:
     void cleanup()
     {
         m_app.reset();
-        Platform::setCurrent(nullptr);
     }
 
     void openingFixesOrFreesTheText_data()
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QFETCH(QString, boxType);
         QFETCH(QString, typed);
         QFETCH(QString, barcodeOrigin);
-        AppSettings &settings = NetworkClients::appSettings();
+        AppSettings &settings = m_station.appSettings();
         settings.printer.name = QStringLiteral("Zebra1");
         settings.printer.appIdForPrint = QStringLiteral("2612140205042");
         navigator()->push(QStringLiteral("labelsCreatorPage"), boxType.isEmpty() ? QVariant() : QVariant(boxType));

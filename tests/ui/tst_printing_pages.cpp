@@ -17,8 +17,10 @@
 #include "ui/printing/printing_menu_step.h"
 #include "ui/printing/printing_page.h"
 #include "ui/printing/printing_zpl_page.h"
+#include "ui/scan/scanner_request.h"
 #include "core/printing/zpl_creator.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
@@ -102,12 +104,29 @@ class TestPrintingPages : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QuillonStationApp> m_app;
     std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<QuillonStationApp> m_app;
 
     Navigator *navigator() const { return m_app->navigator(); }
+    AppSettings &settings() const { return m_station->appSettings(); }
+    PageContext context() const { return PageContext{*m_station, *navigator()}; }
     QString bannerText() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
     template<class T> T *currentPage() const { return qobject_cast<T *>(navigator()->currentPage()); }
+
+    /// A station posing as `platform` and its window at the login page; the ones before go first.
+    void startStation(std::unique_ptr<Platform> platform)
+    {
+        m_app.reset();
+        m_station = std::make_unique<Station>(DeploymentConfig{}, std::move(platform));
+        AppSettings &stationSettings = m_station->appSettings();
+        stationSettings.appId = kStationAppId;
+        stationSettings.appName = QStringLiteral("Quillon-Station");
+        stationSettings.printer = PrinterSettings{};
+        m_app = std::make_unique<QuillonStationApp>(*m_station, QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+    }
 
     void pushPrintingMenu(const PrintingData &printingData)
     {
@@ -121,20 +140,13 @@ private Q_SLOTS:
     void init()
     {
         m_temp = std::make_unique<QTemporaryDir>();
-        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, m_temp->path()));
-        AppSettings &settings = NetworkClients::appSettings();
-        settings.appId = kStationAppId;
-        settings.appName = QStringLiteral("Quillon-Station");
-        settings.printer = PrinterSettings{};
-        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
-        m_app->resize(1280, 800);
-        m_app->show();
+        startStation(std::make_unique<TestPlatform>(Platform::Os::Linux, m_temp->path()));
     }
 
     void cleanup()
     {
         m_app.reset();
-        Platform::setCurrent(nullptr);
+        m_station.reset();
         m_temp.reset();
     }
 
@@ -208,9 +220,9 @@ private Q_SLOTS:
             const QString blocker = m_temp->filePath(QStringLiteral("not-a-folder"));
             QFile file(blocker);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Linux, blocker));
+            startStation(std::make_unique<TestPlatform>(Platform::Os::Linux, blocker));
         }
-        NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
+        settings().printer.name = QStringLiteral("Zebra1");
         const QStringList before = captured ? CupsPeer::capturedJobs() : QStringList();
         const QByteArray data = format == int(DataFormat::pdf) ? samplePdf() : sampleLabel(QStringLiteral("Medium"));
 
@@ -221,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(bannerText(), QString());
         else
             QTRY_VERIFY2(bannerText().startsWith(banner), qPrintable(bannerText()));
-        QCOMPARE(NetworkClients::appSettings().printer.name, defaultCleared ? QString() : QStringLiteral("Zebra1"));
+        QCOMPARE(settings().printer.name, defaultCleared ? QString() : QStringLiteral("Zebra1"));
         if (captured) {
             QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 15000);
             QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), data);
@@ -244,12 +256,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banner");
         QTest::addColumn<QString>("defaultPrinter");
         QTest::addColumn<QString>("appIdForPrint");
+        // What the device's scanner page closes with: a code its camera read, or nothing.
         const QString code = job(DataFormat::zpl, QStringLiteral("Zebra1"), {}, kStationAppId).toString();
-        QTest::addRow("printer code") << QVariant(code) << QStringList{"loginPage"} << "Set default printer: Zebra1"
-                                      << "Zebra1" << kStationAppId;
+        QTest::addRow("printer code") << QVariant::fromValue(ScannedCode{code, true}) << QStringList{"loginPage"}
+                                      << "Set default printer: Zebra1" << "Zebra1" << kStationAppId;
         QTest::addRow("left without code") << QVariant() << QStringList{"loginPage", "printingMenuPage"} << "" << ""
                                            << "";
-        QTest::addRow("not a printer code") << QVariant(QStringLiteral("PB123"))
+        QTest::addRow("not a printer code") << QVariant::fromValue(ScannedCode{QStringLiteral("PB123"), true})
                                             << QStringList{"loginPage", "printingMenuPage"} << "PrintingData" << ""
                                             << "";
     }
@@ -260,7 +273,7 @@ private Q_SLOTS:
         QFETCH(QString, banner);
         QFETCH(QString, defaultPrinter);
         QFETCH(QString, appIdForPrint);
-        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Android));
+        startStation(std::make_unique<TestPlatform>(Platform::Os::Android));
 
         pushPrintingMenu(job(DataFormat::zpl, QString(), {}));
         QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("scannerPage"));
@@ -269,8 +282,8 @@ private Q_SLOTS:
         QTRY_COMPARE(navigator()->routeNames(), routes);
         if (!banner.isEmpty())
             QTRY_VERIFY2(bannerText().contains(banner), qPrintable(bannerText()));
-        QCOMPARE(NetworkClients::appSettings().printer.name, defaultPrinter);
-        QCOMPARE(NetworkClients::appSettings().printer.appIdForPrint, appIdForPrint);
+        QCOMPARE(settings().printer.name, defaultPrinter);
+        QCOMPARE(settings().printer.appIdForPrint, appIdForPrint);
     }
 
     void deviceSendsJobToPrintingStation()
@@ -278,11 +291,11 @@ private Q_SLOTS:
         if (const QString why = TestBroker::unavailableReason(); !why.isEmpty())
             QFAIL(qPrintable(QStringLiteral("RabbitMQ peer missing: ") + why));
         const QString exchange = QStringLiteral("quillon-mobile.events");
-        AmqpClient::init(TestBroker::rabbitSettings(exchange), QStringLiteral("lv"));
+        startStation(std::make_unique<TestPlatform>(Platform::Os::Ios));
+        m_station->amqpClient().init(TestBroker::rabbitSettings(exchange), QStringLiteral("lv"));
         RawAmqpPeer station;
         station.declareExchange(exchange);
         station.listen(exchange, QStringLiteral("tx.#"));
-        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Ios));
         const PrintingData printingData = job(DataFormat::zpl, QStringLiteral("Zebra1"), sampleLabel("Medium"), kStationAppId);
 
         pushPrintingMenu(printingData);
@@ -303,8 +316,8 @@ private Q_SLOTS:
         // A bus without an exchange is refused before any connection: the menu says why and stays.
         RabbitSettings unusable;
         unusable.host = QStringLiteral("127.0.0.1");
-        AmqpClient::init(unusable, QStringLiteral("lv"));
-        Platform::setCurrent(std::make_unique<TestPlatform>(Platform::Os::Android));
+        startStation(std::make_unique<TestPlatform>(Platform::Os::Android));
+        m_station->amqpClient().init(unusable, QStringLiteral("lv"));
 
         pushPrintingMenu(job(DataFormat::pdf, QStringLiteral("Zebra1"), "%PDF", kStationAppId));
 
@@ -337,7 +350,7 @@ private Q_SLOTS:
         REQUIRE_CUPS();
         const QString zebra = env("QUILLON_TEST_CUPS_QUEUE");
         const QString refusing = env("QUILLON_TEST_CUPS_REJECTING_QUEUE");
-        NetworkClients::appSettings().printer.name = refusing;
+        settings().printer.name = refusing;
         navigator()->push(QStringLiteral("printersListPage"), QVariant::fromValue(job(DataFormat::zpl, {}, {})));
         auto *page = currentPage<PrintersListPage>();
         QVERIFY(page);
@@ -359,7 +372,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(codeFor(zebra), Qt::LeftButton);
 
-        QCOMPARE(NetworkClients::appSettings().printer.name, zebra);
+        QCOMPARE(settings().printer.name, zebra);
         QCOMPARE(codeFor(zebra)->caption(), zebra + QStringLiteral(" (default)"));
         QCOMPARE(codeFor(refusing)->caption(), refusing);
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("printersListPage"));
@@ -395,7 +408,7 @@ private Q_SLOTS:
         QTest::mouseClick(pressed, Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames(), QStringList{"loginPage"}, 15000);
-        QCOMPARE(NetworkClients::appSettings().printer.name, becomesDefault ? queue : QString());
+        QCOMPARE(settings().printer.name, becomesDefault ? queue : QString());
         if (warned)
             QTRY_COMPARE(bannerText(), QStringLiteral("Cannot print on ") + queue);
         if (becomesDefault) {
@@ -424,8 +437,8 @@ private Q_SLOTS:
         server.respond("GET", "/api/printers", {200, "OK", QByteArray::fromStdString(printers.dump())});
         server.respond("POST", "/label-printer/a", {200, "OK", "queued"});
         server.respond("POST", "/label-printer/b", {200, "OK", "queued"});
-        NetworkClients::labelPrinterInfoApi().init(base, QStringLiteral("LV"));
-        LprPrinterApi &printerApi = NetworkClients::lprPrinterApi();
+        m_station->networkClients().labelPrinterInfoApi().init(base, QStringLiteral("LV"));
+        LprPrinterApi &printerApi = m_station->networkClients().lprPrinterApi();
         printerApi.init(configured.isEmpty() ? QString() : base + configured, QStringLiteral("LV"));
         // One byte above 127: the label reaches the printer byte for byte, never as UTF-8.
         const QString label = ZplCreator::freeTextLabel(QStringLiteral("Caf\u00e9"), QDateTime::currentDateTime());
@@ -461,14 +474,14 @@ private Q_SLOTS:
              {{"name", "Zebra-B"}, {"service_address", (base + "/label-printer/b").toStdString()}, {"enabled", false}}});
         server.respond("GET", "/api/printers", {200, "OK", QByteArray::fromStdString(printers.dump())});
         server.respond("POST", "/label-printer/b", {500, "Internal Server Error", ""});
-        NetworkClients::labelPrinterInfoApi().init(base, QStringLiteral("LV"));
-        NetworkClients::lprPrinterApi().init(QString(), QStringLiteral("LV"));
+        m_station->networkClients().labelPrinterInfoApi().init(base, QStringLiteral("LV"));
+        m_station->networkClients().lprPrinterApi().init(QString(), QStringLiteral("LV"));
 
         navigator()->push(QStringLiteral("printingZplPage"), QStringLiteral("^XA\n^XZ"));
         auto *page = currentPage<PrintingZplPage>();
         QTRY_VERIFY(!page->isLoading());
         page->findChild<QComboBox *>()->setCurrentIndex(1);
-        QCOMPARE(NetworkClients::lprPrinterApi().baseUrl(), base + "/label-printer/b");
+        QCOMPARE(m_station->networkClients().lprPrinterApi().baseUrl(), base + "/label-printer/b");
 
         QTest::mouseClick(buttonWithText(page, QStringLiteral("Print on Zebra-B")), Qt::LeftButton);
 
@@ -484,8 +497,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         server.respond("GET", "/api/printers", {200, "OK", R"([{"name": "Zebra-A"}])"});
-        NetworkClients::labelPrinterInfoApi().init(server.baseUrl(), QStringLiteral("LV"));
-        NetworkClients::lprPrinterApi().init(QString(), QStringLiteral("LV"));
+        m_station->networkClients().labelPrinterInfoApi().init(server.baseUrl(), QStringLiteral("LV"));
+        m_station->networkClients().lprPrinterApi().init(QString(), QStringLiteral("LV"));
 
         navigator()->push(QStringLiteral("printingZplPage"), QStringLiteral("^XA\n^XZ"));
         auto *page = currentPage<PrintingZplPage>();
@@ -493,7 +506,7 @@ private Q_SLOTS:
 
         QVERIFY2(bannerText().contains(QStringLiteral("service_address")), qPrintable(bannerText()));
         QVERIFY(page->printers().isEmpty());
-        QCOMPARE(NetworkClients::lprPrinterApi().baseUrl(), QString());
+        QCOMPARE(m_station->networkClients().lprPrinterApi().baseUrl(), QString());
     }
 
     void pdfPrintsWholePagesOnEitherPaper_data()
@@ -506,7 +519,7 @@ private Q_SLOTS:
     {
         QFETCH(int, paper);
         const QByteArray pdf = samplePdf();
-        PrintingPage page(pdf);
+        PrintingPage page(context(), pdf);
         QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Ready);
         QCOMPARE(page.document()->pageCount(), 2);
         QVERIFY(buttonWithText(&page, QStringLiteral("Print"))->isEnabled());
@@ -538,7 +551,7 @@ private Q_SLOTS:
 
     void pdfPageSaysWhenBytesAreNoPdf()
     {
-        PrintingPage page(QByteArray("^XA\n^XZ"));
+        PrintingPage page(context(), QByteArray("^XA\n^XZ"));
         page.resize(1280, 800);
         page.show();
         QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Error);
@@ -551,7 +564,7 @@ private Q_SLOTS:
     {
         // Touch targets and readable codes at the station's 1280x800; set QUILLON_SCREENSHOT_DIR to keep the images.
         const QString shots = env("QUILLON_SCREENSHOT_DIR");
-        NetworkClients::appSettings().printer.name = QStringLiteral("Zebra1");
+        settings().printer.name = QStringLiteral("Zebra1");
         const auto check = [&](const QString &name) {
             QCoreApplication::sendPostedEvents();
             auto *page = qobject_cast<Page *>(navigator()->currentPage());

@@ -12,9 +12,11 @@
 #include "core/data/product_table.h"
 #include "core/data/tag.h"
 #include "core/messaging/amqp_client.h"
+#include "core/platform/platform.h"
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 #include "ui/scan/scanner_page.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
@@ -39,10 +41,15 @@ void saveScreenshot(QWidget *widget, const char *name)
 using json = nlohmann::ordered_json;
 
 /// The station window with the scan routes real; every other route records what it was opened with.
-class Station : public StationWindow
+class ScanWindow : public StationWindow
 {
 public:
-    Station() : StationWindow({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("scannerPage")}) {}
+    ScanWindow() : StationWindow({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("scannerPage")})
+    {
+        // What the notes written on a camera read name.
+        station.appSettings().appName = QStringLiteral("Quillon-Station");
+        station.appSettings().version = QStringLiteral("1.4.2");
+    }
 
     void scan(const QString &code) { open(QStringLiteral("checkBarcodeOrQrCodePage"), code); }
     CheckBarcodeOrQrCodePage *scanPage() const { return page<CheckBarcodeOrQrCodePage>(); }
@@ -66,6 +73,12 @@ private:
     SiteSim m_sim;
     QString m_simProblem;
 
+    /// Signs the window's station in to the simulator's LV site; "" on success, otherwise why not.
+    QString signIn(ScanWindow &window)
+    {
+        return m_sim.signIn(window.station, QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
+    }
+
     QStringList requests()
     {
         QStringList lines = m_sim.serviceRequests();
@@ -79,11 +92,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        NetworkClients::appSettings().appName = QStringLiteral("Quillon-Station");
-        NetworkClients::appSettings().version = QStringLiteral("1.4.2");
         m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
     }
 
     void init()
@@ -93,12 +102,13 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
-        ScannerPage::setCameraReadFlag(false);
     }
 
     void routesEveryKindOfHit_data();
     void routesEveryKindOfHit();
     void codeThatMatchesNothingAsksEveryStageInOrder();
+    void pagePushedOverTheScanSurvivesItsOutcome_data();
+    void pagePushedOverTheScanSurvivesItsOutcome();
     void lengthBoundaryBetweenEntityAndSignInCodes_data();
     void lengthBoundaryBetweenEntityAndSignInCodes();
     void linksAndEmptyCodesCloseWithoutALookup_data();
@@ -143,7 +153,8 @@ void TestScanAndRoute::routesEveryKindOfHit()
     QFETCH(QString, route);
     QFETCH(QString, argument);
 
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
     station.scan(code);
     QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
     QCOMPARE(station.opened.first().route, route);
@@ -154,7 +165,8 @@ void TestScanAndRoute::routesEveryKindOfHit()
 
 void TestScanAndRoute::codeThatMatchesNothingAsksEveryStageInOrder()
 {
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
     station.scan(QStringLiteral("NOPE-1-2"));
     QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
     QCOMPARE(station.banner(), QStringLiteral("Cannot find 'NOPE-1-2'"));
@@ -175,6 +187,35 @@ void TestScanAndRoute::codeThatMatchesNothingAsksEveryStageInOrder()
                                         QStringLiteral("GET /quillon/lv/api/bins/NOPE-1-2")}));
 }
 
+void TestScanAndRoute::pagePushedOverTheScanSurvivesItsOutcome_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("routes");
+    QTest::addRow("found: replaced underneath") << "PB20001"
+                                                << QStringList{"home", "singleOperationPage", "printingPage"};
+    QTest::addRow("not found: closed underneath") << "NOPE-1-2" << QStringList{"home", "printingPage"};
+}
+
+// A print job from a phone opens its page while a scan is still looking its code up: the scan's
+// outcome applies to the scan page, and the job's page stays on top for the operator.
+void TestScanAndRoute::pagePushedOverTheScanSurvivesItsOutcome()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, routes);
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/"}, {"latencyMs", 1500}});
+    station.scan(code);
+    QTRY_VERIFY(!requests().isEmpty());
+    QVERIFY(station.scanPage());
+    [[maybe_unused]] auto job = station.navigator->push(QStringLiteral("printingPage"), QByteArray("%PDF"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->routeNames(), routes, 15000);
+    QCOMPARE(station.navigator->currentRoute(), QStringLiteral("printingPage"));
+    QCOMPARE(station.navigator->currentPage()->objectName(), QStringLiteral("printingPage"));
+    QVERIFY(station.navigator->currentPage()->isVisible());
+}
+
 void TestScanAndRoute::lengthBoundaryBetweenEntityAndSignInCodes_data()
 {
     QTest::addColumn<int>("length");
@@ -187,7 +228,8 @@ void TestScanAndRoute::lengthBoundaryBetweenEntityAndSignInCodes()
 {
     QFETCH(int, length);
     QFETCH(QString, firstRequestPath);
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
     station.scan(code(length));
     if (length <= 200) {
         QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
@@ -218,7 +260,8 @@ void TestScanAndRoute::linksAndEmptyCodesCloseWithoutALookup_data()
 void TestScanAndRoute::linksAndEmptyCodesCloseWithoutALookup()
 {
     QFETCH(QString, code);
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
     station.scan(code);
     QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
     QVERIFY(station.opened.isEmpty());
@@ -249,10 +292,12 @@ void TestScanAndRoute::authorisationFailureStopsTheScan()
     QFETCH(QString, code);
     QFETCH(QString, api);
     m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", faultPath.toStdString()}, {"status", 401}});
-    const QString expected = api == QLatin1String("pressSheets") ? NetworkClients::pressSheetsApi().makeAuthErrorMessage()
-        : api == QLatin1String("varrick")                        ? NetworkClients::varrickApi().makeAuthErrorMessage()
-                                                                 : NetworkClients::productTableApi().makeAuthErrorMessage();
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    NetworkClients &clients = station.station.networkClients();
+    const QString expected = api == QLatin1String("pressSheets") ? clients.pressSheetsApi().makeAuthErrorMessage()
+        : api == QLatin1String("varrick")                        ? clients.varrickApi().makeAuthErrorMessage()
+                                                                 : clients.productTableApi().makeAuthErrorMessage();
     station.scan(code);
     QTRY_COMPARE_WITH_TIMEOUT(station.dialogMessage(), expected, 15000);
     QVERIFY(station.scanPage());
@@ -267,7 +312,8 @@ void TestScanAndRoute::authorisationFailureStopsTheScan()
 
 void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
 {
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
     station.scan(QStringLiteral("12345"));
     QTRY_COMPARE_WITH_TIMEOUT(station.scanPage() ? station.scanPage()->statusText() : QString(),
                               QStringLiteral("Choose entity"), 15000);
@@ -292,7 +338,8 @@ void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
 
 void TestScanAndRoute::codeFromTheScannerPage()
 {
-    Station station;
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
     station.scan(QString());
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QWidget *scanner = station.navigator->currentPage();
@@ -314,15 +361,21 @@ void TestScanAndRoute::cameraReadIsNotedOnce()
         return lines;
     };
     {
-        Station station;
-        ScannerPage::setCameraReadFlag(true); // the scanner page read the code with the camera
-        station.scan(QStringLiteral("L"));
+        ScanWindow station;
+        QCOMPARE(signIn(station), QString());
+        // The scanner page reads the code with the camera.
+        station.scan(QString());
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+        auto *scanner = station.page<ScannerPage>();
+        QVERIFY(scanner);
+        scanner->sendCode(QStringLiteral("L"), QStringLiteral("camera"));
         QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
-        QCOMPARE(ScannerPage::cameraReadFlag(), false);
         QTRY_COMPARE_WITH_TIMEOUT(notes().size(), 2, 15000);
     }
     {
-        Station station;
+        // The next code comes without a camera read: nothing more is noted.
+        ScanWindow station;
+        QCOMPARE(signIn(station), QString());
         station.scan(QStringLiteral("PB20001"));
         QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
     }
@@ -340,12 +393,15 @@ void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
     if (const QString problem = TestBroker::unavailableReason(); !problem.isEmpty())
         QFAIL(qPrintable(problem));
     const QString exchange = QStringLiteral("quillon-mobile.events");
-    AppSettings &settings = NetworkClients::appSettings();
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    AppSettings &settings = station.station.appSettings();
     settings.rabbit = TestBroker::rabbitSettings(exchange);
-    AmqpClient::init(settings.rabbit, QStringLiteral("LV"));
+    AmqpClient &bus = station.station.amqpClient();
+    bus.init(settings.rabbit, QStringLiteral("LV"));
 
     // Another station, at QTX, shows its sign-in code.
-    WexleyApi &wexley = NetworkClients::wexleyApi();
+    WexleyApi &wexley = station.station.networkClients().wexleyApi();
     const QString ownLocation = wexley.location();
     wexley.init(wexley.baseUrl(), QStringLiteral("QTX"));
     const QString signInCode = QCoro::waitFor(
@@ -355,9 +411,8 @@ void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
 
     RawAmqpPeer otherStation;
     otherStation.declareExchange(exchange);
-    otherStation.listen(exchange, AmqpClient::sendKey(QStringLiteral("QTX"), QStringLiteral("auth")));
+    otherStation.listen(exchange, bus.sendKey(QStringLiteral("QTX"), QStringLiteral("auth")));
 
-    Station station;
     station.scan(signInCode);
     QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
     QTRY_COMPARE(station.banner(), QStringLiteral("Success"));

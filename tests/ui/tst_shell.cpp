@@ -1,6 +1,7 @@
-#include "await_task.h"
 #include "log_listener.h"
+#include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
+#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/busy_overlay.h"
 #include "ui/shell/dialogs.h"
@@ -9,6 +10,7 @@
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
 #include "ui/shell/quillon_station_app.h"
+#include "ui/shell/route_table.h"
 #include "ui/shell/routers.h"
 
 #include <QCoro/QCoroTask>
@@ -34,6 +36,8 @@ class TestShell : public QObject
     Q_OBJECT
 
 private:
+    // No deployment values: the shell works without a site.
+    Station m_station{DeploymentConfig{}};
     std::unique_ptr<QuillonStationApp> m_app;
     std::unique_ptr<LogListener> m_log;
 
@@ -42,8 +46,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_log = std::make_unique<LogListener>();
-        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_log = std::make_unique<LogListener>(m_station.paperTrail());
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
         m_app->resize(1280, 800);
         m_app->show();
     }
@@ -68,8 +72,9 @@ private Q_SLOTS:
         // No deployment configuration: the page names the problem instead of showing a dead QR code.
         const DeploymentConfig missing = DeploymentConfig::loadFile(QStringLiteral("/nonexistent/deployment.json"));
         QVERIFY(!missing.isLoaded());
-        DeploymentConfig::setCurrent(missing);
-        m_app = std::make_unique<QuillonStationApp>(QStringLiteral("Quillon-Station"));
+        m_app.reset();
+        m_station.setDeploymentConfig(missing);
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
         m_app->show();
         auto *message = navigator()->currentPage()->findChild<QLabel *>(QStringLiteral("loginMessage"));
         QVERIFY(message && message->isVisible());
@@ -126,7 +131,8 @@ private Q_SLOTS:
     void replaceCompletesTheReplacedRoute()
     {
         auto first = navigator()->push(QStringLiteral("first"));
-        auto second = navigator()->replace(QStringLiteral("second"), {}, QStringLiteral("replaced"));
+        auto second = navigator()->replace(navigator()->currentPage(), QStringLiteral("second"), {},
+                                           QStringLiteral("replaced"));
         QCOMPARE(navigator()->routeNames(), QStringList({"loginPage", "second"}));
         QCOMPARE(QCoro::waitFor(std::move(first)).toString(), QStringLiteral("replaced"));
         navigator()->pop(7);
@@ -137,9 +143,10 @@ private Q_SLOTS:
     {
         auto first = navigator()->push(QStringLiteral("first"));
         QWidget *shown = navigator()->currentPage();
-        // A scanner page argument that is not JSON: the route table refuses to build the page.
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 awaitTask(navigator()->replace(QStringLiteral("scannerPage"), QStringLiteral("Scan"))));
+        // A scanner page argument of the wrong kind (a title, not a request): the route table refuses
+        // to build the page, right at the call.
+        QVERIFY_THROWS_EXCEPTION(RouteArgumentError,
+                                 navigator()->replace(shown, QStringLiteral("scannerPage"), QStringLiteral("Scan")));
         QCOMPARE(navigator()->routeNames(), QStringList({"loginPage", "first"}));
         QCOMPARE(navigator()->currentPage(), shown);
         navigator()->pop(3);
@@ -211,7 +218,7 @@ private Q_SLOTS:
 
     void busyOverlayShowsHowFarADownloadHasCome()
     {
-        Page page(QStringLiteral("Apps page"));
+        Page page(PageContext{m_station, *navigator()}, QStringLiteral("Apps page"));
         page.resize(1280, 800);
         page.show();
         page.setLoading(true);

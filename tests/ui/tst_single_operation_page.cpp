@@ -9,11 +9,14 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
 #include "ui/operations/single_operation_page.h"
+#include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
+#include "ui/shell/route_table.h"
 #include "core/workflow/single_operation_rules.h"
 
 #include <QApplication>
@@ -36,18 +39,21 @@ void saveScreenshot(QWidget *widget, const char *name)
         widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
+const QString kOperator = QStringLiteral("operator@quillon.test");
+const QString kLocation = QStringLiteral("LV");
+
 /// The entity as the site holds it now, in the form the scan page hands it over.
-QVariant fetchEntity(const QString &kind, const QString &code)
+QVariant entityOnSite(NetworkClients &site, const QString &kind, const QString &code)
 {
     if (kind == QLatin1String("sheet")) {
-        PressSheet sheet = awaitTask(NetworkClients::pressSheetsApi().fetchPressSheet(code));
-        return QVariant::fromValue(awaitTask(NetworkClients::pressSheetItemsApi().fillPressSheetWithItems(sheet)));
+        PressSheet sheet = awaitTask(site.pressSheetsApi().fetchPressSheet(code));
+        return QVariant::fromValue(awaitTask(site.pressSheetItemsApi().fillPressSheetWithItems(sheet)));
     }
     if (kind == QLatin1String("box"))
-        return QVariant::fromValue(awaitTask(NetworkClients::productBoxesApi().fetchProductBox(code)));
+        return QVariant::fromValue(awaitTask(site.productBoxesApi().fetchProductBox(code)));
     if (kind == QLatin1String("component"))
-        return QVariant::fromValue(awaitTask(NetworkClients::componentsApi().fetchComponent(code)));
-    return QVariant::fromValue(awaitTask(NetworkClients::shipGroupsApi().fetchShipGroup(code)));
+        return QVariant::fromValue(awaitTask(site.componentsApi().fetchComponent(code)));
+    return QVariant::fromValue(awaitTask(site.shipGroupsApi().fetchShipGroup(code)));
 }
 
 QList<WorkflowElement> steps(const QStringList &texts)
@@ -91,6 +97,14 @@ class TestSingleOperationPage : public QObject
 private:
     SiteSim m_sim;
     QString m_simProblem;
+    // The test's own view of the site, apart from the station under test: what it reads and
+    // changes there, another station could.
+    Station m_site{DeploymentConfig{}};
+
+    QVariant fetchEntity(const QString &kind, const QString &code)
+    {
+        return entityOnSite(m_site.networkClients(), kind, code);
+    }
 
     QStringList requestsMatching(const QString &part)
     {
@@ -100,9 +114,14 @@ private:
         return lines;
     }
 
-    /// Opens the page in a station window and waits until it has settled (previews fetched).
+    /// Signs the window's station in like the test's own and opens the page there; waits until it
+    /// has settled (previews fetched).
     SingleOperationPage *openPage(StationWindow &station, const QVariant &entity)
     {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, kLocation); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
         station.open(QStringLiteral("singleOperationPage"), entity);
         auto *page = station.page<SingleOperationPage>();
         const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
@@ -115,7 +134,7 @@ private Q_SLOTS:
         qApp->setStyleSheet(appStyleSheet());
         m_simProblem = m_sim.start();
         if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
+            m_simProblem = m_sim.signIn(m_site, kOperator, kLocation);
     }
 
     void init()
@@ -145,6 +164,7 @@ private Q_SLOTS:
     void qcRequestAndResultOnLeave_data();
     void qcRequestAndResultOnLeave();
     void updatedBoxComesBackFromUpdatePage();
+    void wedgeScanOpensTheScannedEntityOnTop();
     void failedPreviewFetchIsReported();
     void previewImageLoadsWithoutBlocking_data();
     void previewImageLoadsWithoutBlocking();
@@ -470,7 +490,7 @@ void TestSingleOperationPage::pagesOpenedOnTopReadTheEntityAgain()
              (QStringList{QStringLiteral("home"), QStringLiteral("singleOperationPage"), route}));
 
     // Meanwhile the box was binned; coming back shows it.
-    awaitTask(NetworkClients::productBoxesApi().updateProductBox(code, QString(), QStringLiteral("L")));
+    awaitTask(m_site.networkClients().productBoxesApi().updateProductBox(code, QString(), QStringLiteral("L")));
     m_sim.clearRequests();
     station.navigator->pop();
     QTRY_COMPARE_WITH_TIMEOUT(page->entity().productBox()->productBoxType, QStringLiteral("L"), kServerMs);
@@ -505,7 +525,7 @@ void TestSingleOperationPage::conflictRereadsAndShowsNewWorkflow()
     QVERIFY(page);
     QCOMPARE(stepStatus(page->stepButtons().at(1)), QStringLiteral("is_ready_for"));
     // Another station starts the front print while this page still shows it ready.
-    awaitTask(NetworkClients::pressSheetsApi().requestTransition(
+    awaitTask(m_site.networkClients().pressSheetsApi().requestTransition(
         Transition{QStringLiteral("10001"), WorkflowAction::printing, TransitionEvent::start, PaperSide::front}));
     m_sim.clearRequests();
 
@@ -592,6 +612,23 @@ void TestSingleOperationPage::updatedBoxComesBackFromUpdatePage()
     QTRY_COMPARE(page->entity().productBox()->quantity, 490);
 }
 
+// The operator scans the next thing without going back first: it opens over this page.
+void TestSingleOperationPage::wedgeScanOpensTheScannedEntityOnTop()
+{
+    StationWindow station({QStringLiteral("singleOperationPage"), QStringLiteral("checkBarcodeOrQrCodePage")});
+    SingleOperationPage *page = openPage(station, fetchEntity(QStringLiteral("box"), QStringLiteral("PB20001")));
+    QVERIFY(page);
+    QTest::keyClicks(page, QStringLiteral("=::=SG30003:==:"));
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->routeNames(),
+                              (QStringList{"home", "singleOperationPage", "shippingMenuPage"}), kServerMs);
+    QCOMPARE(station.opened.size(), 1);
+    QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("ShipGroup SG30003"));
+    // Back on the page the scan started from, it still shows its own box.
+    station.navigator->pop();
+    QTRY_COMPARE(station.currentPage(), static_cast<QWidget *>(page));
+    QCOMPARE(page->entity().productBox()->barcode, QStringLiteral("PB20001"));
+}
+
 void TestSingleOperationPage::failedPreviewFetchIsReported()
 {
     m_sim.request("POST", QStringLiteral("/_sim/faults"),
@@ -633,7 +670,7 @@ void TestSingleOperationPage::previewImageLoadsWithoutBlocking()
 
     QWidget window;
     window.resize(600, 300);
-    auto *preview = new PreviewImage(200, &window);
+    auto *preview = new PreviewImage(m_site.transport(), 200, &window);
     window.show();
     QSignalSpy loaded(preview, &PreviewImage::loaded);
     preview->setUrl(url);
@@ -660,9 +697,12 @@ void TestSingleOperationPage::previewImageLoadsWithoutBlocking()
 
 void TestSingleOperationPage::wrongRouteArgumentIsRefused()
 {
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             SingleOperationPage::fromRouteArgument(QVariant(QStringLiteral("PB20001"))));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SingleOperationPage::fromRouteArgument(QVariant()));
+    StationWindow station({QStringLiteral("singleOperationPage")});
+    // A bare code is no entity, and neither is nothing: the page is never built.
+    QVERIFY_THROWS_EXCEPTION(RouteArgumentError,
+                             station.navigator->push(QStringLiteral("singleOperationPage"), QStringLiteral("PB20001")));
+    QVERIFY_THROWS_EXCEPTION(RouteArgumentError, station.navigator->push(QStringLiteral("singleOperationPage")));
+    QCOMPARE(station.navigator->routeNames(), QStringList{QStringLiteral("home")});
 }
 
 QTEST_MAIN(TestSingleOperationPage)

@@ -4,7 +4,9 @@
 
 #include "core/api/quillon/product_boxes_api.h"
 #include "ui/operations/update_product_box_page.h"
+#include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
@@ -27,10 +29,8 @@ void saveScreenshot(QWidget *widget, const char *name)
         widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
-ProductBox serverBox(const QString &barcode)
-{
-    return awaitTask(NetworkClients::productBoxesApi().fetchProductBox(barcode));
-}
+const QString kOperator = QStringLiteral("operator@quillon.test");
+const QString kLocation = QStringLiteral("LV");
 
 QString text(QWidget *page, const char *name)
 {
@@ -47,6 +47,14 @@ class TestUpdateProductBoxPage : public QObject
 private:
     SiteSim m_sim;
     QString m_simProblem;
+    // The test's own view of the site, apart from the station under test.
+    Station m_site{DeploymentConfig{}};
+
+    /// The box as the site holds it now.
+    ProductBox serverBox(const QString &barcode)
+    {
+        return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
+    }
 
     QStringList patches()
     {
@@ -57,8 +65,14 @@ private:
         return lines;
     }
 
+    /// Signs the window's station in like the test's own and opens the page there with the box as
+    /// the site holds it; waits until it has settled.
     UpdateProductBoxPage *openPage(StationWindow &station, const QString &barcode)
     {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, kLocation); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
         station.open(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(serverBox(barcode)));
         auto *page = station.page<UpdateProductBoxPage>();
         const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
@@ -71,7 +85,7 @@ private Q_SLOTS:
         qApp->setStyleSheet(appStyleSheet());
         m_simProblem = m_sim.start();
         if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
+            m_simProblem = m_sim.signIn(m_site, kOperator, kLocation);
     }
 
     void init()

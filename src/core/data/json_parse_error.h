@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/station/station_exception.h"
+
 #include <QString>
 
-#include <stdexcept>
 
 /// The one failure of every record parser: a key missing or mistyped, an unknown word, a bad date-time.
 /// The text names the record and the key, e.g. `ProductBox: key "weight" missing`.
-class JsonParseError : public std::runtime_error
+class JsonParseError : public StationException
 {
 public:
     explicit JsonParseError(const QString &message);
 
-    QString message() const;
 };

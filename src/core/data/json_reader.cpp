@@ -189,7 +189,7 @@ QList<WorkflowElement> JsonReader::requiredWorkflow(const char *key) const
         try {
             workflow.append(WorkflowElement::fromJson(jsonText(element)));
         } catch (const JsonParseError &error) {
-            fail(key, QStringLiteral("holds a bad step: ") + error.message());
+            fail(key, QStringLiteral("holds a bad step: ") + error.text());
         }
     }
     return workflow;

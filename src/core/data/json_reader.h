@@ -83,7 +83,7 @@ public:
             try {
                 list.append(T::fromJson(element));
             } catch (const JsonParseError &error) {
-                fail(key, QStringLiteral("element %1: %2").arg(index).arg(error.message()));
+                fail(key, QStringLiteral("element %1: %2").arg(index).arg(error.text()));
             }
             ++index;
         }
@@ -97,7 +97,7 @@ public:
         try {
             return T::fromJson(object);
         } catch (const JsonParseError &error) {
-            fail(key, error.message());
+            fail(key, error.text());
         }
     }
 
@@ -130,7 +130,7 @@ template<class T> QList<T> listFromJson(const ordered_json &json)
         try {
             list.append(T::fromJson(element));
         } catch (const JsonParseError &error) {
-            throw JsonParseError(QStringLiteral("element %1: %2").arg(index).arg(error.message()));
+            throw JsonParseError(QStringLiteral("element %1: %2").arg(index).arg(error.text()));
         }
         ++index;
     }

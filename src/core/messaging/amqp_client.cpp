@@ -5,7 +5,6 @@
 #include "core/messaging/amqp_exception.h"
 #include "core/messaging/amqp_listener.h"
 #include "core/network/paper_trail_client.h"
-#include "core/settings/network_clients.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -18,9 +17,6 @@
 
 namespace {
 
-// Set when the station quits: pending connection attempts give up instead of holding the exit.
-std::atomic_bool s_quitting { false };
-
 // Several stations' jobs may be on their way at once; one slow broker must not queue them all.
 constexpr int kMaxParallelSends = 8;
 
@@ -31,11 +27,11 @@ struct SendOutcome {
 };
 
 SendOutcome publishOnce(const AmqpConnectionSettings &settings, const QString &exchange, const QString &routingKey,
-                        const QByteArray &body)
+                        const QByteArray &body, std::atomic_bool *quitting)
 {
     SendOutcome outcome;
     try {
-        AmqpConnection connection(settings, &s_quitting);
+        AmqpConnection connection(settings, quitting);
         outcome.opened = true;
         connection.openChannel();
         connection.declareExchange(exchange);
@@ -68,67 +64,44 @@ QString joinWords(const QStringList &words)
     return present.join(QLatin1Char('.'));
 }
 
-struct PendingDelivery {
-    quint64 generation;
-    AmqpClient::MessageHandler onMessage;
-    QByteArray body;
-    QString routingKey;
-};
-
-// Handlers may open dialogs with their own event loops; later deliveries wait their turn here.
-std::deque<PendingDelivery> &pendingDeliveries()
-{
-    static std::deque<PendingDelivery> queue;
-    return queue;
-}
-
-bool s_delivering = false;
-
 } // namespace
 
-AmqpClient::AmqpClient()
+AmqpClient::AmqpClient(const AppSettings &settings, PaperTrailClient &log, QObject *parent)
+    : QObject(parent)
+    , m_appSettings(settings)
+    , m_log(log)
 {
     m_sendPool.setMaxThreadCount(kMaxParallelSends);
     m_sendPool.setObjectName(QStringLiteral("amqp-send"));
 }
 
-AmqpClient &AmqpClient::instance()
+AmqpClient::~AmqpClient()
 {
-    // Never destroyed: broker threads may still be winding down while statics are torn down.
-    static AmqpClient *client = [] {
-        auto *created = new AmqpClient;
-        if (auto *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, created, [] { AmqpClient::shutdown(); });
-        return created;
-    }();
-    return *client;
+    shutdown();
+    // The listeners' and the pool's destructors wait for threads that did not end in time.
+    qDeleteAll(findChildren<AmqpListener *>(Qt::FindDirectChildrenOnly));
 }
 
 void AmqpClient::init(const RabbitSettings &rabbit, const QString &location)
 {
-    AmqpClient &self = instance();
-    self.m_settings = AmqpConnectionSettings::fromRabbit(rabbit);
-    self.m_exchange = rabbit.exchange;
-    self.m_location = location;
+    m_settings = AmqpConnectionSettings::fromRabbit(rabbit);
+    m_exchange = rabbit.exchange;
+    m_location = location;
 }
-
-QString AmqpClient::location() { return instance().m_location; }
-QString AmqpClient::exchange() { return instance().m_exchange; }
-AmqpConnectionSettings AmqpClient::connectionSettings() { return instance().m_settings; }
 
 QString AmqpClient::listenKey(const QString &location)
 {
     return joinWords({ QStringLiteral("tx"), location, QStringLiteral("quillon-mobile"), QStringLiteral("*") });
 }
 
-QString AmqpClient::sendKey(const QString &location, const QString &kind)
+QString AmqpClient::sendKey(const QString &location, const QString &kind) const
 {
-    return joinWords({ QStringLiteral("tx"), location, NetworkClients::appSettings().appName, kind });
+    return joinWords({ QStringLiteral("tx"), location, m_appSettings.appName, kind });
 }
 
 QString AmqpClient::refusal(const QString &location) const
 {
-    if (s_quitting)
+    if (m_quitting)
         return QStringLiteral("Cannot use the message bus: the station is shutting down");
     if (m_exchange.isEmpty())
         return QStringLiteral("Cannot use the message bus: the exchange name is empty");
@@ -150,34 +123,33 @@ void AmqpClient::closeListener()
 
 QCoro::Task<void> AmqpClient::waitMessage(QString location, MessageHandler onMessage)
 {
-    AmqpClient &self = instance();
-    self.closeListener();
-    const QString refused = self.refusal(location);
+    closeListener();
+    const QString refused = refusal(location);
     if (!refused.isEmpty())
         throw AmqpException(refused);
 
-    const quint64 generation = ++self.m_generation;
-    QPointer<AmqpListener> listener = new AmqpListener(self.m_settings, self.m_exchange, listenKey(location), &self);
-    self.m_listener = listener;
-    connect(listener, &AmqpListener::delivered, &self,
-            [generation, onMessage](const QByteArray &body, const QString &routingKey) {
-                instance().deliver(generation, onMessage, body, routingKey);
+    const quint64 generation = ++m_generation;
+    QPointer<AmqpListener> listener = new AmqpListener(m_settings, m_exchange, listenKey(location), this);
+    m_listener = listener;
+    connect(listener, &AmqpListener::delivered, this,
+            [this, generation, onMessage](const QByteArray &body, const QString &routingKey) {
+                deliver(generation, onMessage, body, routingKey);
             });
-    connect(listener, &AmqpListener::failed, &self,
-            [generation](const QString &error) { instance().onListenerFailed(generation, error); });
+    connect(listener, &AmqpListener::failed, this,
+            [this, generation](const QString &error) { onListenerFailed(generation, error); });
 
     QFuture<QString> starting = listener->start();
     const QString error = co_await starting;
     if (!error.isEmpty()) {
-        if (self.m_generation == generation) {
-            self.m_listener = nullptr;
+        if (m_generation == generation) {
+            m_listener = nullptr;
             if (listener)
                 listener->retire();
         }
         throw AmqpException(error);
     }
-    if (self.m_generation == generation)
-        self.m_listening = true;
+    if (m_generation == generation)
+        m_listening = true;
 }
 
 QCoro::Task<void> AmqpClient::waitMessageFromMobile(MessageHandler onMessage)
@@ -185,21 +157,21 @@ QCoro::Task<void> AmqpClient::waitMessageFromMobile(MessageHandler onMessage)
     return waitMessage(location(), std::move(onMessage));
 }
 
-bool AmqpClient::isListening()
+bool AmqpClient::isListening() const
 {
-    return instance().m_listening;
+    return m_listening;
 }
 
 void AmqpClient::deliver(quint64 generation, const MessageHandler &onMessage, const QByteArray &body,
                          const QString &routingKey)
 {
-    pendingDeliveries().push_back({ generation, onMessage, body, routingKey });
-    if (s_delivering)
+    m_pendingDeliveries.push_back({ generation, onMessage, body, routingKey });
+    if (m_delivering)
         return;
-    s_delivering = true;
-    while (!pendingDeliveries().empty()) {
-        const PendingDelivery delivery = std::move(pendingDeliveries().front());
-        pendingDeliveries().pop_front();
+    m_delivering = true;
+    while (!m_pendingDeliveries.empty()) {
+        const PendingDelivery delivery = std::move(m_pendingDeliveries.front());
+        m_pendingDeliveries.pop_front();
         // A replaced listener's messages still in the event queue belong to nobody.
         if (delivery.generation != m_generation || !delivery.onMessage)
             continue;
@@ -208,13 +180,13 @@ void AmqpClient::deliver(quint64 generation, const MessageHandler &onMessage, co
         try {
             json = ordered_json::parse(delivery.body.constData(), delivery.body.constData() + delivery.body.size());
         } catch (const std::exception &e) {
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Dropped the message on %1: its body is not JSON (%2)")
                     .arg(delivery.routingKey, QString::fromUtf8(e.what())));
             continue;
         }
         if (!json.is_object()) {
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Dropped the message on %1: its body is not a JSON object").arg(delivery.routingKey));
             continue;
         }
@@ -222,14 +194,14 @@ void AmqpClient::deliver(quint64 generation, const MessageHandler &onMessage, co
         try {
             delivery.onMessage(json, delivery.routingKey);
         } catch (const std::exception &e) {
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Cannot handle the message on %1: %2").arg(delivery.routingKey, QString::fromUtf8(e.what())));
         } catch (...) {
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Cannot handle the message on %1").arg(delivery.routingKey));
         }
     }
-    s_delivering = false;
+    m_delivering = false;
 }
 
 void AmqpClient::onListenerFailed(quint64 generation, const QString &error)
@@ -240,38 +212,38 @@ void AmqpClient::onListenerFailed(quint64 generation, const QString &error)
     if (m_listener)
         m_listener->retire();
     m_listener = nullptr;
-    PaperTrailClient::sendWarningMessageToPaperTrail(error);
+    m_log.sendWarningMessageToPaperTrail(error);
     emit listenerStopped(error);
 }
 
 QCoro::Task<bool> AmqpClient::sendMessage(QString message, QString kind, QString location)
 {
-    AmqpClient &self = instance();
-    QString refused = self.refusal(location);
+    QString refused = refusal(location);
     if (refused.isEmpty() && (kind.isEmpty() || !isRoutingWord(kind)))
         refused = QStringLiteral("Cannot use the message kind \"%1\" in a routing key").arg(kind);
     if (!refused.isEmpty()) {
-        PaperTrailClient::sendInfoMessageToPaperTrail(refused);
+        m_log.sendInfoMessageToPaperTrail(refused);
         throw AmqpException(refused);
     }
 
     const QString routingKey = sendKey(location, kind);
-    const AmqpConnectionSettings settings = self.m_settings;
-    const QString exchange = self.m_exchange;
+    const AmqpConnectionSettings settings = m_settings;
+    const QString exchange = m_exchange;
     const QByteArray body = message.toUtf8();
+    std::atomic_bool *quitting = &m_quitting;
     // Named, not a temporary inside the co_await: GCC 12 mishandles temporaries there.
-    QFuture<SendOutcome> publishing = QtConcurrent::run(&self.m_sendPool, [settings, exchange, routingKey, body] {
-        return publishOnce(settings, exchange, routingKey, body);
+    QFuture<SendOutcome> publishing = QtConcurrent::run(&m_sendPool, [settings, exchange, routingKey, body, quitting] {
+        return publishOnce(settings, exchange, routingKey, body, quitting);
     });
     const SendOutcome outcome = co_await publishing;
 
     if (outcome.declared)
-        PaperTrailClient::sendInfoMessageToPaperTrail(routingKey + QLatin1Char(' ') + message);
+        m_log.sendInfoMessageToPaperTrail(routingKey + QLatin1Char(' ') + message);
     if (!outcome.error.isEmpty()) {
         // Errors the open connection reported are client errors; every failure is also the send's.
         if (outcome.opened)
-            PaperTrailClient::sendWarningMessageToPaperTrail(outcome.error);
-        PaperTrailClient::sendInfoMessageToPaperTrail(outcome.error);
+            m_log.sendWarningMessageToPaperTrail(outcome.error);
+        m_log.sendInfoMessageToPaperTrail(outcome.error);
         throw AmqpException(outcome.error);
     }
     co_return true;
@@ -316,14 +288,13 @@ QCoro::Task<bool> AmqpClient::sendMessageWithTagsSheet(QString printerName, QStr
 
 void AmqpClient::shutdown(int waitMs)
 {
-    AmqpClient &self = instance();
-    s_quitting = true;
+    m_quitting = true;
     const QDeadlineTimer deadline(waitMs);
-    QList<AmqpListener *> listeners = self.findChildren<AmqpListener *>(Qt::FindDirectChildrenOnly);
-    self.closeListener();
+    QList<AmqpListener *> listeners = findChildren<AmqpListener *>(Qt::FindDirectChildrenOnly);
+    closeListener();
     for (AmqpListener *listener : listeners)
         listener->stop();
     for (AmqpListener *listener : listeners)
         listener->wait(int(qMax<qint64>(0, deadline.remainingTime())));
-    self.m_sendPool.waitForDone(int(qMax<qint64>(0, deadline.remainingTime())));
+    m_sendPool.waitForDone(int(qMax<qint64>(0, deadline.remainingTime())));
 }

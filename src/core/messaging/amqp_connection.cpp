@@ -77,7 +77,7 @@ AmqpConnection::AmqpConnection(const AmqpConnectionSettings &settings, const std
             throw;
         } catch (const AmqpException &e) {
             discard();
-            lastError = e.message();
+            lastError = e.text();
         }
         if (attempt == attempts)
             break;
@@ -306,7 +306,7 @@ void AmqpConnection::close()
         try {
             check(amqp_channel_close(m_state, kChannel, AMQP_REPLY_SUCCESS), QStringLiteral("Cannot close the AMQP channel"));
         } catch (const AmqpException &e) {
-            error = e.message();
+            error = e.text();
         }
         m_channelOpen = false;
     }

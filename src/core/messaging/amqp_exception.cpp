@@ -1,11 +1,7 @@
 #include "core/messaging/amqp_exception.h"
 
 AmqpException::AmqpException(const QString &message)
-    : std::runtime_error(message.toStdString())
+    : StationException(message)
 {
 }
 
-QString AmqpException::message() const
-{
-    return QString::fromUtf8(what());
-}

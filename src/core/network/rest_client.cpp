@@ -42,6 +42,12 @@ std::chrono::milliseconds retryDelay(int n)
 
 } // namespace
 
+RestClient::RestClient(QNetworkAccessManager &transport, PaperTrailClient &log)
+    : m_transport(transport)
+    , m_log(log)
+{
+}
+
 void RestClient::init(const QString &clientName, const QString &accessToken, const QString &user)
 {
     m_clientName = clientName;
@@ -49,15 +55,9 @@ void RestClient::init(const QString &clientName, const QString &accessToken, con
     m_user = user;
 }
 
-QNetworkAccessManager &RestClient::transport()
+void RestClient::configureTransport(QNetworkAccessManager &transport)
 {
-    // Deliberately never destroyed: replies may still be finishing while the program shuts down.
-    static auto *manager = [] {
-        auto *m = new QNetworkAccessManager;
-        m->setTransferTimeout(kInactivityTimeoutMs);
-        return m;
-    }();
-    return *manager;
+    transport.setTransferTimeout(kInactivityTimeoutMs);
 }
 
 QString RestClient::loggedBody(const QByteArray &body)
@@ -84,20 +84,20 @@ QString RestClient::loggedBody(const QByteArray &body)
 
 QCoro::Task<HttpResponse> RestClient::get(QUrl url, HttpHeaders headers)
 {
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("GET ") + urlForLog(url));
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("GET ") + urlForLog(url));
     co_return co_await send("GET", std::move(url), {}, std::move(headers));
 }
 
 QCoro::Task<HttpResponse> RestClient::post(QUrl url, QByteArray body, HttpHeaders headers)
 {
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("POST ") + urlForLog(url)
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("POST ") + urlForLog(url)
                                                   + QStringLiteral(" body: ") + loggedBody(body));
     co_return co_await send("POST", std::move(url), std::move(body), std::move(headers));
 }
 
 QCoro::Task<HttpResponse> RestClient::patch(QUrl url, QByteArray body, HttpHeaders headers)
 {
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("PATCH ") + urlForLog(url)
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("PATCH ") + urlForLog(url)
                                                   + QStringLiteral(" body: ") + loggedBody(body));
     co_return co_await send("PATCH", std::move(url), std::move(body), std::move(headers));
 }
@@ -114,18 +114,18 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
     for (int attempt = 0;; ++attempt) {
         ReplyPtr reply;
         if (method == "GET")
-            reply.reset(transport().get(request));
+            reply.reset(m_transport.get(request));
         else if (method == "POST")
-            reply.reset(transport().post(request, body));
+            reply.reset(m_transport.post(request, body));
         else
-            reply.reset(transport().sendCustomRequest(request, method, body));
+            reply.reset(m_transport.sendCustomRequest(request, method, body));
 
         co_await reply.get();
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             const QString error = reply->errorString();
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Error occurred: ") + error + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
                 + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
             throw TransportException(error, reply->error());
@@ -142,7 +142,7 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
         }
 
         // Plain concatenation: URLs and reason phrases may hold "%2F"-like text that arg() would consume.
-        PaperTrailClient::sendInfoMessageToPaperTrail(
+        m_log.sendInfoMessageToPaperTrail(
             QStringLiteral("Finished: ") + QString::number(response.statusCode) + QLatin1Char(' ')
             + response.reasonPhrase + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
             + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));

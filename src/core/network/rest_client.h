@@ -6,15 +6,21 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+class PaperTrailClient;
 class QNetworkAccessManager;
 
-/// The identity one service account sends requests with, plus the process-wide request operations.
+/// The identity one service account sends requests with, and the requests sent with it.
 /// Every request writes one log line before it and one after its outcome; a 503 is retried twice
 /// (after 500 ms, then 750 ms) and only the last answer is returned. Transport failures are logged
 /// and re-thrown unchanged as TransportException; HTTP statuses are never turned into exceptions here.
 class RestClient
 {
 public:
+    /// Requests go out on `transport` and are logged to `log`; both outlive the client.
+    RestClient(QNetworkAccessManager &transport, PaperTrailClient &log);
+    RestClient(const RestClient &) = delete;
+    RestClient &operator=(const RestClient &) = delete;
+
     void init(const QString &clientName, const QString &accessToken, const QString &user);
 
     QString accessToken() const { return m_accessToken; }
@@ -24,20 +30,22 @@ public:
     QString clientName() const { return m_clientName; }
     QString user() const { return m_user; }
 
-    static QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
-    static QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
-    static QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers);
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
+    QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers);
 
-    /// The one transport shared by every client, created on first use and kept for the whole run.
-    static QNetworkAccessManager &transport();
+    /// The transport the station's requests share, with its inactivity time-out set.
+    static void configureTransport(QNetworkAccessManager &transport);
 
     /// The body as it is written to the log: values of "client_secret" and "password" in a form body
     /// are replaced so that no secret reaches the remote log.
     static QString loggedBody(const QByteArray &body);
 
 private:
-    static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers);
+    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers);
 
+    QNetworkAccessManager &m_transport;
+    PaperTrailClient &m_log;
     QString m_accessToken;
     QString m_clientName;
     QString m_user;

@@ -1,12 +1,8 @@
 #include "core/platform/file_system_exception.h"
 
 FileSystemException::FileSystemException(const QString &text, const QString &path)
-    : std::runtime_error(text.toStdString())
+    : StationException(text)
     , m_path(path)
 {
 }
 
-QString FileSystemException::text() const
-{
-    return QString::fromStdString(what());
-}

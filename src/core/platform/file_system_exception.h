@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/station/station_exception.h"
+
 #include <QString>
-#include <stdexcept>
 
 /// A folder or file the station needs could not be created, read or written.
-class FileSystemException : public std::runtime_error
+class FileSystemException : public StationException
 {
 public:
     FileSystemException(const QString &text, const QString &path);
 
-    QString text() const;
     QString path() const { return m_path; }
 
 private:

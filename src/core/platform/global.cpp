@@ -25,21 +25,19 @@ QString decimal(double value)
 
 } // namespace
 
-// Asked of Platform on every call rather than cached: the machine never changes during a run, and
-// tests that pose as another platform must see their answer.
-QString Global::platform()
+QString Global::platform(const Platform &platform)
 {
-    return Platform::current().isWindows() ? QStringLiteral("windows") : QStringLiteral("linux");
+    return platform.isWindows() ? QStringLiteral("windows") : QStringLiteral("linux");
 }
 
-QString Global::appsFolderOnS3()
+QString Global::appsFolderOnS3(const Platform &platform)
 {
-    return platform() + QLatin1String("/apps");
+    return Global::platform(platform) + QLatin1String("/apps");
 }
 
-QString Global::utilsFolderOnS3()
+QString Global::utilsFolderOnS3(const Platform &platform)
 {
-    return platform() + QLatin1String("/utils");
+    return Global::platform(platform) + QLatin1String("/utils");
 }
 
 QString Global::uvFilesKey(double width, double height)

@@ -2,17 +2,19 @@
 
 #include <QString>
 
-/// What the station knows about the machine it runs on: its platform name, the program-store
-/// folders that belong to it, and the UV-file folder remembered per substrate size.
+class Platform;
+
+/// Platform names and remembered settings (not global state): the program-store folders of a
+/// platform, and the UV-file folder remembered per substrate size in the machine's key-value store.
 class Global
 {
 public:
     /// "windows" on Windows, "linux" on every other platform.
-    static QString platform();
+    static QString platform(const Platform &platform);
     /// platform + "/apps": the station applications in the program store.
-    static QString appsFolderOnS3();
+    static QString appsFolderOnS3(const Platform &platform);
     /// platform + "/utils": the utility programs in the program store.
-    static QString utilsFolderOnS3();
+    static QString utilsFolderOnS3(const Platform &platform);
 
     /// The remembered UV-file folder for a substrate size, "" when none is remembered.
     static QString getUvFilesPath(double width, double height);

@@ -42,9 +42,9 @@ QString walk(const QString &folder, const QString &ending, QSet<QString> &visite
 
 } // namespace
 
-QChar Helper::separator()
+QChar Helper::separator(const Platform &platform)
 {
-    return Platform::current().isWindows() ? QLatin1Char('\\') : QLatin1Char('/');
+    return platform.isWindows() ? QLatin1Char('\\') : QLatin1Char('/');
 }
 
 QString Helper::joinPath(const QStringList &parts, QChar separator)
@@ -60,9 +60,8 @@ QString Helper::joinPath(const QStringList &parts, QChar separator)
     return joined;
 }
 
-QString Helper::programsPath(const QString &programName)
+QString Helper::programsPath(const Platform &platform, const QString &programName)
 {
-    const Platform &platform = Platform::current();
     QString base;
     if (platform.isWindows()) {
         base = platform.environmentVariable(QStringLiteral("PROGRAMFILES(X86)"));
@@ -73,7 +72,7 @@ QString Helper::programsPath(const QString &programName)
         if (base.isEmpty())
             base = QDir::homePath();
     }
-    return joinPath({base, kStationsFolder, programName}, separator());
+    return joinPath({base, kStationsFolder, programName}, separator(platform));
 }
 
 QString Helper::findFileEndsWith(const QString &folder, const QString &ending)

@@ -3,14 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-/// Where station programs live on this machine, and finding files inside a program's folder.
+class Platform;
+
+/// Path helpers (no state): where station programs live on a platform, and finding files inside a
+/// program's folder.
 class Helper
 {
 public:
     /// The folder a station program is installed in: <program folder>/quillon-stations/<name>.
     /// Windows: the 32-bit program-files folder ("PROGRAMFILES(X86)", "C:\Program Files (x86)" when
     /// unset); elsewhere the home folder ("HOME", the user's home folder when unset).
-    static QString programsPath(const QString &programName);
+    static QString programsPath(const Platform &platform, const QString &programName);
 
     /// The first regular file below `folder` (links followed, file-system order) whose full path
     /// ends with `ending`, exactly and case-sensitively; "" when none. Creates `folder` when it is
@@ -22,5 +25,5 @@ public:
     /// Joins parts with exactly one separator between them; the parts themselves stay as they are.
     static QString joinPath(const QStringList &parts, QChar separator);
     /// The separator of the platform the station runs on ("\" on Windows, "/" elsewhere).
-    static QChar separator();
+    static QChar separator(const Platform &platform);
 };

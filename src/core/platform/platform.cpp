@@ -4,13 +4,6 @@
 #include <QDir>
 #include <QNetworkInterface>
 
-namespace {
-std::unique_ptr<Platform> &slot()
-{
-    static std::unique_ptr<Platform> p;
-    return p;
-}
-} // namespace
 
 Platform::Os Platform::os() const
 {
@@ -66,13 +59,3 @@ QString Platform::tempPath() const
     return QDir::tempPath();
 }
 
-Platform &Platform::current()
-{
-    static Platform real;
-    return slot() ? *slot() : real;
-}
-
-void Platform::setCurrent(std::unique_ptr<Platform> platform)
-{
-    slot() = std::move(platform);
-}

@@ -5,7 +5,8 @@
 #include <QString>
 #include <memory>
 
-/// What the station asks of the machine it runs on. Tests install their own to pose as another OS.
+/// What the station asks of the machine it runs on. Tests hand the station their own to pose as
+/// another OS.
 class Platform
 {
 public:
@@ -26,8 +27,4 @@ public:
 
     bool isWindows() const { return os() == Os::Windows; }
     bool isMobile() const { return os() == Os::Android || os() == Os::Ios; }
-
-    static Platform &current();
-    /// Replaces the process-wide platform (tests); nullptr restores the real one.
-    static void setCurrent(std::unique_ptr<Platform> platform);
 };

@@ -3,6 +3,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
 #include "core/printing/print_job_exception.h"
+#include "core/station/error_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,16 @@ namespace {
 // Only the start is bounded; the job itself may take as long as the print system needs.
 constexpr std::chrono::seconds kStartTimeout(30);
 
-QString nativePath(const QString &path)
+// The job path travels on the command line, so it takes the separators of the platform we pose
+// as, not only of the one we were built for.
+QString nativePathOn(const QString &path, bool windows)
 {
-    // The job path travels on the command line, so it takes the separators of the platform we
-    // pose as, not only of the one we were built for.
-    if (Platform::current().isWindows())
-        return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return path;
+    return windows ? QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')) : path;
 }
 
-void writeJobFile(const QString &path, const QByteArray &data)
+void writeJobFile(const QString &path, const QByteArray &data, bool windows)
 {
+    const auto nativePath = [windows](const QString &p) { return nativePathOn(p, windows); };
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw PrintJobException(QStringLiteral("Cannot create the folder %1").arg(nativePath(info.absolutePath())));
@@ -42,20 +42,18 @@ void writeJobFile(const QString &path, const QByteArray &data)
         throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
 }
 
-QString errorText(const std::exception_ptr &error)
+} // namespace
+
+LprService::LprService(const Platform &platform, PaperTrailClient &log)
+    : m_platform(platform)
+    , m_log(log)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PrintJobException &e) {
-        return e.text();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
-} // namespace
+QString LprService::nativePath(const QString &path) const
+{
+    return nativePathOn(path, m_platform.isWindows());
+}
 
 QString LprService::fileSafePrinterName(const QString &printer)
 {
@@ -68,10 +66,10 @@ QString LprService::fileSafePrinterName(const QString &printer)
     return safe;
 }
 
-QString LprService::jobFilePath(const QString &printer, qint64 microsSinceEpoch)
+QString LprService::jobFilePath(const QString &printer, qint64 microsSinceEpoch) const
 {
     // The "_<micros>" tail means the name is never "." or "..", whatever the printer is called.
-    return Platform::current().tempPath() + QStringLiteral("/lpr/") + fileSafePrinterName(printer)
+    return m_platform.tempPath() + QStringLiteral("/lpr/") + fileSafePrinterName(printer)
         + QLatin1Char('_') + QString::number(microsSinceEpoch);
 }
 
@@ -89,15 +87,14 @@ QString LprService::lpdServerAddress(const QList<QList<QHostAddress>> &interface
     return QString();
 }
 
-QStringList LprService::lprArguments(const QString &printer, const QString &jobFile)
+QStringList LprService::lprArguments(const QString &printer, const QString &jobFile) const
 {
     QStringList arguments;
     if (!printer.isEmpty())
         arguments << QStringLiteral("-P") << printer;
-    const Platform &platform = Platform::current();
-    if (platform.isWindows()) {
+    if (m_platform.isWindows()) {
         // Windows' lpr speaks LPD to the station's own print service.
-        arguments << QStringLiteral("-S") << lpdServerAddress(platform.interfaceAddresses());
+        arguments << QStringLiteral("-S") << lpdServerAddress(m_platform.interfaceAddresses());
     } else {
         arguments << QStringLiteral("-o") << QStringLiteral("raw");
     }
@@ -113,11 +110,11 @@ QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
         const QString jobFile = jobFilePath(printer, micros);
-        writeJobFile(jobFile, data);
+        writeJobFile(jobFile, data, m_platform.isWindows());
 
         const QStringList arguments = lprArguments(printer, jobFile);
         const QString program = QStringLiteral("lpr");
-        PaperTrailClient::sendInfoMessageToPaperTrail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+        m_log.sendInfoMessageToPaperTrail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 
         QProcess process;
         process.setProgram(program);
@@ -131,7 +128,7 @@ QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
             started = co_await qCoro(process).waitForStarted(kStartTimeout);
         if (!started) {
             const QString text = QStringLiteral("Cannot start lpr: %1").arg(process.errorString());
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Cannot print on printer %1: %2").arg(printer, text));
             throw PrintJobException(text);
         }
@@ -142,16 +139,16 @@ QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
-            PaperTrailClient::sendInfoMessageToPaperTrail(
+            m_log.sendInfoMessageToPaperTrail(
                 QStringLiteral("File %1 sent to printer %2: %3").arg(nativePath(jobFile), printer, output));
             co_return true;
         }
-        PaperTrailClient::sendWarningMessageToPaperTrail(
+        m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("Cannot print on printer %1: %2 %3").arg(printer, output, errors));
         co_return false;
     } catch (...) {
         failure = std::current_exception();
     }
-    PaperTrailClient::sendInfoMessageToPaperTrail(errorText(failure));
+    m_log.sendInfoMessageToPaperTrail(errorText(failure));
     std::rethrow_exception(failure);
 }

@@ -1,11 +1,7 @@
 #include "core/printing/print_job_exception.h"
 
 PrintJobException::PrintJobException(const QString &text)
-    : std::runtime_error(text.toStdString())
+    : StationException(text)
 {
 }
 
-QString PrintJobException::text() const
-{
-    return QString::fromStdString(what());
-}

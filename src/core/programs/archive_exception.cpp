@@ -1,11 +1,7 @@
 #include "core/programs/archive_exception.h"
 
 ArchiveException::ArchiveException(const QString &text)
-    : std::runtime_error(text.toStdString())
+    : StationException(text)
 {
 }
 
-QString ArchiveException::text() const
-{
-    return QString::fromStdString(what());
-}

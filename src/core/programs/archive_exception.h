@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/station/station_exception.h"
+
 #include <QString>
-#include <stdexcept>
 
 /// A downloaded program archive could not be read.
-class ArchiveException : public std::runtime_error
+class ArchiveException : public StationException
 {
 public:
     explicit ArchiveException(const QString &text);
 
-    QString text() const;
 };

@@ -2,11 +2,13 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/file_system_exception.h"
+#include "core/platform/global.h"
+#include "core/station/error_text.h"
 #include "core/platform/helper.h"
 #include "core/platform/platform.h"
 #include "core/programs/process_runner.h"
 #include "core/programs/zip_unpacker.h"
-#include "core/settings/network_clients.h"
+#include "core/settings/app_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,23 +35,6 @@ bool isPlainPathPart(const QString &part)
            && !part.contains(QLatin1Char('\\')) && !part.contains(QLatin1Char(':'));
 }
 
-AppInfo describe(const S3Object &object)
-{
-    const QChar separator = Helper::separator();
-    AppInfo app;
-    app.key = object.key;
-    app.name = object.key.section(QLatin1Char('/'), 2, 2);
-    app.lastModified = object.lastModified;
-    app.downloadPath = Helper::joinPath({Platform::current().tempPath(), kStationsFolder, object.key}, separator);
-    app.installPath = Helper::programsPath(app.name);
-    app.executablePath = Helper::findExecutableFile(app.installPath);
-    const QFileInfo executable(app.executablePath);
-    app.isInstalled = !app.executablePath.isEmpty() && executable.exists();
-    app.hasUpdate = app.isInstalled && executable.lastModified() < app.lastModified;
-    app.settingsPath = Helper::findFileEndsWith(app.installPath, kSettingsFile);
-    return app;
-}
-
 void writeDownload(const QString &path, const QByteArray &body, bool executable)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -65,7 +50,7 @@ void writeDownload(const QString &path, const QByteArray &body, bool executable)
 
 // What a failed program said: its error output, or its normal output when it wrote no error.
 // Trimmed, since output nearly always ends with a line break that would dangle in a message.
-QString errorText(const ProcessResult &result)
+QString outputText(const ProcessResult &result)
 {
     const QString error = result.standardError.trimmed();
     return error.isEmpty() ? result.standardOutput.trimmed() : error;
@@ -73,18 +58,42 @@ QString errorText(const ProcessResult &result)
 
 } // namespace
 
+AwsS3Utils::AwsS3Utils(const AppSettings &settings, const Platform &platform, QNetworkAccessManager &transport,
+                       PaperTrailClient &log)
+    : m_settings(settings)
+    , m_platform(platform)
+    , m_transport(transport)
+    , m_log(log)
+{
+}
+
+AppInfo AwsS3Utils::describe(const S3Object &object) const
+{
+    const QChar separator = Helper::separator(m_platform);
+    AppInfo app;
+    app.key = object.key;
+    app.name = object.key.section(QLatin1Char('/'), 2, 2);
+    app.lastModified = object.lastModified;
+    app.downloadPath = Helper::joinPath({m_platform.tempPath(), kStationsFolder, object.key}, separator);
+    app.installPath = Helper::programsPath(m_platform, app.name);
+    app.executablePath = Helper::findExecutableFile(app.installPath);
+    const QFileInfo executable(app.executablePath);
+    app.isInstalled = !app.executablePath.isEmpty() && executable.exists();
+    app.hasUpdate = app.isInstalled && executable.lastModified() < app.lastModified;
+    app.settingsPath = Helper::findFileEndsWith(app.installPath, kSettingsFile);
+    return app;
+}
+
 std::shared_ptr<S3Client> AwsS3Utils::client()
 {
     // Made again when sign-in changes the store settings: a client made before sign-in filled them
     // would otherwise keep failing for the whole run.
-    static std::shared_ptr<S3Client> current;
-    const AwsS3Settings &settings = NetworkClients::appSettings().awsS3;
-    if (!current || !sameSettings(current->settings(), settings))
-        current = std::make_shared<S3Client>(settings);
-    return current;
+    if (!m_client || !sameSettings(m_client->settings(), m_settings.awsS3))
+        m_client = std::make_shared<S3Client>(m_settings.awsS3, m_transport, m_log);
+    return m_client;
 }
 
-QList<AppInfo> AwsS3Utils::appsFromListing(const QList<S3Object> &objects)
+QList<AppInfo> AwsS3Utils::appsFromListing(const QList<S3Object> &objects) const
 {
     // Which file of a program folder counts: the newest object wins. The store is how programs
     // are updated, so the file uploaded last is the one to compare, offer and install.
@@ -115,6 +124,24 @@ QCoro::Task<QList<AppInfo>> AwsS3Utils::fetchAppsFromS3(QString folder)
     co_return appsFromListing(objects);
 }
 
+QCoro::Task<AwsS3Utils::StoreLists> AwsS3Utils::fetchStoreLists()
+{
+    StoreLists lists;
+    const QString applications = Global::appsFolderOnS3(m_platform);
+    const QString utilities = Global::utilsFolderOnS3(m_platform);
+    try {
+        lists.applications = co_await fetchAppsFromS3(applications);
+    } catch (...) {
+        lists.failures.append(errorText(std::current_exception()));
+    }
+    try {
+        lists.utilities = co_await fetchAppsFromS3(utilities);
+    } catch (...) {
+        lists.failures.append(errorText(std::current_exception()));
+    }
+    co_return lists;
+}
+
 QStringList AwsS3Utils::installerArguments(const AppInfo &app)
 {
     if (app.name.toLower() == QLatin1String("anydesk"))
@@ -131,16 +158,16 @@ QCoro::Task<> AwsS3Utils::install(QString program, QStringList arguments, QStrin
         if (result.succeeded()) {
             // Output ends with a line break almost always; the log line should not.
             const QString output = result.standardOutput.trimmed();
-            PaperTrailClient::sendInfoMessageToPaperTrail(
+            m_log.sendInfoMessageToPaperTrail(
                 output.isEmpty() ? downloadedFile + QLatin1String(" installed")
                                  : downloadedFile + QLatin1String(" installed: ") + output);
         } else {
-            const QString detail = errorText(result);
-            PaperTrailClient::sendWarningMessageToPaperTrail(QLatin1String("Failed to install ") + downloadedFile
+            const QString detail = outputText(result);
+            m_log.sendWarningMessageToPaperTrail(QLatin1String("Failed to install ") + downloadedFile
                                                              + QLatin1String(": ") + detail);
         }
     } catch (const std::exception &failure) {
-        PaperTrailClient::sendWarningMessageToPaperTrail(QString::fromLocal8Bit(failure.what()));
+        m_log.sendWarningMessageToPaperTrail(QString::fromLocal8Bit(failure.what()));
     }
 }
 
@@ -155,7 +182,7 @@ QCoro::Task<bool> AwsS3Utils::loadAndInstallProgram(AppInfo app, S3Client::Progr
     if (app.downloadPath.endsWith(QLatin1String(".zip"))) {
         const ZipUnpacker::Result unpacked = ZipUnpacker::unpack(body, app.installPath);
         for (const QString &entry : unpacked.skipped)
-            PaperTrailClient::sendWarningMessageToPaperTrail(
+            m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Not unpacked from %1: %2 would land outside %3").arg(app.key, entry, app.installPath));
     } else if (isInstaller) {
         // Started, not awaited: the installer runs on and reports its outcome to the log only.
@@ -173,7 +200,7 @@ QCoro::Task<bool> AwsS3Utils::runProgram(AppInfo app, QStringList arguments, boo
     if (result.succeeded())
         co_return true;
     if (!silent && showWarning) {
-        QString detail = errorText(result);
+        QString detail = outputText(result);
         if (detail.isEmpty() && result.exitStatus == QProcess::CrashExit)
             detail = QStringLiteral("crashed");
         showWarning(app.executablePath + QLatin1Char(' ') + detail);

@@ -1,11 +1,7 @@
 #include "core/programs/process_exception.h"
 
 ProcessException::ProcessException(const QString &text)
-    : std::runtime_error(text.toStdString())
+    : StationException(text)
 {
 }
 
-QString ProcessException::text() const
-{
-    return QString::fromStdString(what());
-}

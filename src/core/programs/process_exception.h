@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/station/station_exception.h"
+
 #include <QString>
-#include <stdexcept>
 
 /// A program could not be started (missing, not executable, no rights).
-class ProcessException : public std::runtime_error
+class ProcessException : public StationException
 {
 public:
     explicit ProcessException(const QString &text);
 
-    QString text() const;
 };

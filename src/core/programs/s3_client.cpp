@@ -1,7 +1,6 @@
 #include "core/programs/s3_client.h"
 
 #include "core/network/paper_trail_client.h"
-#include "core/network/rest_client.h"
 #include "core/network/transport_exception.h"
 #include "core/programs/s3_exception.h"
 
@@ -52,8 +51,10 @@ int statusOf(const QNetworkReply &reply)
 
 } // namespace
 
-S3Client::S3Client(const AwsS3Settings &settings)
+S3Client::S3Client(const AwsS3Settings &settings, QNetworkAccessManager &transport, PaperTrailClient &log)
     : m_settings(settings)
+    , m_transport(transport)
+    , m_log(log)
     , m_endpoint(endpointOf(settings.host))
     , m_signer(settings.accessKey, settings.secretKey, settings.region)
 {
@@ -107,18 +108,18 @@ QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
     const QByteArray query = "list-type=2&prefix=" + SigV4Signer::uriEncode(prefix.toUtf8(), false);
     QNetworkRequest request = signedRequest(objectPath({}), query, {}, QDateTime::currentDateTimeUtc());
     const QString shown = request.url().toString();
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1").arg(shown));
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1").arg(shown));
 
-    ReplyPtr reply(RestClient::transport().get(request));
+    ReplyPtr reply(m_transport.get(request));
     co_await reply.get();
     const int status = statusOf(*reply);
     if (status == 0) {
-        PaperTrailClient::sendWarningMessageToPaperTrail(
+        m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
         throw TransportException(reply->errorString(), reply->error());
     }
     const QByteArray body = reply->readAll();
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown).arg(status));
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown).arg(status));
     if (status != 200)
         throw errorFor(QStringLiteral("list the programs in %1").arg(prefix), status, body);
     co_return parseListing(body);
@@ -129,20 +130,20 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     QNetworkRequest request = signedRequest(objectPath(key), {}, {{"x-amz-checksum-mode", "ENABLED"}},
                                             QDateTime::currentDateTimeUtc());
     const QString shown = request.url().toString();
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1").arg(shown));
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1").arg(shown));
 
-    ReplyPtr reply(RestClient::transport().get(request));
+    ReplyPtr reply(m_transport.get(request));
     if (progress)
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), progress);
     co_await reply.get();
     const int status = statusOf(*reply);
     if (status == 0) {
-        PaperTrailClient::sendWarningMessageToPaperTrail(
+        m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
         throw TransportException(reply->errorString(), reply->error());
     }
     const QByteArray body = reply->readAll();
-    PaperTrailClient::sendInfoMessageToPaperTrail(
+    m_log.sendInfoMessageToPaperTrail(
         QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown).arg(status).arg(body.size()));
     if (status != 200)
         throw errorFor(QStringLiteral("download %1").arg(key), status, body);
@@ -155,7 +156,7 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     const auto expected = QByteArray::fromBase64Encoding(announced, QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray actual = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
     if (!expected || *expected != actual) {
-        PaperTrailClient::sendWarningMessageToPaperTrail(
+        m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1: SHA-256 %2 does not match the store's checksum %3")
                 .arg(shown, QString::fromLatin1(actual.toBase64()), QString::fromLatin1(announced)));
         throw S3Exception(QStringLiteral("Cannot install %1: the downloaded file does not match the store's "

@@ -13,6 +13,9 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+class PaperTrailClient;
+class QNetworkAccessManager;
+
 /// The program store: ListObjectsV2 and GetObject on one path-style bucket, signed with SigV4.
 class S3Client
 {
@@ -22,7 +25,8 @@ public:
 
     /// `settings.host` is the endpoint URL ("https://s3.us-west-1.amazonaws.com"; a bare host
     /// name means https). Throws S3Exception when the endpoint, bucket or keys are missing.
-    explicit S3Client(const AwsS3Settings &settings);
+    /// Requests go out on `transport` and are logged to `log`; both outlive the client.
+    S3Client(const AwsS3Settings &settings, QNetworkAccessManager &transport, PaperTrailClient &log);
 
     const AwsS3Settings &settings() const { return m_settings; }
 
@@ -45,6 +49,8 @@ public:
 
 private:
     AwsS3Settings m_settings;
+    QNetworkAccessManager &m_transport;
+    PaperTrailClient &m_log;
     QUrl m_endpoint;
     QByteArray m_hostHeader;
     SigV4Signer m_signer;

@@ -110,17 +110,8 @@ DeploymentConfig parse(const ordered_json &root)
     c.paperTrailPort = static_cast<quint16>(port(log, "port", "paperTrail."));
 
     c.companionAppStoreUrl = text(object(root, "companionApp"), "storeUrl", "companionApp.");
+    c.error.clear();
     return c;
-}
-
-DeploymentConfig &currentSlot()
-{
-    static DeploymentConfig config = [] {
-        DeploymentConfig c;
-        c.error = QStringLiteral("The deployment configuration has not been loaded.");
-        return c;
-    }();
-    return config;
 }
 
 } // namespace
@@ -171,6 +162,3 @@ DeploymentConfig DeploymentConfig::load()
     return missing;
 }
 
-const DeploymentConfig &DeploymentConfig::current() { return currentSlot(); }
-
-void DeploymentConfig::setCurrent(const DeploymentConfig &config) { currentSlot() = config; }

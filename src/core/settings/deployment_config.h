@@ -26,13 +26,10 @@ struct DeploymentConfig {
 
     /// Where the file was looked for / found, and why it could not be used ("" when it loaded).
     QString path;
-    QString error;
+    QString error = QStringLiteral("The deployment configuration has not been loaded.");
     bool isLoaded() const { return error.isEmpty(); }
 
     /// Reads the file named by QUILLON_STATION_CONFIG, else the user config location, else beside the program.
     static DeploymentConfig load();
     static DeploymentConfig loadFile(const QString &path);
-    /// The configuration loaded at start-up (empty with an error until `setCurrent`).
-    static const DeploymentConfig &current();
-    static void setCurrent(const DeploymentConfig &config);
 };

@@ -31,8 +31,22 @@ namespace {
 const QStringList kSites{QStringLiteral("LV"), QStringLiteral("KY"), QStringLiteral("KY2"),
                          QStringLiteral("QTX"), QStringLiteral("DE"), QStringLiteral("TRNW")};
 
+} // namespace
+
 // REST clients first: every API object is bound to one of them at creation.
-struct Registry {
+struct NetworkClients::Registry {
+    Registry(QNetworkAccessManager &transport, PaperTrailClient &log)
+        : quillonRestClient(transport, log)
+        , wexleyRestClient(transport, log)
+        , varrickRestClient(transport, log)
+        , kelvaneRestClient(transport, log)
+        , dravoRestClient(transport, log)
+        , hobbinRestClient(transport, log)
+        , sablewayRestClient(transport, log)
+        , microsoftGraphRestClient(transport, log)
+    {
+    }
+
     RestClient quillonRestClient;
     RestClient wexleyRestClient;
     RestClient varrickRestClient;
@@ -63,49 +77,46 @@ struct Registry {
     LprPrinterApi lprPrinterApi{wexleyRestClient};
 };
 
-Registry &registry()
+NetworkClients::NetworkClients(AppSettings &settings, const DeploymentConfig &config,
+                               QNetworkAccessManager &transport, PaperTrailClient &log, AmqpClient &bus)
+    : m_settings(settings)
+    , m_config(config)
+    , m_log(log)
+    , m_bus(bus)
+    , m_registry(std::make_unique<Registry>(transport, log))
 {
-    // Never destroyed: requests may still hold references to the clients while the program ends.
-    static auto *r = new Registry;
-    return *r;
 }
 
-} // namespace
+NetworkClients::~NetworkClients() = default;
 
-AppSettings &NetworkClients::appSettings()
-{
-    static AppSettings settings;
-    return settings;
-}
+RestClient &NetworkClients::quillonRestClient() { return m_registry->quillonRestClient; }
+RestClient &NetworkClients::wexleyRestClient() { return m_registry->wexleyRestClient; }
+RestClient &NetworkClients::varrickRestClient() { return m_registry->varrickRestClient; }
+RestClient &NetworkClients::kelvaneRestClient() { return m_registry->kelvaneRestClient; }
+RestClient &NetworkClients::dravoRestClient() { return m_registry->dravoRestClient; }
+RestClient &NetworkClients::hobbinRestClient() { return m_registry->hobbinRestClient; }
+RestClient &NetworkClients::sablewayRestClient() { return m_registry->sablewayRestClient; }
+RestClient &NetworkClients::microsoftGraphRestClient() { return m_registry->microsoftGraphRestClient; }
 
-RestClient &NetworkClients::quillonRestClient() { return registry().quillonRestClient; }
-RestClient &NetworkClients::wexleyRestClient() { return registry().wexleyRestClient; }
-RestClient &NetworkClients::varrickRestClient() { return registry().varrickRestClient; }
-RestClient &NetworkClients::kelvaneRestClient() { return registry().kelvaneRestClient; }
-RestClient &NetworkClients::dravoRestClient() { return registry().dravoRestClient; }
-RestClient &NetworkClients::hobbinRestClient() { return registry().hobbinRestClient; }
-RestClient &NetworkClients::sablewayRestClient() { return registry().sablewayRestClient; }
-RestClient &NetworkClients::microsoftGraphRestClient() { return registry().microsoftGraphRestClient; }
-
-BinsApi &NetworkClients::binsApi() { return registry().binsApi; }
-ComponentsApi &NetworkClients::componentsApi() { return registry().componentsApi; }
-LabelPrinterInfoApi &NetworkClients::labelPrinterInfoApi() { return registry().labelPrinterInfoApi; }
-LabelsApi &NetworkClients::labelsApi() { return registry().labelsApi; }
-NotesApi &NetworkClients::notesApi() { return registry().notesApi; }
-OrdersApi &NetworkClients::ordersApi() { return registry().ordersApi; }
-PressSheetItemsApi &NetworkClients::pressSheetItemsApi() { return registry().pressSheetItemsApi; }
-PressSheetsApi &NetworkClients::pressSheetsApi() { return registry().pressSheetsApi; }
-ProductBoxesApi &NetworkClients::productBoxesApi() { return registry().productBoxesApi; }
-ShipGroupsApi &NetworkClients::shipGroupsApi() { return registry().shipGroupsApi; }
-HobbinApi &NetworkClients::hobbinApi() { return registry().hobbinApi; }
-PrintProviderApi &NetworkClients::printProviderApi() { return registry().printProviderApi; }
-BoxesApi &NetworkClients::boxesApi() { return registry().boxesApi; }
-ProductTableApi &NetworkClients::productTableApi() { return registry().productTableApi; }
-VarrickApi &NetworkClients::varrickApi() { return registry().varrickApi; }
-DravoApi &NetworkClients::dravoApi() { return registry().dravoApi; }
-GraphApi &NetworkClients::graphApi() { return registry().graphApi; }
-WexleyApi &NetworkClients::wexleyApi() { return registry().wexleyApi; }
-LprPrinterApi &NetworkClients::lprPrinterApi() { return registry().lprPrinterApi; }
+BinsApi &NetworkClients::binsApi() { return m_registry->binsApi; }
+ComponentsApi &NetworkClients::componentsApi() { return m_registry->componentsApi; }
+LabelPrinterInfoApi &NetworkClients::labelPrinterInfoApi() { return m_registry->labelPrinterInfoApi; }
+LabelsApi &NetworkClients::labelsApi() { return m_registry->labelsApi; }
+NotesApi &NetworkClients::notesApi() { return m_registry->notesApi; }
+OrdersApi &NetworkClients::ordersApi() { return m_registry->ordersApi; }
+PressSheetItemsApi &NetworkClients::pressSheetItemsApi() { return m_registry->pressSheetItemsApi; }
+PressSheetsApi &NetworkClients::pressSheetsApi() { return m_registry->pressSheetsApi; }
+ProductBoxesApi &NetworkClients::productBoxesApi() { return m_registry->productBoxesApi; }
+ShipGroupsApi &NetworkClients::shipGroupsApi() { return m_registry->shipGroupsApi; }
+HobbinApi &NetworkClients::hobbinApi() { return m_registry->hobbinApi; }
+PrintProviderApi &NetworkClients::printProviderApi() { return m_registry->printProviderApi; }
+BoxesApi &NetworkClients::boxesApi() { return m_registry->boxesApi; }
+ProductTableApi &NetworkClients::productTableApi() { return m_registry->productTableApi; }
+VarrickApi &NetworkClients::varrickApi() { return m_registry->varrickApi; }
+DravoApi &NetworkClients::dravoApi() { return m_registry->dravoApi; }
+GraphApi &NetworkClients::graphApi() { return m_registry->graphApi; }
+WexleyApi &NetworkClients::wexleyApi() { return m_registry->wexleyApi; }
+LprPrinterApi &NetworkClients::lprPrinterApi() { return m_registry->lprPrinterApi; }
 
 QString NetworkClients::graphEndpoint()
 {
@@ -116,15 +127,15 @@ void NetworkClients::init(const QString &user, const QString &location, const st
                           const std::optional<QString> &quillonToken, const std::optional<QString> &kelvaneToken,
                           const std::optional<QString> &varrickToken, const std::optional<QString> &wexleyToken)
 {
-    AppSettings &settings = appSettings();
+    AppSettings &settings = m_settings;
 
     QStringList programName;
     for (const QString &part : {location.toLower(), user}) {
         if (!part.isEmpty())
             programName.append(part);
     }
-    PaperTrailClient::setProgramName(programName.join(QLatin1Char('-')));
-    PaperTrailClient::setSystemName(settings.appName.toLower());
+    m_log.setProgramName(programName.join(QLatin1Char('-')));
+    m_log.setSystemName(settings.appName.toLower());
 
     initSettings(location);
     updateHostsAndLocation(settings, location);
@@ -144,8 +155,8 @@ void NetworkClients::init(const QString &user, const QString &location, const st
 
 void NetworkClients::initSettings(const QString &location)
 {
-    const DeploymentConfig &config = DeploymentConfig::current();
-    AppSettings &settings = appSettings();
+    const DeploymentConfig &config = m_config;
+    AppSettings &settings = m_settings;
 
     settings.hobbin.host = config.hobbinHost;
     for (const QString &site : kSites) {
@@ -212,5 +223,5 @@ void NetworkClients::updateHostsAndLocation(AppSettings &settings, const QString
     graphApi().init(graphEndpoint(), sideLocation);
     wexleyApi().init(settings.wexley.host, sideLocation);
 
-    AmqpClient::init(settings.rabbit, sideLocation);
+    m_bus.init(settings.rabbit, sideLocation);
 }

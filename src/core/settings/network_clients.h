@@ -3,9 +3,14 @@
 #include "core/settings/app_settings.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
+class AmqpClient;
+class PaperTrailClient;
+class QNetworkAccessManager;
 class RestClient;
+struct DeploymentConfig;
 class BinsApi;
 class ComponentsApi;
 class LabelPrinterInfoApi;
@@ -26,54 +31,70 @@ class GraphApi;
 class WexleyApi;
 class LprPrinterApi;
 
-/// Registry of the station's settings, REST clients and API objects (process-wide, created on
-/// first access, never torn down), and the site switch that points them all at one location.
+/// Registry of the station's settings, REST clients and API objects, and the site switch that
+/// points them all (and the message bus and the remote log) at one location.
 class NetworkClients
 {
 public:
-    static AppSettings &appSettings();
+    /// Every argument outlives the registry; `config` is read again on every `init`.
+    NetworkClients(AppSettings &settings, const DeploymentConfig &config, QNetworkAccessManager &transport,
+                   PaperTrailClient &log, AmqpClient &bus);
+    ~NetworkClients();
+    NetworkClients(const NetworkClients &) = delete;
+    NetworkClients &operator=(const NetworkClients &) = delete;
 
-    static RestClient &quillonRestClient();
-    static RestClient &wexleyRestClient();
-    static RestClient &varrickRestClient();
-    static RestClient &kelvaneRestClient();
-    static RestClient &dravoRestClient();
-    static RestClient &hobbinRestClient();
-    static RestClient &sablewayRestClient();
-    static RestClient &microsoftGraphRestClient();
+    AppSettings &appSettings() { return m_settings; }
 
-    static BinsApi &binsApi();
-    static ComponentsApi &componentsApi();
-    static LabelPrinterInfoApi &labelPrinterInfoApi();
-    static LabelsApi &labelsApi();
-    static NotesApi &notesApi();
-    static OrdersApi &ordersApi();
-    static PressSheetItemsApi &pressSheetItemsApi();
-    static PressSheetsApi &pressSheetsApi();
-    static ProductBoxesApi &productBoxesApi();
-    static ShipGroupsApi &shipGroupsApi();
-    static HobbinApi &hobbinApi();
-    static PrintProviderApi &printProviderApi();
-    static BoxesApi &boxesApi();
-    static ProductTableApi &productTableApi();
-    static VarrickApi &varrickApi();
-    static DravoApi &dravoApi();
-    static GraphApi &graphApi();
-    static WexleyApi &wexleyApi();
+    RestClient &quillonRestClient();
+    RestClient &wexleyRestClient();
+    RestClient &varrickRestClient();
+    RestClient &kelvaneRestClient();
+    RestClient &dravoRestClient();
+    RestClient &hobbinRestClient();
+    RestClient &sablewayRestClient();
+    RestClient &microsoftGraphRestClient();
+
+    BinsApi &binsApi();
+    ComponentsApi &componentsApi();
+    LabelPrinterInfoApi &labelPrinterInfoApi();
+    LabelsApi &labelsApi();
+    NotesApi &notesApi();
+    OrdersApi &ordersApi();
+    PressSheetItemsApi &pressSheetItemsApi();
+    PressSheetsApi &pressSheetsApi();
+    ProductBoxesApi &productBoxesApi();
+    ShipGroupsApi &shipGroupsApi();
+    HobbinApi &hobbinApi();
+    PrintProviderApi &printProviderApi();
+    BoxesApi &boxesApi();
+    ProductTableApi &productTableApi();
+    VarrickApi &varrickApi();
+    DravoApi &dravoApi();
+    GraphApi &graphApi();
+    WexleyApi &wexleyApi();
     /// Not pointed anywhere by the registry: the label printing page sets it to the chosen printer.
-    static LprPrinterApi &lprPrinterApi();
+    LprPrinterApi &lprPrinterApi();
 
     /// Signs the registry in to a location: remote-log names, settings, hosts, the tokens that are
     /// given (absent ones keep the client's previous identity) and the print-provider identity.
-    static void init(const QString &user, const QString &location, const std::optional<QString> &dravoToken,
+    void init(const QString &user, const QString &location, const std::optional<QString> &dravoToken,
                      const std::optional<QString> &quillonToken, const std::optional<QString> &kelvaneToken,
                      const std::optional<QString> &varrickToken, const std::optional<QString> &wexleyToken);
     /// Fills the settings from the deployment configuration for a location.
-    static void initSettings(const QString &location);
+    void initSettings(const QString &location);
     /// Points every API at its base URL and location (side services and the message bus use "KY"
     /// for "KY2"), and re-targets the message bus.
-    static void updateHostsAndLocation(AppSettings &settings, const QString &location);
+    void updateHostsAndLocation(AppSettings &settings, const QString &location);
 
     /// Microsoft Graph's public endpoint.
     static QString graphEndpoint();
+
+private:
+    struct Registry;
+
+    AppSettings &m_settings;
+    const DeploymentConfig &m_config;
+    PaperTrailClient &m_log;
+    AmqpClient &m_bus;
+    std::unique_ptr<Registry> m_registry;
 };

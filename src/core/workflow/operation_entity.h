@@ -53,3 +53,9 @@ public:
 private:
     std::variant<PressSheet, ProductBox, Component, ShipGroup> m_record;
 };
+
+/// An operation page's route argument is the record itself.
+inline QVariant routeArgument(const OperationEntity &entity)
+{
+    return entity.toVariant();
+}

@@ -12,11 +12,10 @@
 #include <exception>
 
 PhantomBarcodeException::PhantomBarcodeException(const QString &message)
-    : std::runtime_error(message.toStdString())
+    : StationException(message)
 {
 }
 
-QString PhantomBarcodeException::message() const { return QString::fromStdString(what()); }
 
 QueryMap PhantomBoxHelper::phantomSearch(const QString &base)
 {
@@ -64,12 +63,17 @@ QString PhantomBoxHelper::nextPhantomIdWithNumber(const QList<ProductBox> &boxes
     return {};
 }
 
+PhantomBoxHelper::PhantomBoxHelper(NetworkClients &clients)
+    : m_clients(clients)
+{
+}
+
 QCoro::Task<ProductBox> PhantomBoxHelper::changeBoxToPhantomBoxIfNeeded(ProductBox box)
 {
     if (box.barcode.contains(QLatin1Char('-')))
         co_return box;
     const QString newId = nextPhantomIdWithNumber({box});
-    co_return co_await NetworkClients::productBoxesApi().updateProductBox(box.barcode, newId);
+    co_return co_await m_clients.productBoxesApi().updateProductBox(box.barcode, newId);
 }
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox box)
@@ -77,19 +81,19 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox bo
     const auto split = splitPhantomBarcode(box.barcode);
     if (!split)
         co_return QList<ProductBox>{box};
-    co_return co_await NetworkClients::productBoxesApi().searchProductBoxes(phantomSearch(split->first));
+    co_return co_await m_clients.productBoxesApi().searchProductBoxes(phantomSearch(split->first));
 }
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagCode, QList<ProductItem> lots)
 {
-    const Tag tag = co_await NetworkClients::varrickApi().fetchTag(tagCode);
+    const Tag tag = co_await m_clients.varrickApi().fetchTag(tagCode);
 
     // All boxes are created at once; their barcodes are fixed by the lot's place in the list.
     std::vector<QCoro::Task<ProductBox>> creations;
     creations.reserve(size_t(lots.size()));
     for (qsizetype i = 0; i < lots.size(); ++i) {
         const ProductItem &lot = lots.at(i);
-        creations.push_back(NetworkClients::pressSheetItemsApi().createProductBox(
+        creations.push_back(m_clients.pressSheetItemsApi().createProductBox(
             lot.pressSheetId, lot.positions, tag.tagId + QLatin1Char('-') + QString::number(i + 1), tag.boxType,
             lot.quantity));
     }
@@ -109,14 +113,14 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
 
     std::optional<ProductBox> earlierBox;
     try {
-        earlierBox = co_await NetworkClients::productBoxesApi().fetchProductBox(tagCode);
+        earlierBox = co_await m_clients.productBoxesApi().fetchProductBox(tagCode);
     } catch (const FetchDataException &) {
         // No box under the tag's own code: the tag labels a new physical box.
     } catch (const JsonParseError &) {
     }
     if (earlierBox) {
         const QString newId = nextPhantomIdWithNumber(created);
-        created.append(co_await NetworkClients::productBoxesApi().updateProductBox(earlierBox->barcode, newId));
+        created.append(co_await m_clients.productBoxesApi().updateProductBox(earlierBox->barcode, newId));
     }
     co_return created;
 }

@@ -9,36 +9,43 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include <stdexcept>
+#include "core/station/station_exception.h"
+
+class NetworkClients;
 
 /// A phantom barcode whose number part is not a decimal number.
-class PhantomBarcodeException : public std::runtime_error
+class PhantomBarcodeException : public StationException
 {
 public:
     explicit PhantomBarcodeException(const QString &message);
-    QString message() const;
 };
 
 /// Rules for phantom boxes: product boxes that share one physical box and carry its label's code
-/// followed by "-" and a number ("L-1", "L-2", ...). Stateless.
+/// followed by "-" and a number ("L-1", "L-2", ...).
 class PhantomBoxHelper
 {
 public:
+    /// Requests go out through the APIs of `clients`.
+    explicit PhantomBoxHelper(NetworkClients &clients);
+
     /// The label code of a phantom barcode; any other barcode unchanged.
     static QString phantomBoxId(const QString &barcode);
     /// The next free phantom barcode of the physical box these boxes make up (gaps first), or "".
     /// Throws PhantomBarcodeException for a phantom barcode whose number is not decimal.
     static QString nextPhantomIdWithNumber(const QList<ProductBox> &boxes);
     /// A plain box is renamed to its first phantom barcode on the server; others come back as they are.
-    static QCoro::Task<ProductBox> changeBoxToPhantomBoxIfNeeded(ProductBox box);
+    QCoro::Task<ProductBox> changeBoxToPhantomBoxIfNeeded(ProductBox box);
     /// Every product box of the physical box this box belongs to.
-    static QCoro::Task<QList<ProductBox>> fetchPhantomBoxes(ProductBox box);
+    QCoro::Task<QList<ProductBox>> fetchPhantomBoxes(ProductBox box);
     /// Boxes the lots into the physical box labelled with the tag: one product box per lot, plus the
     /// tag's earlier plain box renamed to the next free number when there was one.
-    static QCoro::Task<QList<ProductBox>> createPhantomBoxes(QString tagCode, QList<ProductItem> lots);
+    QCoro::Task<QList<ProductBox>> createPhantomBoxes(QString tagCode, QList<ProductItem> lots);
 
     /// Base and number part when the barcode splits at "-" into exactly two parts.
     static std::optional<std::pair<QString, QString>> splitPhantomBarcode(const QString &barcode);
     /// The search that finds every phantom box of a label code.
     static QueryMap phantomSearch(const QString &base);
+
+private:
+    NetworkClients &m_clients;
 };

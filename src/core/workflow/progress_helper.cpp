@@ -8,11 +8,10 @@
 #include <algorithm>
 
 ProgressStalledException::ProgressStalledException(const QString &message)
-    : std::runtime_error(message.toStdString())
+    : StationException(message)
 {
 }
 
-QString ProgressStalledException::message() const { return QString::fromStdString(what()); }
 
 namespace {
 
@@ -20,9 +19,9 @@ struct PressSheetKind {
     static constexpr bool isPressSheet = true;
     static QString name() { return QStringLiteral("press sheet"); }
     static QString entityId(const PressSheet &sheet) { return QString::number(sheet.id); }
-    static QCoro::Task<PressSheet> send(Transition transition)
+    static QCoro::Task<PressSheet> send(NetworkClients &clients, Transition transition)
     {
-        return NetworkClients::pressSheetsApi().requestTransition(std::move(transition));
+        return clients.pressSheetsApi().requestTransition(std::move(transition));
     }
     // The transition answer carries no positions; the operator still needs them.
     static void keep(PressSheet &answer, const PressSheet &previous) { answer.items = previous.items; }
@@ -32,9 +31,9 @@ struct ProductBoxKind {
     static constexpr bool isPressSheet = false;
     static QString name() { return QStringLiteral("product box"); }
     static QString entityId(const ProductBox &box) { return box.barcode; }
-    static QCoro::Task<ProductBox> send(Transition transition)
+    static QCoro::Task<ProductBox> send(NetworkClients &clients, Transition transition)
     {
-        return NetworkClients::productBoxesApi().requestTransition(std::move(transition));
+        return clients.productBoxesApi().requestTransition(std::move(transition));
     }
     static void keep(ProductBox &, const ProductBox &) {}
 };
@@ -43,15 +42,15 @@ struct ComponentKind {
     static constexpr bool isPressSheet = false;
     static QString name() { return QStringLiteral("component"); }
     static QString entityId(const Component &component) { return component.barcode; }
-    static QCoro::Task<Component> send(Transition transition)
+    static QCoro::Task<Component> send(NetworkClients &clients, Transition transition)
     {
-        return NetworkClients::componentsApi().requestTransition(std::move(transition));
+        return clients.componentsApi().requestTransition(std::move(transition));
     }
     static void keep(Component &, const Component &) {}
 };
 
 template<class Kind, class Entity>
-QCoro::Task<Entity> runPasses(Entity entity, QList<WorkflowElement> steps)
+QCoro::Task<Entity> runPasses(NetworkClients &clients, Entity entity, QList<WorkflowElement> steps)
 {
     const int limit = ProgressHelper::passLimit(steps.size());
     int passes = 0;
@@ -70,7 +69,7 @@ QCoro::Task<Entity> runPasses(Entity entity, QList<WorkflowElement> steps)
                          last.toString()));
         }
         last = Transition{Kind::entityId(entity), step->action, ProgressHelper::eventFor(step->status), step->side};
-        Entity answer = co_await Kind::send(last);
+        Entity answer = co_await Kind::send(clients, last);
         ++passes;
         Kind::keep(answer, entity);
         steps = ProgressHelper::nextPassSteps(answer.workflow, steps);
@@ -82,19 +81,24 @@ QCoro::Task<Entity> runPasses(Entity entity, QList<WorkflowElement> steps)
 
 } // namespace
 
+ProgressHelper::ProgressHelper(NetworkClients &clients)
+    : m_clients(clients)
+{
+}
+
 QCoro::Task<PressSheet> ProgressHelper::progressActions(PressSheet pressSheet, QList<WorkflowElement> steps)
 {
-    co_return co_await runPasses<PressSheetKind>(std::move(pressSheet), std::move(steps));
+    co_return co_await runPasses<PressSheetKind>(m_clients, std::move(pressSheet), std::move(steps));
 }
 
 QCoro::Task<ProductBox> ProgressHelper::progressActions(ProductBox productBox, QList<WorkflowElement> steps)
 {
-    co_return co_await runPasses<ProductBoxKind>(std::move(productBox), std::move(steps));
+    co_return co_await runPasses<ProductBoxKind>(m_clients, std::move(productBox), std::move(steps));
 }
 
 QCoro::Task<Component> ProgressHelper::progressActions(Component component, QList<WorkflowElement> steps)
 {
-    co_return co_await runPasses<ComponentKind>(std::move(component), std::move(steps));
+    co_return co_await runPasses<ComponentKind>(m_clients, std::move(component), std::move(steps));
 }
 
 QCoro::Task<ShipGroup> ProgressHelper::progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps)

@@ -11,32 +11,36 @@
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
-#include <stdexcept>
+#include "core/station/station_exception.h"
+
+class NetworkClients;
 
 /// Raised when the server keeps accepting transitions without moving the step on: the station
 /// stops asking instead of sending the same request for ever.
-class ProgressStalledException : public std::runtime_error
+class ProgressStalledException : public StationException
 {
 public:
     explicit ProgressStalledException(const QString &message);
-    QString message() const;
 };
 
 /// Moves one production entity along its workflow, one transition per pass, until none of the
-/// given steps can move any further. Stateless.
+/// given steps can move any further.
 class ProgressHelper
 {
 public:
+    /// Transitions go out through the APIs of `clients`.
+    explicit ProgressHelper(NetworkClients &clients);
+
     /// Each answers the entity as the server last reported it (the one passed in when nothing was
     /// sent) and fails with the first failing request. A press sheet keeps the positions it came with.
-    static QCoro::Task<PressSheet> progressActions(PressSheet pressSheet, QList<WorkflowElement> steps);
-    static QCoro::Task<ProductBox> progressActions(ProductBox productBox, QList<WorkflowElement> steps);
-    static QCoro::Task<Component> progressActions(Component component, QList<WorkflowElement> steps);
+    QCoro::Task<PressSheet> progressActions(PressSheet pressSheet, QList<WorkflowElement> steps);
+    QCoro::Task<ProductBox> progressActions(ProductBox productBox, QList<WorkflowElement> steps);
+    QCoro::Task<Component> progressActions(Component component, QList<WorkflowElement> steps);
     /// Ship groups are moved on their own pages: nothing is sent, the group comes back as it was.
-    static QCoro::Task<ShipGroup> progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps);
+    QCoro::Task<ShipGroup> progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps);
     /// For pages that hold their entity as a route argument: dispatches on the record inside;
     /// any other value comes back unchanged without a request.
-    static QCoro::Task<QVariant> progressActions(QVariant entity, QList<WorkflowElement> steps);
+    QCoro::Task<QVariant> progressActions(QVariant entity, QList<WorkflowElement> steps);
 
     /// The run of ASCII digits the code starts with ("" when it starts otherwise): the press sheet
     /// number of a sheet label such as "12345-S1".
@@ -53,4 +57,7 @@ public:
                                                 const QList<WorkflowElement> &passSteps);
     /// How many passes one call may make for a list of this many steps before it gives up.
     static int passLimit(qsizetype stepCount);
+
+private:
+    NetworkClients &m_clients;
 };

@@ -17,6 +17,7 @@
 #include "core/network/transport_exception.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/settings/network_clients.h"
+#include "core/station/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "core/workflow/progress_helper.h"
 
@@ -107,8 +108,10 @@ QCoro::Task<void> swallow(QCoro::Task<bool> note)
 
 } // namespace
 
-ScanDispatcher::ScanDispatcher(Options options)
-    : m_options(std::move(options))
+ScanDispatcher::ScanDispatcher(NetworkClients &clients, AmqpClient &bus, Options options)
+    : m_clients(clients)
+    , m_bus(bus)
+    , m_options(std::move(options))
 {
 }
 
@@ -207,23 +210,6 @@ ScanDispatcher::AuthAnswer ScanDispatcher::rewriteAuthAnswer(const QString &answ
     return result;
 }
 
-QString ScanDispatcher::failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CustomException &error) {
-        return error.text();
-    } catch (const JsonParseError &error) {
-        return error.message();
-    } catch (const TransportException &error) {
-        return error.text();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown failure");
-}
-
 QCoro::Task<ScanOutcome> ScanDispatcher::dispatch(QString code)
 {
     if (code.isEmpty())
@@ -243,9 +229,9 @@ QCoro::Task<ScanOutcome> ScanDispatcher::dispatch(QString code)
 QCoro::Task<ScanOutcome> ScanDispatcher::lookUpEntity(QString code)
 {
     // The three first-stage requests run at the same time and are joined before any rule runs.
-    auto sheetRequest = NetworkClients::pressSheetsApi().fetchPressSheet(ProgressHelper::filteredJobId(code));
-    auto groupRequest = NetworkClients::shipGroupsApi().fetchShipGroup(code);
-    auto boxRequest = NetworkClients::productBoxesApi().fetchProductBox(code);
+    auto sheetRequest = m_clients.pressSheetsApi().fetchPressSheet(ProgressHelper::filteredJobId(code));
+    auto groupRequest = m_clients.shipGroupsApi().fetchShipGroup(code);
+    auto boxRequest = m_clients.productBoxesApi().fetchProductBox(code);
 
     PressSheet sheet;
     bool sheetUnauthorised = false;
@@ -266,7 +252,7 @@ QCoro::Task<ScanOutcome> ScanDispatcher::lookUpEntity(QString code)
     } catch (const std::exception &) {
     }
     if (sheetUnauthorised)
-        co_return stopped(NetworkClients::pressSheetsApi().makeAuthErrorMessage());
+        co_return stopped(m_clients.pressSheetsApi().makeAuthErrorMessage());
 
     const QList<ScanCandidate> candidates = buildCandidates(sheet, group, box);
     if (candidates.isEmpty())
@@ -289,101 +275,101 @@ QCoro::Task<ScanOutcome> ScanDispatcher::choose(ScanCandidate candidate)
         break;
     }
     if (m_options.writeNote)
-        sendNote(NetworkClients::notesApi().sendProductBoxNote(candidate.productBox.barcode, m_options.noteText));
-    co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(candidate.productBox));
+        sendNote(m_clients.notesApi().sendProductBoxNote(candidate.productBox.barcode, m_options.noteText));
+    co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(candidate.productBox));
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::choosePressSheet(PressSheet sheet)
 {
     if (m_options.writeNote)
-        sendNote(NetworkClients::notesApi().sendPressSheetNote(sheet.id, m_options.noteText));
+        sendNote(m_clients.notesApi().sendPressSheetNote(sheet.id, m_options.noteText));
     try {
-        sheet = co_await NetworkClients::pressSheetItemsApi().fillPressSheetWithItems(sheet);
+        sheet = co_await m_clients.pressSheetItemsApi().fillPressSheetWithItems(sheet);
     } catch (const UnauthorisedException &) {
-        co_return stopped(NetworkClients::pressSheetItemsApi().makeAuthErrorMessage());
+        co_return stopped(m_clients.pressSheetItemsApi().makeAuthErrorMessage());
     } catch (...) {
-        co_return stopped(failureText(std::current_exception()));
+        co_return stopped(errorText(std::current_exception()));
     }
     for (const WorkflowElement &step : sheet.workflow) {
         if (m_options.desktop && step.action == WorkflowAction::uv_coating && step.status != WorkflowStatus::done
             && step.status != WorkflowStatus::needs) {
             try {
                 const Basket basket =
-                    co_await NetworkClients::dravoApi().fetchBasketByOuterId(QString::number(sheet.id));
-                co_return ScanOutcome::toRoute(QStringLiteral("uvCoaterPage"), QVariant::fromValue(basket));
+                    co_await m_clients.dravoApi().fetchBasketByOuterId(QString::number(sheet.id));
+                co_return ScanOutcome::toRoute(Routes::uvCoaterPage, basket);
             } catch (const std::exception &) {
-                co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(sheet));
+                co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(sheet));
             }
         }
         if (step.status != WorkflowStatus::done && step.action != WorkflowAction::boxing)
-            co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(sheet));
+            co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(sheet));
     }
-    co_return ScanOutcome::toRoute(QStringLiteral("pressSheetBoxingPage"), QVariant(sheet.id));
+    co_return ScanOutcome::toRoute(Routes::pressSheetBoxingPage, sheet.id);
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
 {
     if (m_options.writeNote)
-        sendNote(NetworkClients::notesApi().sendShipGroupNote(group.id, m_options.noteText));
+        sendNote(m_clients.notesApi().sendShipGroupNote(group.id, m_options.noteText));
     if (group.workflowStatus(WorkflowAction::binning) == WorkflowStatus::in_progress) {
         try {
-            const Bin bin = co_await NetworkClients::binsApi().fetchBin(group.bin);
-            co_return ScanOutcome::toRoute(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
+            const Bin bin = co_await m_clients.binsApi().fetchBin(group.bin);
+            co_return ScanOutcome::toRoute(Routes::binInfoPage, bin);
         } catch (const UnauthorisedException &) {
-            co_return stopped(NetworkClients::binsApi().makeAuthErrorMessage());
+            co_return stopped(m_clients.binsApi().makeAuthErrorMessage());
         } catch (...) {
             co_return stopped(QStringLiteral("Cannot open bin '%1' of ship group %2: %3")
-                                  .arg(group.bin, group.id, failureText(std::current_exception())));
+                                  .arg(group.bin, group.id, errorText(std::current_exception())));
         }
     }
     if (group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::in_progress)
-        co_return ScanOutcome::toRoute(QStringLiteral("binningOutPage"), QVariant::fromValue(group));
-    co_return ScanOutcome::toRoute(QStringLiteral("shippingMenuPage"), QVariant::fromValue(group));
+        co_return ScanOutcome::toRoute(Routes::binningOutPage, group);
+    co_return ScanOutcome::toRoute(Routes::shippingMenuPage, group);
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
 {
     QList<ProductBox> phantoms;
     try {
-        phantoms = co_await NetworkClients::productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code));
+        phantoms = co_await m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code));
     } catch (const std::exception &) {
     }
     if (!phantoms.isEmpty()) {
         if (m_options.writeNote) {
             for (const ProductBox &box : phantoms)
-                sendNote(NetworkClients::notesApi().sendProductBoxNote(
+                sendNote(m_clients.notesApi().sendProductBoxNote(
                     box.barcode, m_options.noteText + QStringLiteral(" as Phantom Box")));
         }
-        co_return ScanOutcome::toRoute(QStringLiteral("phantomBoxPage"), QVariant::fromValue(phantoms));
+        co_return ScanOutcome::toRoute(Routes::phantomBoxPage, phantoms);
     }
 
     try {
-        const Component component = co_await NetworkClients::componentsApi().fetchComponent(code);
+        const Component component = co_await m_clients.componentsApi().fetchComponent(code);
         if (m_options.writeNote)
-            sendNote(NetworkClients::notesApi().sendComponentNote(component.barcode, m_options.noteText));
-        co_return ScanOutcome::toRoute(QStringLiteral("singleOperationPage"), QVariant::fromValue(component));
+            sendNote(m_clients.notesApi().sendComponentNote(component.barcode, m_options.noteText));
+        co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(component));
     } catch (const std::exception &) {
     }
 
     try {
-        const Tag tag = co_await NetworkClients::varrickApi().fetchTag(code);
-        co_return ScanOutcome::toRoute(QStringLiteral("tagInfoPage"), QVariant::fromValue(tag));
+        const Tag tag = co_await m_clients.varrickApi().fetchTag(code);
+        co_return ScanOutcome::toRoute(Routes::tagInfoPage, tag);
     } catch (const UnauthorisedException &) {
-        co_return stopped(NetworkClients::varrickApi().makeAuthErrorMessage());
+        co_return stopped(m_clients.varrickApi().makeAuthErrorMessage());
     } catch (const std::exception &) {
     }
 
     try {
-        const ProductTable table = co_await NetworkClients::productTableApi().fetchProductTable(code);
-        co_return ScanOutcome::toRoute(QStringLiteral("packerTableInfoPage"), QVariant::fromValue(table));
+        const ProductTable table = co_await m_clients.productTableApi().fetchProductTable(code);
+        co_return ScanOutcome::toRoute(Routes::packerTableInfoPage, table);
     } catch (const UnauthorisedException &) {
-        co_return stopped(NetworkClients::productTableApi().makeAuthErrorMessage());
+        co_return stopped(m_clients.productTableApi().makeAuthErrorMessage());
     } catch (const std::exception &) {
     }
 
     try {
-        const Bin bin = co_await NetworkClients::binsApi().fetchBin(code);
-        co_return ScanOutcome::toRoute(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
+        const Bin bin = co_await m_clients.binsApi().fetchBin(code);
+        co_return ScanOutcome::toRoute(Routes::binInfoPage, bin);
     } catch (const std::exception &) {
     }
     co_return outcome(ScanOutcome::Kind::NotFound, QStringLiteral("Cannot find '") + code + QLatin1Char('\''));
@@ -393,20 +379,20 @@ QCoro::Task<ScanOutcome> ScanDispatcher::signIn(QString code)
 {
     QString answer;
     try {
-        answer = co_await NetworkClients::wexleyApi().authenticateWithApplicationCode(code);
+        answer = co_await m_clients.wexleyApi().authenticateWithApplicationCode(code);
     } catch (...) {
-        co_return outcome(ScanOutcome::Kind::SignInFailed, failureText(std::current_exception()));
+        co_return outcome(ScanOutcome::Kind::SignInFailed, errorText(std::current_exception()));
     }
-    const AuthAnswer rewritten = rewriteAuthAnswer(answer, NetworkClients::appSettings().defaultLocation);
+    const AuthAnswer rewritten = rewriteAuthAnswer(answer, m_clients.appSettings().defaultLocation);
     ScanOutcome result = outcome(ScanOutcome::Kind::SignedIn);
     if (!rewritten.parsed)
         result.message = QStringLiteral("Cannot parse location, use ") + rewritten.location;
     try {
-        co_await AmqpClient::sendAuthMessage(rewritten.message, rewritten.location);
+        co_await m_bus.sendAuthMessage(rewritten.message, rewritten.location);
     } catch (...) {
         // Telling the operator "Success" for a message the other station never gets would leave
         // it waiting for ever.
-        co_return outcome(ScanOutcome::Kind::SignInFailed, failureText(std::current_exception()));
+        co_return outcome(ScanOutcome::Kind::SignInFailed, errorText(std::current_exception()));
     }
     co_return result;
 }

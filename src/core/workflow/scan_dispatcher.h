@@ -4,6 +4,8 @@
 #include "core/data/press_sheet.h"
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
+#include "core/station/route_names.h"
+#include "core/workflow/operation_entity.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,6 +15,9 @@
 
 #include <exception>
 #include <optional>
+
+class AmqpClient;
+class NetworkClients;
 
 /// One entity a scanned code matched in the first lookup stage.
 struct ScanCandidate {
@@ -48,6 +53,10 @@ struct ScanOutcome {
     QString message;
     QList<ScanCandidate> candidates;
 
+    template<class Argument> static ScanOutcome toRoute(RouteName<Argument> route, const Argument &argument)
+    {
+        return toRoute(QString(route), routeArgument(argument));
+    }
     static ScanOutcome toRoute(const QString &route, const QVariant &argument);
 };
 
@@ -65,7 +74,8 @@ public:
         bool desktop = true;
     };
 
-    explicit ScanDispatcher(Options options);
+    /// Lookups go out through `clients`; a sign-in answer goes back over `bus`.
+    ScanDispatcher(NetworkClients &clients, AmqpClient &bus, Options options);
 
     /// Everything after the code is known. Never throws: failures become outcomes.
     QCoro::Task<ScanOutcome> dispatch(QString code);
@@ -101,9 +111,6 @@ public:
     /// station's own location in its place.
     static AuthAnswer rewriteAuthAnswer(const QString &answer, const QString &stationLocation);
 
-    /// The text an operator sees for a failure.
-    static QString failureText(std::exception_ptr failure);
-
 private:
     QCoro::Task<ScanOutcome> lookUpEntity(QString code);
     QCoro::Task<ScanOutcome> laterStages(QString code);
@@ -112,5 +119,7 @@ private:
     QCoro::Task<ScanOutcome> chooseShipGroup(ShipGroup group);
     void sendNote(QCoro::Task<bool> note) const;
 
+    NetworkClients &m_clients;
+    AmqpClient &m_bus;
     Options m_options;
 };

@@ -1,16 +1,15 @@
 #include "ui/apps/apps_page.h"
 
 #include "core/api/dravo/dravo_api.h"
-#include "ui/apps/app_tile.h"
 #include "core/data/printing_data.h"
-#include "core/platform/global.h"
 #include "core/network/rest_client.h"
-#include "ui/printing/printer_qr_code.h"
-#include "core/programs/aws_s3_utils.h"
 #include "core/settings/network_clients.h"
+#include "core/station/error_text.h"
+#include "core/station/station.h"
+#include "ui/apps/app_tile.h"
+#include "ui/printing/printer_qr_code.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/dialogs.h"
-#include "ui/shell/error_text.h"
 #include "ui/shell/navigator.h"
 
 #include <QDesktopServices>
@@ -34,8 +33,8 @@ constexpr int kTileSpacing = 50;
 
 } // namespace
 
-AppsPage::AppsPage(QWidget *parent)
-    : BaseScaffold(QStringLiteral("Apps page"), parent)
+AppsPage::AppsPage(const PageContext &context, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Apps page"), parent)
     , m_signedIn(new QLabel(this))
     , m_utilityRow(new QHBoxLayout)
     , m_printerQr(nullptr)
@@ -46,8 +45,8 @@ AppsPage::AppsPage(QWidget *parent)
     appBar()->setFixedHeight(kAppBarHeight);
 
     // Who is signed in, and where: the station serves one site at a time.
-    const AppSettings &settings = NetworkClients::appSettings();
-    const QString user = NetworkClients::quillonRestClient().user();
+    const AppSettings &settings = station().appSettings();
+    const QString user = station().networkClients().quillonRestClient().user();
     m_signedIn->setObjectName(QStringLiteral("signedInAs"));
     m_signedIn->setText(user.isEmpty() ? settings.defaultLocation
                                        : user + QStringLiteral("\n") + settings.defaultLocation);
@@ -59,7 +58,7 @@ AppsPage::AppsPage(QWidget *parent)
     m_utilityRow->setSpacing(8);
     utilities->setLayout(m_utilityRow);
     appBar()->addAction(utilities);
-    m_printerQr = new PrinterQrCode(stationPrinterCode(), false, [this](const PrintingData &printingData) {
+    m_printerQr = new PrinterQrCode(stationPrinterCode(settings), false, [this](const PrintingData &printingData) {
         [[maybe_unused]] auto opening = openPrintersList(printingData);
     }, this);
     m_printerQr->setObjectName(QStringLiteral("appsPrinterQr"));
@@ -106,13 +105,7 @@ AppsPage::AppsPage(QWidget *parent)
     m_scroll->setWidget(m_grid);
     contentLayout()->addWidget(m_scroll, 1);
 
-    setLoading(true);
-    [[maybe_unused]] auto loading = load();
-}
-
-void AppsPage::onCodeScanned(const QString &code)
-{
-    openRoute(QStringLiteral("checkBarcodeOrQrCodePage"), code);
+    load();
 }
 
 void AppsPage::resizeEvent(QResizeEvent *event)
@@ -121,76 +114,50 @@ void AppsPage::resizeEvent(QResizeEvent *event)
     layOutTiles();
 }
 
-QCoro::Task<bool> AppsPage::readApps(QString folder, QList<AppInfo> &into)
+void AppsPage::load(std::function<void()> afterwards)
 {
-    QPointer<AppsPage> self(this);
-    QList<AppInfo> apps;
-    try {
-        apps = co_await AwsS3Utils::fetchAppsFromS3(folder);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self)
-            showWarningNotification(this, text);
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    into = apps;
-    co_return true;
+    runFlow(station().awsS3Utils().fetchStoreLists(),
+            [this, afterwards = std::move(afterwards)](const AwsS3Utils::StoreLists &lists) {
+                showStoreLists(lists);
+                if (afterwards)
+                    afterwards();
+            });
 }
 
-QCoro::Task<> AppsPage::load()
+void AppsPage::showStoreLists(const AwsS3Utils::StoreLists &lists)
 {
-    // Applications first, then utilities; either may fail alone and the page shows what it has.
-    QPointer<AppsPage> self(this);
-    co_await readApps(Global::appsFolderOnS3(), m_applications);
-    if (!self)
-        co_return;
-    co_await readApps(Global::utilsFolderOnS3(), m_utilities);
-    if (!self)
-        co_return;
+    if (lists.applications)
+        m_applications = *lists.applications;
+    if (lists.utilities)
+        m_utilities = *lists.utilities;
+    for (const QString &failure : lists.failures)
+        showWarningNotification(this, failure);
     showApplications();
     showUtilities();
-    setLoading(false);
 }
 
-QCoro::Task<> AppsPage::install(AppInfo program)
+void AppsPage::install(const AppInfo &program)
 {
     QPointer<AppsPage> self(this);
-    setLoading(true);
     // The download can take a while on a shop-floor network: let the operator see it move.
-    // (Named, not written inside the co_await: this compiler mishandles a closure temporary there.)
     const S3Client::Progress progress = [self](qint64 received, qint64 total) {
         if (self)
             self->setLoadingProgress(received, total);
     };
-    try {
-        co_await AwsS3Utils::loadAndInstallProgram(program, progress);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!self)
-            co_return;
-        setLoading(false);
-        showWarningNotification(this, text);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    // Both lists again: a utility installed from its tile turns green at once, not at the next visit.
-    co_await load();
-    if (!self)
-        co_return;
+    const QString name = program.name;
+    // Both lists again afterwards: a utility installed from its tile turns green at once.
+    runFlow(station().awsS3Utils().loadAndInstallProgram(program, progress),
+            [this, name](bool) { load([this, name] { configureInstalled(name); }); });
+}
 
-    AppInfo installed = program;
+void AppsPage::configureInstalled(const QString &name)
+{
     for (const AppInfo &app : std::as_const(m_applications)) {
-        if (app.name == program.name) {
-            installed = app;
-            break;
+        if (app.name == name && !app.settingsPath.isEmpty()) {
+            [[maybe_unused]] auto opening = navigator().push(Routes::proxySettingsPage, app.settingsPath);
+            return;
         }
     }
-    // A program with a settings file is configured right away, while the operator is here.
-    if (!installed.settingsPath.isEmpty())
-        openRoute(QStringLiteral("proxySettingsPage"), installed.settingsPath);
 }
 
 QCoro::Task<> AppsPage::runApplication(AppInfo application)
@@ -203,49 +170,49 @@ QCoro::Task<> AppsPage::runApplication(AppInfo application)
         if (self)
             showWarningNotification(self, text);
     };
+    // Not a flow of the page: a program runs as long as it likes, the page stays usable meanwhile.
     try {
         co_await AwsS3Utils::runProgram(application, noArguments, false, showWarning);
     } catch (...) {
-        const QString text = errorText(std::current_exception());
         if (self)
-            showWarningNotification(this, text);
+            showWarningNotification(self, errorText(std::current_exception()));
     }
 }
 
-QCoro::Task<> AppsPage::runUtility(AppInfo utility)
+void AppsPage::runUtility(const AppInfo &utility)
 {
     if (!utility.isInstalled) {
-        co_await install(utility);
-        co_return;
+        install(utility);
+        return;
     }
-    QPointer<AppsPage> self(this);
-    co_await runApplication(utility);
-    if (!self)
-        co_return;
-    if (co_await readApps(Global::utilsFolderOnS3(), m_utilities) && self)
-        showUtilities();
+    // The utility's tile shows whether it runs now; the operator keeps working meanwhile.
+    QCoro::connect(runApplication(utility), this, [this] {
+        QCoro::connect(station().awsS3Utils().fetchStoreLists(), this, [this](const AwsS3Utils::StoreLists &lists) {
+            if (lists.utilities)
+                m_utilities = *lists.utilities;
+            for (const QString &failure : lists.failures)
+                showWarningNotification(this, failure);
+            showUtilities();
+        });
+    });
 }
 
 QCoro::Task<> AppsPage::openPrintersList(PrintingData printingData)
 {
     QPointer<AppsPage> self(this);
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator)
-        co_return;
-    co_await navigator->push(QStringLiteral("printersListPage"), QVariant::fromValue(printingData));
+    co_await navigator().push(Routes::printersListPage, printingData);
     if (self)
-        m_printerQr->setPrintingData(stationPrinterCode());
+        m_printerQr->setPrintingData(stationPrinterCode(station().appSettings()));
 }
 
-void AppsPage::openRoute(const QString &route, const QVariant &argument)
+void AppsPage::openRoute(const QString &route)
 {
-    if (Navigator *navigator = NavigationService::navigatorKey())
-        [[maybe_unused]] auto opening = navigator->push(route, argument);
+    [[maybe_unused]] auto opening = navigator().push(route);
 }
 
 void AppsPage::openDravo()
 {
-    const QUrl url(NetworkClients::dravoApi().baseUrl());
+    const QUrl url(station().networkClients().dravoApi().baseUrl());
     if (!url.isValid() || url.isEmpty() || !QDesktopServices::openUrl(url))
         showWarningNotification(this, QStringLiteral("Cannot open ") + url.toString());
 }
@@ -260,9 +227,10 @@ void AppsPage::showApplications()
         auto *tile = new AppTile(m_applications[i], AppTile::Kind::application, m_grid);
         const AppInfo app = m_applications[i];
         connect(tile, &AppTile::tapped, this, [this, app] { [[maybe_unused]] auto running = runApplication(app); });
-        connect(tile, &AppTile::installRequested, this, [this, app] { [[maybe_unused]] auto installing = install(app); });
-        connect(tile, &AppTile::settingsRequested, this,
-                [this, app] { openRoute(QStringLiteral("proxySettingsPage"), app.settingsPath); });
+        connect(tile, &AppTile::installRequested, this, [this, app] { install(app); });
+        connect(tile, &AppTile::settingsRequested, this, [this, app] {
+            [[maybe_unused]] auto opening = navigator().push(Routes::proxySettingsPage, app.settingsPath);
+        });
         m_gridLayout->addWidget(tile, int(i / kColumns), int(i % kColumns));
     }
     // The rows keep to the top; what is left of the page stays below them.
@@ -281,7 +249,7 @@ void AppsPage::showUtilities()
     for (const AppInfo &utility : std::as_const(m_utilities)) {
         auto *tile = new AppTile(utility, AppTile::Kind::utility, this);
         tile->setFixedSize(kUtilityTileWidth, kAppBarHeight - 20);
-        connect(tile, &AppTile::tapped, this, [this, utility] { [[maybe_unused]] auto running = runUtility(utility); });
+        connect(tile, &AppTile::tapped, this, [this, utility] { runUtility(utility); });
         m_utilityRow->addWidget(tile);
     }
 }

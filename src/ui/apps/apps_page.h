@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/programs/app_info.h"
+#include "core/programs/aws_s3_utils.h"
 #include "ui/shell/base_scaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <functional>
 
 class PrinterQrCode;
 class QGridLayout;
@@ -21,25 +23,26 @@ class AppsPage : public BaseScaffold
     Q_OBJECT
 
 public:
-    explicit AppsPage(QWidget *parent = nullptr);
+    explicit AppsPage(const PageContext &context, QWidget *parent = nullptr);
 
     const QList<AppInfo> &applications() const { return m_applications; }
 
 protected:
-    void onCodeScanned(const QString &code) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    /// Reads the applications and the utilities, shows them and clears the busy flag.
-    QCoro::Task<> load();
-    QCoro::Task<> install(AppInfo program);
+    /// Reads the applications and the utilities and shows them; then `afterwards`.
+    void load(std::function<void()> afterwards = {});
+    /// Shows what the store listed; a list it could not read stays as it was, and the operator is told.
+    void showStoreLists(const AwsS3Utils::StoreLists &lists);
+    void install(const AppInfo &program);
+    /// A program with a settings file is configured right away, while the operator is here.
+    void configureInstalled(const QString &name);
     QCoro::Task<> runApplication(AppInfo application);
-    QCoro::Task<> runUtility(AppInfo utility);
+    void runUtility(const AppInfo &utility);
     QCoro::Task<> openPrintersList(PrintingData printingData);
-    /// Reads a store folder; on failure the operator is told and the list stays as it was.
-    QCoro::Task<bool> readApps(QString folder, QList<AppInfo> &into);
 
-    void openRoute(const QString &route, const QVariant &argument = {});
+    void openRoute(const QString &route);
     void openDravo();
     void showApplications();
     void showUtilities();

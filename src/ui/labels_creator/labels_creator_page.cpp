@@ -1,7 +1,7 @@
 #include "ui/labels_creator/labels_creator_page.h"
 
 #include "ui/labels_creator/free_text_label_job.h"
-#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/navigator.h"
 
 #include <QDateTime>
@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LabelsCreatorPage::LabelsCreatorPage(const QString &text, QWidget *parent)
-    : Page(QStringLiteral("Labels Creator"), parent)
+LabelsCreatorPage::LabelsCreatorPage(const PageContext &context, const QString &text, QWidget *parent)
+    : Page(context, QStringLiteral("Labels Creator"), parent)
     , m_text(text)
     , m_field(new QLineEdit(this))
     , m_createButton(new QPushButton(QStringLiteral("Create label"), this))
@@ -58,7 +58,6 @@ void LabelsCreatorPage::refresh() { m_createButton->setEnabled(!m_field->text().
 void LabelsCreatorPage::createLabel()
 {
     const PrintingData job =
-        freeTextLabelJob(m_field->text(), QDateTime::currentDateTime(), NetworkClients::appSettings().printer);
-    if (Navigator *navigator = NavigationService::navigatorKey())
-        navigator->replace(QStringLiteral("printingMenuPage"), QVariant::fromValue(job));
+        freeTextLabelJob(m_field->text(), QDateTime::currentDateTime(), station().appSettings().printer);
+    [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printingMenuPage, job);
 }

@@ -11,7 +11,7 @@ class LabelsCreatorPage : public Page
 {
     Q_OBJECT
 public:
-    explicit LabelsCreatorPage(const QString &text = {}, QWidget *parent = nullptr);
+    explicit LabelsCreatorPage(const PageContext &context, const QString &text = {}, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
 

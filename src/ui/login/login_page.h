@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/api/wexley/wexley_token.h"
-#include "ui/login/sign_in_rules.h"
 #include "ui/shell/page.h"
 
-#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <optional>
 
@@ -14,68 +12,38 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QrCodeView;
-class QTimer;
+class StationUpkeep;
 struct PrintingData;
 
 /// The station's first page, at the bottom of the navigator for the whole run. It shows the QR code
 /// of a one-time application code that an operator approves on Quillon-Mobile; the approval arrives
-/// on the message bus and signs the operator in. While it lives it also keeps the station going
-/// every 10 seconds (service registry, the operator's token, the bus listener, the label printer,
-/// the utility programs) and prints the jobs the phone sends.
+/// on the message bus and signs the operator in. It runs the station's upkeep and shows its state:
+/// the code, the label printer, what went wrong.
 class LoginPage : public Page
 {
     Q_OBJECT
 
 public:
-    explicit LoginPage(QWidget *parent = nullptr);
+    explicit LoginPage(const PageContext &context, QWidget *parent = nullptr);
+    ~LoginPage() override;
 
-    QString appCode() const { return m_appCode; }
-    const std::optional<WexleyToken> &wexleyToken() const { return m_wexleyToken; }
-    /// True while this page's listener on the message bus is consuming.
-    bool isListening() const;
-
-Q_SIGNALS:
-    /// A round of printer choice and listener upkeep is over (whatever it found).
-    void listenerChecked();
-
-private Q_SLOTS:
-    /// The 10-second upkeep (tests call it instead of waiting for the timer).
-    void onTick();
+    StationUpkeep &upkeep() const { return *m_upkeep; }
 
 private:
     void open();
     void redraw();
-
-    void init();
-    QCoro::Task<> updateAppCode();
-    QCoro::Task<> approveInMobile();
-    QCoro::Task<> login(QString email);
-    /// True once the operator's new token is in place.
-    QCoro::Task<bool> updateWexleyTokenAndSettings(QString email);
-    void networkClientsInit(const std::optional<WexleyToken> &token);
-    QCoro::Task<> choosePrinterAndListen();
-    QCoro::Task<> waitMessageFromMobile();
-    QCoro::Task<> checkUtilities();
+    void onTick();
+    void updateAppCode();
+    void showAppCode(const QString &code);
+    void approveInMobile();
+    QCoro::Task<> openAppsPage();
     QCoro::Task<> openPrintersList(PrintingData printingData);
-
-    void onMessage(const ordered_json &body, const QString &routingKey);
-    QCoro::Task<> printLabel(PrintingData printingData);
-
     bool isVisibleRoute() const;
 
-    // Page state.
-    QString m_appCode;
-    std::optional<WexleyToken> m_wexleyToken;
+    StationUpkeep *m_upkeep;
     bool m_showEmailInput = false;
-    bool m_utilitiesChecked = false;
     QElapsedTimer m_qrStopwatch;
-    bool m_anyDeskAutoRestart = true;
 
-    // Where the listener was last opened, and whether an opening is under way.
-    std::optional<ListenerTarget> m_listenerTarget;
-    bool m_listenerOpening = false;
-
-    QTimer *m_timer;
     QCheckBox *m_anyDeskCheck;
     PrinterQrCode *m_printerQr;
     QLabel *m_configError;

@@ -1,23 +1,14 @@
 #include "ui/operations/single_operation_page.h"
 
-#include "core/api/quillon/bins_api.h"
-#include "core/api/quillon/components_api.h"
-#include "core/api/quillon/orders_api.h"
-#include "core/api/quillon/press_sheet_items_api.h"
-#include "core/api/quillon/press_sheets_api.h"
-#include "core/api/quillon/product_boxes_api.h"
-#include "core/api/quillon/ship_groups_api.h"
-#include "ui/operations/operation_failure.h"
-#include "ui/shell/error_text.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/single_operation_rules.h"
+#include "ui/operations/operation_failure.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
-#include "core/workflow/phantom_box_helper.h"
-#include "core/workflow/progress_helper.h"
-#include "core/workflow/single_operation_rules.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,28 +23,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace {
 
 constexpr int kPreviewHeight = 200;
 
 using Rules = SingleOperationRules;
-
-// The target page takes this page's place; the task ends only when the target leaves. The page
-// itself is gone by then, so nothing here may touch it.
-QCoro::Task<void> replaceRoute(QString route, QVariant argument, QVariant resultForReplaced)
-{
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator)
-        co_return;
-    try {
-        co_await navigator->replace(route, argument, resultForReplaced);
-    } catch (const std::exception &error) {
-        showWarningNotification(navigator, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
-                                               + QString::fromUtf8(error.what()));
-    }
-}
 
 // Two strands joining into one: several product boxes in one physical box.
 QIcon mergeIcon()
@@ -87,20 +62,11 @@ QLabel *stepLine(const QString &text, const char *objectName)
 
 } // namespace
 
-SingleOperationPage *SingleOperationPage::fromRouteArgument(const QVariant &argument)
-{
-    std::optional<OperationEntity> entity = OperationEntity::fromVariant(argument);
-    if (!entity)
-        throw std::invalid_argument(
-            std::string("singleOperationPage needs a press sheet, product box, component or ship group, not ")
-            + (argument.isValid() ? argument.typeName() : "nothing"));
-    return new SingleOperationPage(std::move(*entity));
-}
-
-SingleOperationPage::SingleOperationPage(OperationEntity entity, QWidget *parent)
-    : Page(QString(), parent)
+SingleOperationPage::SingleOperationPage(const PageContext &context, OperationEntity entity, QWidget *parent)
+    : BaseScaffold(context, QString(), parent)
+    , m_flow(std::make_shared<SingleOperationFlow>(context.station.networkClients()))
     , m_entity(std::move(entity))
-    , m_preview(new PreviewImage(kPreviewHeight))
+    , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
     , m_progressButton(new QPushButton(QStringLiteral("Progress actions")))
     , m_updateButton(new QPushButton(QStringLiteral("Update")))
     , m_qcButton(new QPushButton(QStringLiteral("QC")))
@@ -135,11 +101,10 @@ SingleOperationPage::SingleOperationPage(OperationEntity entity, QWidget *parent
         buttons->addWidget(button, 1);
     }
     contentLayout()->addLayout(buttons);
-    connect(m_progressButton, &QPushButton::clicked, this,
-            [this] { [[maybe_unused]] auto task = runProgressActions(m_entity.workflow()); });
+    connect(m_progressButton, &QPushButton::clicked, this, [this] { runProgressActions(m_entity.workflow()); });
     connect(m_updateButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = openUpdate(); });
     connect(m_qcButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = requestQc(); });
-    connect(m_mergeButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = openPhantomBoxes(); });
+    connect(m_mergeButton, &QPushButton::clicked, this, &SingleOperationPage::openPhantomBoxes);
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("workflowBody"));
@@ -163,12 +128,12 @@ SingleOperationPage::SingleOperationPage(OperationEntity entity, QWidget *parent
     refresh();
     showPreview();
     if (m_entity.productBox() || m_entity.component())
-        [[maybe_unused]] auto task = loadPreviews();
+        loadPreviews();
 }
 
 void SingleOperationPage::showEvent(QShowEvent *event)
 {
-    Page::showEvent(event);
+    BaseScaffold::showEvent(event);
     if (!m_scrolledOnce) {
         m_scrolledOnce = true;
         scrollToOpenStep();
@@ -233,7 +198,7 @@ QPushButton *SingleOperationPage::stepButton(const WorkflowElement &step)
     statusLine->setProperty("status", enumMemberName(step.status));
     layout->addWidget(statusLine, 0, Qt::AlignLeft);
     button->setEnabled(Rules::stepEnabled(m_entity, step));
-    connect(button, &QPushButton::clicked, this, [this, step] { [[maybe_unused]] auto task = actionClicked(step); });
+    connect(button, &QPushButton::clicked, this, [this, step] { actionClicked(step); });
     return button;
 }
 
@@ -262,29 +227,17 @@ void SingleOperationPage::scrollToOpenStep()
     });
 }
 
-const BaseNetworkApi &SingleOperationPage::entityApi() const
+QCoro::Task<void> SingleOperationPage::replaceWith(QString route, QVariant argument)
 {
-    switch (m_entity.kind()) {
-    case OperationEntity::Kind::PressSheet:
-        return NetworkClients::pressSheetsApi();
-    case OperationEntity::Kind::ProductBox:
-        return NetworkClients::productBoxesApi();
-    case OperationEntity::Kind::Component:
-        return NetworkClients::componentsApi();
-    case OperationEntity::Kind::ShipGroup:
-        break;
+    // The target page takes this page's place; the task ends only when the target leaves. The page
+    // itself is gone by then, so nothing after the replace may touch it.
+    Navigator &nav = navigator();
+    try {
+        co_await nav.replace(this, route, argument, m_entity.toVariant());
+    } catch (const std::exception &error) {
+        showWarningNotification(&nav, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
+                                          + QString::fromUtf8(error.what()));
     }
-    return NetworkClients::shipGroupsApi();
-}
-
-void SingleOperationPage::warn(std::exception_ptr failure, const BaseNetworkApi &api)
-{
-    showWarningNotification(this, errorText(failure, &api));
-}
-
-void SingleOperationPage::replaceWith(const QString &route, const QVariant &argument)
-{
-    [[maybe_unused]] auto task = replaceRoute(route, argument, m_entity.toVariant());
 }
 
 void SingleOperationPage::goToBoxing()
@@ -294,83 +247,80 @@ void SingleOperationPage::goToBoxing()
         showWarningNotification(this, QStringLiteral("%1 was not boxed from a press sheet").arg(m_entity.displayId()));
         return;
     }
-    replaceWith(QStringLiteral("pressSheetBoxingPage"), QVariant(sheetId));
+    [[maybe_unused]] auto replacing = replaceWith(Routes::pressSheetBoxingPage, QVariant(sheetId));
 }
 
-QCoro::Task<void> SingleOperationPage::loadPreviews()
+void SingleOperationPage::show(const OperationEntity &entity)
 {
-    QPointer self(this);
-    const int order = m_entity.productBox() ? m_entity.productBox()->order : m_entity.component()->order;
-    const int item = m_entity.productBox() ? m_entity.productBox()->orderItem : m_entity.component()->orderItem;
-    setLoading(true);
-    std::exception_ptr failure;
-    try {
-        const OrderItem orderItem = co_await NetworkClients::ordersApi().fetchOrderItem(order, item);
-        if (!self)
-            co_return;
-        m_frontPreview = orderItem.previewFrontMedium();
-        m_backPreview = orderItem.previewBackMedium();
-        showPreview();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure)
-        warn(failure, NetworkClients::ordersApi());
+    m_entity = entity;
+    refresh();
+    scrollToOpenStep();
 }
 
-QCoro::Task<void> SingleOperationPage::actionClicked(WorkflowElement step)
+void SingleOperationPage::loadPreviews()
+{
+    runFlow(
+        m_flow->fetchPreviews(m_entity),
+        [this](const std::pair<QString, QString> &previews) {
+            m_frontPreview = previews.first;
+            m_backPreview = previews.second;
+            showPreview();
+        },
+        {}, &m_flow->ordersApi(), m_flow);
+}
+
+void SingleOperationPage::actionClicked(const WorkflowElement &step)
 {
     if (isLoading())
-        co_return;
-    const Rules::StepTap tap = Rules::stepTap(step);
-    if (tap == Rules::StepTap::Boxing)
+        return;
+    switch (Rules::stepTap(step)) {
+    case Rules::StepTap::Boxing:
         goToBoxing();
-    else if (tap == Rules::StepTap::BinningIn)
-        co_await openBinningIn();
-    else if (tap == Rules::StepTap::BinInfo)
-        co_await openBinInfo();
-    else if (tap == Rules::StepTap::Shipping)
-        co_await goToShipping();
-    else if (tap == Rules::StepTap::Progress)
-        co_await runProgressActions(QList<WorkflowElement>(1, step));
+        break;
+    case Rules::StepTap::BinningIn:
+        openBinningIn();
+        break;
+    case Rules::StepTap::BinInfo:
+        openBinInfo();
+        break;
+    case Rules::StepTap::Shipping:
+        goToShipping();
+        break;
+    case Rules::StepTap::Progress:
+        runProgressActions(QList<WorkflowElement>(1, step));
+        break;
+    case Rules::StepTap::Nothing:
+        break;
+    }
 }
 
-QCoro::Task<void> SingleOperationPage::runProgressActions(QList<WorkflowElement> steps)
+void SingleOperationPage::runProgressActions(const QList<WorkflowElement> &steps)
 {
-    QPointer self(this);
     if (isLoading())
-        co_return;
-    setLoading(true);
-    std::exception_ptr failure;
-    try {
-        const QVariant answer = co_await ProgressHelper::progressActions(m_entity.toVariant(), std::move(steps));
-        if (!self)
-            co_return;
-        if (std::optional<OperationEntity> entity = OperationEntity::fromVariant(answer))
-            m_entity = std::move(*entity);
-        refresh();
-        scrollToOpenStep();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        warn(failure, entityApi());
-        // The entity changed on the server meanwhile: show the operator where it stands now.
-        if (isConflict(failure))
-            co_await fetchEntityInfo();
-        co_return;
-    }
+        return;
+    const BaseNetworkApi &api = m_flow->entityApi(m_entity);
+    runFlow(
+        m_flow->progress(m_entity, steps),
+        [this](const OperationEntity &entity) {
+            show(entity);
+            afterProgress();
+        },
+        [this](const QString &text, const std::exception_ptr &failure) {
+            showWarningNotification(this, text);
+            // The entity changed on the server meanwhile: show the operator where it stands now.
+            if (isConflict(failure))
+                fetchEntityInfo();
+        },
+        &api, m_flow);
+}
+
+void SingleOperationPage::afterProgress()
+{
     const Rules::AfterProgress next = Rules::afterProgress(m_entity);
     if (next == Rules::AfterProgress::Boxing)
         goToBoxing();
     else if (next == Rules::AfterProgress::Shipping)
-        co_await goToShipping();
+        goToShipping();
 }
 
 QCoro::Task<void> SingleOperationPage::requestQc()
@@ -380,41 +330,17 @@ QCoro::Task<void> SingleOperationPage::requestQc()
         co_await Dialogs::showInfoDialog(this, QStringLiteral("Mark as QC?"), QStringLiteral("QC Dialog"));
     if (!self || !confirmed || isLoading())
         co_return;
-    const Transition transition{m_entity.displayId(), WorkflowAction::qc, TransitionEvent::request, PaperSide::notSet};
-    setLoading(true);
-    std::exception_ptr failure;
-    try {
-        if (m_entity.productBox()) {
-            ProductBox box = co_await NetworkClients::productBoxesApi().requestTransition(transition);
-            if (!self)
-                co_return;
-            m_entity = OperationEntity(std::move(box));
-        } else if (m_entity.component()) {
-            Component component = co_await NetworkClients::componentsApi().requestTransition(transition);
-            if (!self)
-                co_return;
-            m_entity = OperationEntity(std::move(component));
-        }
-        refresh();
-        scrollToOpenStep();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure)
-        warn(failure, entityApi());
+    runFlow(m_flow->requestQc(m_entity), [this](const OperationEntity &entity) { show(entity); }, {},
+            &m_flow->entityApi(m_entity), m_flow);
 }
 
 QCoro::Task<void> SingleOperationPage::openUpdate()
 {
     QPointer self(this);
-    Navigator *navigator = NavigationService::navigatorKey();
     const ProductBox *box = m_entity.productBox();
-    if (!navigator || !box)
+    if (!box)
         co_return;
-    const QVariant result = co_await navigator->push(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(*box));
+    const QVariant result = co_await navigator().push(Routes::updateProductBoxPage, *box);
     if (!self)
         co_return;
     if (result.metaType() == QMetaType::fromType<ProductBox>()) {
@@ -423,147 +349,64 @@ QCoro::Task<void> SingleOperationPage::openUpdate()
     }
 }
 
-QCoro::Task<void> SingleOperationPage::openPhantomBoxes()
+void SingleOperationPage::openPhantomBoxes()
 {
-    QPointer self(this);
     const ProductBox *box = m_entity.productBox();
     if (!box || isLoading())
-        co_return;
-    const ProductBox current = *box;
-    setLoading(true);
-    try {
-        const QList<ProductBox> boxes = co_await PhantomBoxHelper::fetchPhantomBoxes(current);
-        if (!self)
-            co_return;
-        setLoading(false);
-        replaceWith(QStringLiteral("phantomBoxPage"), QVariant::fromValue(boxes));
-        co_return;
-    } catch (...) {
-        if (self) {
-            setLoading(false);
-            warn(std::current_exception(), NetworkClients::productBoxesApi());
-        }
-    }
+        return;
+    runFlow(
+        m_flow->fetchPhantomBoxes(*box),
+        [this](const QList<ProductBox> &boxes) {
+            [[maybe_unused]] auto replacing = replaceWith(Routes::phantomBoxPage, QVariant::fromValue(boxes));
+        },
+        {}, &m_flow->productBoxesApi(), m_flow);
 }
 
-QCoro::Task<void> SingleOperationPage::openBinningIn()
+void SingleOperationPage::openBinningIn()
 {
-    QPointer self(this);
-    const ProductBox *box = m_entity.productBox();
     // Binning in puts product boxes into a bin; other kinds come to it through their boxes.
+    const ProductBox *box = m_entity.productBox();
     if (!box)
-        co_return;
-    const ProductBox current = *box;
-    setLoading(true);
-    QList<ProductBox> boxes;
-    try {
-        boxes = co_await PhantomBoxHelper::fetchPhantomBoxes(current);
-    } catch (...) {
-        if (self) {
-            setLoading(false);
-            warn(std::current_exception(), NetworkClients::productBoxesApi());
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    co_await openOnTopAndReread(QStringLiteral("binningInPage"), QVariant::fromValue(boxes));
+        return;
+    runFlow(
+        m_flow->fetchPhantomBoxes(*box),
+        [this](const QList<ProductBox> &boxes) {
+            [[maybe_unused]] auto opening = openOnTopAndReread(Routes::binningInPage, QVariant::fromValue(boxes));
+        },
+        {}, &m_flow->productBoxesApi(), m_flow);
 }
 
-QCoro::Task<void> SingleOperationPage::openBinInfo()
+void SingleOperationPage::openBinInfo()
 {
-    QPointer self(this);
-    setLoading(true);
-    Bin bin;
-    try {
-        bin = co_await NetworkClients::binsApi().fetchBin(m_entity.bin());
-    } catch (...) {
-        if (self) {
-            setLoading(false);
-            warn(std::current_exception(), NetworkClients::binsApi());
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    co_await openOnTopAndReread(QStringLiteral("binInfoPage"), QVariant::fromValue(bin));
+    runFlow(
+        m_flow->fetchBin(m_entity.bin()),
+        [this](const Bin &bin) {
+            [[maybe_unused]] auto opening = openOnTopAndReread(Routes::binInfoPage, QVariant::fromValue(bin));
+        },
+        {}, &m_flow->binsApi(), m_flow);
 }
 
 QCoro::Task<void> SingleOperationPage::openOnTopAndReread(QString route, QVariant argument)
 {
     QPointer self(this);
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator)
-        co_return;
-    co_await navigator->push(route, argument);
+    co_await navigator().push(route, argument);
     // What was done up there changed the entity on the server.
     if (self)
-        co_await fetchEntityInfo();
+        fetchEntityInfo();
 }
 
-QCoro::Task<void> SingleOperationPage::fetchEntityInfo()
+void SingleOperationPage::fetchEntityInfo()
 {
-    QPointer self(this);
-    setLoading(true);
-    std::optional<OperationEntity> fresh;
-    std::exception_ptr failure;
-    try {
-        switch (m_entity.kind()) {
-        case OperationEntity::Kind::PressSheet: {
-            PressSheet sheet =
-                co_await NetworkClients::pressSheetsApi().fetchPressSheet(QString::number(m_entity.pressSheet()->id));
-            sheet = co_await NetworkClients::pressSheetItemsApi().fillPressSheetWithItems(std::move(sheet));
-            fresh.emplace(std::move(sheet));
-            break;
-        }
-        case OperationEntity::Kind::Component: {
-            Component component = co_await NetworkClients::componentsApi().fetchComponent(m_entity.displayId());
-            fresh.emplace(std::move(component));
-            break;
-        }
-        case OperationEntity::Kind::ProductBox: {
-            ProductBox box = co_await NetworkClients::productBoxesApi().fetchProductBox(m_entity.displayId());
-            fresh.emplace(std::move(box));
-            break;
-        }
-        case OperationEntity::Kind::ShipGroup: {
-            ShipGroup group = co_await NetworkClients::shipGroupsApi().fetchShipGroup(Rules::shipGroupCode(m_entity));
-            fresh.emplace(std::move(group));
-            break;
-        }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        warn(failure, entityApi());
-        co_return;
-    }
-    m_entity = std::move(*fresh);
-    refresh();
-    scrollToOpenStep();
+    runFlow(m_flow->fetchEntity(m_entity), [this](const OperationEntity &entity) { show(entity); }, {},
+            &m_flow->entityApi(m_entity), m_flow);
 }
 
-QCoro::Task<void> SingleOperationPage::goToShipping()
+void SingleOperationPage::goToShipping()
 {
-    QPointer self(this);
-    setLoading(true);
-    try {
-        const ShipGroup group = co_await NetworkClients::shipGroupsApi().fetchShipGroup(Rules::shipGroupCode(m_entity));
-        if (!self)
-            co_return;
-        setLoading(false);
-        replaceWith(QStringLiteral("shippingMenuPage"), QVariant::fromValue(group));
-        co_return;
-    } catch (...) {
-        if (self) {
-            setLoading(false);
-            warn(std::current_exception(), NetworkClients::shipGroupsApi());
-        }
-    }
+    runFlow(
+        m_flow->fetchShipGroup(m_entity),
+        [this](const ShipGroup &group) {
+            [[maybe_unused]] auto replacing = replaceWith(Routes::shippingMenuPage, QVariant::fromValue(group));
+        },
+        {}, &m_flow->shipGroupsApi(), m_flow);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "ui/shell/page.h"
 #include "core/workflow/operation_entity.h"
+#include "core/workflow/single_operation_flow.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
+#include <memory>
 
 class BaseNetworkApi;
 class PreviewImage;
@@ -19,13 +20,11 @@ class QVBoxLayout;
 /// One press sheet, product box, component or ship group with its workflow: the operator steps it
 /// along, asks for QC, changes a box, and is taken on to boxing, binning and shipping. Leaving with
 /// the back control hands the entity as it is now to whoever opened the page.
-class SingleOperationPage : public Page
+class SingleOperationPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit SingleOperationPage(OperationEntity entity, QWidget *parent = nullptr);
-    /// Throws std::invalid_argument when the argument holds none of the four entity kinds.
-    static SingleOperationPage *fromRouteArgument(const QVariant &argument);
+    SingleOperationPage(const PageContext &context, OperationEntity entity, QWidget *parent = nullptr);
 
     const OperationEntity &entity() const { return m_entity; }
     bool showsFront() const { return m_showFront; }
@@ -38,30 +37,31 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<void> loadPreviews();
-    QCoro::Task<void> actionClicked(WorkflowElement step);
-    QCoro::Task<void> runProgressActions(QList<WorkflowElement> steps);
+    void loadPreviews();
+    void actionClicked(const WorkflowElement &step);
+    void runProgressActions(const QList<WorkflowElement> &steps);
+    void afterProgress();
     QCoro::Task<void> requestQc();
     QCoro::Task<void> openUpdate();
-    QCoro::Task<void> openPhantomBoxes();
-    QCoro::Task<void> openBinningIn();
-    QCoro::Task<void> openBinInfo();
+    void openPhantomBoxes();
+    void openBinningIn();
+    void openBinInfo();
     /// Opens a page over this one and reads the entity again once it has closed.
     QCoro::Task<void> openOnTopAndReread(QString route, QVariant argument);
-    QCoro::Task<void> fetchEntityInfo();
-    QCoro::Task<void> goToShipping();
+    void fetchEntityInfo();
+    void goToShipping();
 
+    /// Shows the entity as the server answered it.
+    void show(const OperationEntity &entity);
     void refresh();
     void rebuildSteps();
     void showPreview();
     void scrollToOpenStep();
     void goToBoxing();
-    void replaceWith(const QString &route, const QVariant &argument);
-    void warn(std::exception_ptr failure, const BaseNetworkApi &api);
-    /// The API that reads and moves this kind of entity (its refusal text names it).
-    const BaseNetworkApi &entityApi() const;
+    QCoro::Task<void> replaceWith(QString route, QVariant argument);
     QPushButton *stepButton(const WorkflowElement &step);
 
+    std::shared_ptr<SingleOperationFlow> m_flow;
     OperationEntity m_entity;
     bool m_showFront = true;
     bool m_scrolledOnce = false;

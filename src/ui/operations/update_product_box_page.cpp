@@ -1,10 +1,6 @@
 #include "ui/operations/update_product_box_page.h"
 
-#include "core/api/quillon/orders_api.h"
-#include "core/api/quillon/product_boxes_api.h"
-#include "core/api/varrick/varrick_api.h"
-#include "ui/shell/error_text.h"
-#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/dialogs.h"
@@ -19,7 +15,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 
 namespace {
 
@@ -45,20 +40,13 @@ QLabel *textLine(const char *objectName)
 
 } // namespace
 
-UpdateProductBoxPage *UpdateProductBoxPage::fromRouteArgument(const QVariant &argument)
-{
-    if (argument.metaType() != QMetaType::fromType<ProductBox>())
-        throw std::invalid_argument(std::string("updateProductBoxPage needs a product box, not ")
-                                    + (argument.isValid() ? argument.typeName() : "nothing"));
-    return new UpdateProductBoxPage(argument.value<ProductBox>());
-}
-
-UpdateProductBoxPage::UpdateProductBoxPage(ProductBox box, QWidget *parent)
-    : Page(QStringLiteral("Update Product Box"), parent)
+UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBox box, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Update Product Box"), parent)
+    , m_flow(std::make_shared<UpdateProductBoxFlow>(context.station.networkClients()))
     , m_box(std::move(box))
     , m_orderItem(OrderItem::placeholder(0, 0))
     , m_quantity(m_box.quantity)
-    , m_preview(new PreviewImage(kPreviewHeight))
+    , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
     , m_orderLine(textLine("orderLine"))
     , m_quantityLabel(textLine("boxQuantityLabel"))
     , m_quantityBox(new QSpinBox)
@@ -135,8 +123,7 @@ UpdateProductBoxPage::UpdateProductBoxPage(ProductBox box, QWidget *parent)
     connect(m_changeBox, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = changeBox(); });
 
     refresh();
-    setLoading(true);
-    [[maybe_unused]] auto task = loadOrderItem();
+    loadOrderItem();
 }
 
 void UpdateProductBoxPage::refresh()
@@ -163,22 +150,23 @@ void UpdateProductBoxPage::showPreview()
     m_preview->setUrl(!m_showFront && !back.isEmpty() ? back : m_orderItem.previewFrontMedium());
 }
 
-QCoro::Task<void> UpdateProductBoxPage::loadOrderItem()
+void UpdateProductBoxPage::loadOrderItem()
 {
-    QPointer self(this);
-    try {
-        OrderItem item = co_await NetworkClients::ordersApi().fetchOrderItem(m_box.order, m_box.orderItem);
-        if (!self)
-            co_return;
-        m_orderItem = std::move(item);
-        m_orderItemLoaded = true;
-        refresh();
-    } catch (...) {
-        if (self)
-            showWarningNotification(this, errorText(std::current_exception(), &NetworkClients::ordersApi()));
-    }
-    if (self)
-        setLoading(false);
+    runFlow(
+        m_flow->fetchOrderItem(m_box),
+        [this](const OrderItem &item) {
+            m_orderItem = item;
+            m_orderItemLoaded = true;
+            refresh();
+        },
+        {}, &m_flow->ordersApi(), m_flow);
+}
+
+void UpdateProductBoxPage::showQuantityChanged(const ProductBox &box)
+{
+    m_box = box;
+    m_quantity = m_box.quantity;
+    refresh();
 }
 
 QCoro::Task<void> UpdateProductBoxPage::updateQuantity()
@@ -192,23 +180,8 @@ QCoro::Task<void> UpdateProductBoxPage::updateQuantity()
         QStringLiteral("Change quantity"), QStringLiteral("Update to %1").arg(quantity));
     if (!self || !confirmed)
         co_return;
-    setLoading(true);
-    try {
-        // A quantity of 0 is not sent at all: the box comes back as the server holds it.
-        ProductBox box =
-            co_await NetworkClients::productBoxesApi().updateProductBox(m_box.barcode, QString(), QString(), quantity);
-        if (!self)
-            co_return;
-        m_box = std::move(box);
-        m_quantity = m_box.quantity;
-        refresh();
-    } catch (...) {
-        if (self)
-            showWarningNotification(this,
-                                    errorText(std::current_exception(), &NetworkClients::productBoxesApi()));
-    }
-    if (self)
-        setLoading(false);
+    runFlow(m_flow->updateQuantity(m_box.barcode, quantity), [this](const ProductBox &box) { showQuantityChanged(box); }, {},
+            &m_flow->productBoxesApi(), m_flow);
 }
 
 QCoro::Task<void> UpdateProductBoxPage::changeBox()
@@ -216,43 +189,28 @@ QCoro::Task<void> UpdateProductBoxPage::changeBox()
     QPointer self(this);
     if (isLoading())
         co_return;
-    const std::optional<QString> code = co_await AppsRouters::showScannerPage(this, QStringLiteral("Scan new box"));
-    if (!self || !code || code->isEmpty())
+    const std::optional<ScannedCode> scanned =
+        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan new box"));
+    if (!self || !scanned || scanned->code.isEmpty())
         co_return;
-    setLoading(true);
-    Tag tag;
-    try {
-        tag = co_await NetworkClients::varrickApi().fetchTag(*code);
-    } catch (...) {
-        if (self) {
-            showWarningNotification(this, errorText(std::current_exception(), &NetworkClients::varrickApi()));
-            setLoading(false);
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
+    runFlow(
+        m_flow->fetchTag(scanned->code), [this](const Tag &tag) { [[maybe_unused]] auto asking = confirmNewBox(tag); },
+        {}, &m_flow->varrickApi(), m_flow);
+}
+
+QCoro::Task<void> UpdateProductBoxPage::confirmNewBox(Tag tag)
+{
+    QPointer self(this);
     const bool confirmed = co_await Dialogs::showInfoDialog(
         this, QStringLiteral("Change box type from %1 to %2?").arg(m_box.productBoxType, tag.boxType),
         QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType);
-    if (!self)
+    if (!self || !confirmed)
         co_return;
-    if (!confirmed) {
-        setLoading(false);
-        co_return;
-    }
-    try {
-        ProductBox box =
-            co_await NetworkClients::productBoxesApi().updateProductBox(m_box.barcode, tag.tagId, tag.boxType);
-        if (!self)
-            co_return;
-        m_box = std::move(box);
-        refresh();
-    } catch (...) {
-        if (self)
-            showWarningNotification(this,
-                                    errorText(std::current_exception(), &NetworkClients::productBoxesApi()));
-    }
-    if (self)
-        setLoading(false);
+    runFlow(
+        m_flow->changeBox(m_box.barcode, tag),
+        [this](const ProductBox &box) {
+            m_box = box;
+            refresh();
+        },
+        {}, &m_flow->productBoxesApi(), m_flow);
 }

@@ -2,10 +2,14 @@
 
 #include "core/data/order_item.h"
 #include "core/data/product_box.h"
-#include "ui/shell/page.h"
+#include "core/data/tag.h"
+#include "core/workflow/update_product_box_flow.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QVariant>
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 class PreviewImage;
 class QLabel;
@@ -14,26 +18,27 @@ class QSpinBox;
 
 /// Corrects the number of pieces in one product box and moves it into another physical box (the
 /// tag scanned for it gives the new barcode and box type). Leaving hands the box as it is now back.
-class UpdateProductBoxPage : public Page
+class UpdateProductBoxPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit UpdateProductBoxPage(ProductBox box, QWidget *parent = nullptr);
-    /// Throws std::invalid_argument when the argument holds no product box.
-    static UpdateProductBoxPage *fromRouteArgument(const QVariant &argument);
+    UpdateProductBoxPage(const PageContext &context, ProductBox box, QWidget *parent = nullptr);
 
     const ProductBox &box() const { return m_box; }
     int chosenQuantity() const { return m_quantity; }
     bool showsFront() const { return m_showFront; }
 
 private:
-    QCoro::Task<void> loadOrderItem();
+    void loadOrderItem();
     QCoro::Task<void> updateQuantity();
     QCoro::Task<void> changeBox();
+    QCoro::Task<void> confirmNewBox(Tag tag);
+    void showQuantityChanged(const ProductBox &box);
 
     void refresh();
     void showPreview();
 
+    std::shared_ptr<UpdateProductBoxFlow> m_flow;
     ProductBox m_box;
     OrderItem m_orderItem;
     int m_quantity;

@@ -1,6 +1,6 @@
 #include "ui/printing/printer_qr_code.h"
 
-#include "core/settings/network_clients.h"
+#include "core/settings/app_settings.h"
 #include "ui/shell/qr_code_view.h"
 
 #include <QLabel>
@@ -112,9 +112,8 @@ void PrinterQrCode::paintEvent(QPaintEvent *)
     }
 }
 
-PrintingData stationPrinterCode()
+PrintingData stationPrinterCode(const AppSettings &settings)
 {
-    const AppSettings &settings = NetworkClients::appSettings();
     PrintingData code;
     code.appId = settings.appId;
     code.printer = settings.printer.name;

@@ -7,14 +7,15 @@
 
 class QLabel;
 class QrCodeView;
+struct AppSettings;
+
+/// The station's own label printer as a code (the station's id, `printer.name`, ZPL, no bytes): what
+/// the title bars of the login and apps pages show for a phone to scan.
+PrintingData stationPrinterCode(const AppSettings &settings);
 
 /// A printer as a scannable card: the QR code of its job record (no bytes), the printer's name and
 /// " (default)" when it is the station's default. A device that scans it learns which station and
 /// printer to send its jobs to; pressing it runs the action with the record.
-/// The station's own label printer as a code (the station's id, `printer.name`, ZPL, no bytes): what
-/// the title bars of the login and apps pages show for a phone to scan.
-PrintingData stationPrinterCode();
-
 class PrinterQrCode : public QAbstractButton
 {
     Q_OBJECT

@@ -1,11 +1,10 @@
 #include "ui/printing/printers_list_page.h"
 
 #include "core/network/paper_trail_client.h"
-#include "ui/printing/installed_printers.h"
 #include "core/printing/lpr_service.h"
+#include "core/station/station.h"
+#include "ui/printing/installed_printers.h"
 #include "ui/printing/printer_qr_code.h"
-#include "ui/shell/error_text.h"
-#include "core/settings/network_clients.h"
 #include "ui/shell/dialogs.h"
 
 #include <QGridLayout>
@@ -13,8 +12,21 @@
 #include <QPointer>
 #include <QScrollArea>
 
-PrintersListPage::PrintersListPage(const PrintingData &printingData, QWidget *parent)
-    : Page(QStringLiteral("Printers page"), parent)
+namespace {
+
+// The printer a job went out on becomes the station's label printer, also when the page is gone.
+QCoro::Task<bool> printAndKeepPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data)
+{
+    const bool printed = co_await lpr.printData(printer, data);
+    if (printed)
+        settings.printer.name = printer;
+    co_return printed;
+}
+
+} // namespace
+
+PrintersListPage::PrintersListPage(const PageContext &context, const PrintingData &printingData, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Printers page"), parent)
     , m_printingData(printingData)
     , m_grid(new QGridLayout)
     , m_empty(new QLabel(this))
@@ -42,37 +54,24 @@ PrintersListPage::PrintersListPage(const PrintingData &printingData, QWidget *pa
     contentLayout()->addWidget(m_empty);
     contentLayout()->addWidget(scroll, 1);
 
-    setLoading(true);
     loadPrinters();
 }
 
-QCoro::Task<> PrintersListPage::loadPrinters()
+void PrintersListPage::loadPrinters()
 {
-    QPointer<PrintersListPage> self(this);
-    std::exception_ptr failure;
-    QStringList printers;
-    try {
-        printers = co_await installedPrinters();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        showWarningNotification(this, errorText(failure));
-        co_return;
-    }
-    m_printers = printers;
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("Printers: ") + m_printers.join(QStringLiteral(", ")));
-    showPrinters();
+    runFlow(installedPrinters(), [this](const QStringList &printers) {
+        m_printers = printers;
+        station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("Printers: ")
+                                                           + m_printers.join(QStringLiteral(", ")));
+        showPrinters();
+    });
 }
 
 void PrintersListPage::showPrinters()
 {
     qDeleteAll(m_codes);
     m_codes.clear();
-    const AppSettings &settings = NetworkClients::appSettings();
+    const AppSettings &settings = station().appSettings();
     for (int i = 0; i < m_printers.size(); ++i) {
         PrintingData record;
         record.appId = settings.appId;
@@ -87,37 +86,22 @@ void PrintersListPage::showPrinters()
     m_empty->setVisible(m_printers.isEmpty());
 }
 
-QCoro::Task<> PrintersListPage::printerPressed(PrintingData printer)
+void PrintersListPage::printerPressed(const PrintingData &printer)
 {
     if (isLoading())
-        co_return;
-    AppSettings &settings = NetworkClients::appSettings();
+        return;
+    AppSettings &settings = station().appSettings();
     if (m_printingData.data.isEmpty()) {
         settings.printer.name = printer.printer;
         for (PrinterQrCode *code : std::as_const(m_codes))
             code->setDefault(code->printingData().printer == printer.printer);
-        co_return;
+        return;
     }
-
-    QPointer<PrintersListPage> self(this);
-    setLoading(true);
-    bool printed = false;
-    std::exception_ptr failure;
-    try {
-        printed = co_await LprService::printData(printer.printer, m_printingData.data);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure && printed)
-        settings.printer.name = printer.printer;
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        showWarningNotification(this, errorText(failure));
-        co_return;
-    }
-    if (!printed)
-        showWarningNotification(this, QStringLiteral("Cannot print on ") + printer.printer);
-    leave();
+    const QString name = printer.printer;
+    runFlow(printAndKeepPrinter(station().lprService(), settings, name, m_printingData.data),
+            [this, name](bool printed) {
+                if (!printed)
+                    showWarningNotification(this, QStringLiteral("Cannot print on ") + name);
+                leave();
+            });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/printing_data.h"
-#include "ui/shell/page.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -14,11 +14,11 @@ class QLabel;
 /// The printers installed on this computer, one printer code each in a grid of five columns. With
 /// a job it prints the job on the printer pressed; without one, pressing a printer makes it the
 /// station's default label printer (the one devices learn by scanning its code).
-class PrintersListPage : public Page
+class PrintersListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit PrintersListPage(const PrintingData &printingData, QWidget *parent = nullptr);
+    PrintersListPage(const PageContext &context, const PrintingData &printingData, QWidget *parent = nullptr);
 
     static constexpr int kColumns = 5;
 
@@ -27,8 +27,8 @@ public:
     QList<PrinterQrCode *> printerCodes() const { return m_codes; }
 
 private:
-    QCoro::Task<> loadPrinters();
-    QCoro::Task<> printerPressed(PrintingData printer);
+    void loadPrinters();
+    void printerPressed(const PrintingData &printer);
     void showPrinters();
 
     PrintingData m_printingData;

@@ -4,9 +4,9 @@
 #include "core/platform/platform.h"
 #include "core/printing/label_bytes.h"
 #include "core/printing/lpr_service.h"
-#include "ui/shell/error_text.h"
+#include "core/station/error_text.h"
 #include "ui/printing/printing_menu_step.h"
-#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -16,8 +16,35 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-PrintingMenuPage::PrintingMenuPage(const PrintingData &printingData, QWidget *parent)
-    : Page(QStringLiteral("Printing Menu"), parent)
+namespace {
+
+// A printer that refused the job or could not be reached is forgotten, also when the page is gone:
+// the next label asks for a printer again.
+QCoro::Task<bool> printOrForgetPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data)
+{
+    bool printed = false;
+    try {
+        printed = co_await lpr.printData(printer, data);
+    } catch (...) {
+        settings.printer.name.clear();
+        throw;
+    }
+    if (!printed)
+        settings.printer.name.clear();
+    co_return printed;
+}
+
+// A device hands its job to the station that owns the printer: the tag sheet and the job itself.
+QCoro::Task<> sendToStation(AmqpClient &bus, PrintingData job)
+{
+    co_await bus.sendMessageWithTagsSheet(job.printer, job.appId, job.data);
+    co_await bus.sendPrintingMessage(job);
+}
+
+} // namespace
+
+PrintingMenuPage::PrintingMenuPage(const PageContext &context, const PrintingData &printingData, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Printing Menu"), parent)
     , m_printingData(printingData)
     , m_networkPrinterButton(new QPushButton(QStringLiteral("Choose network printer"), this))
     , m_printButton(new QPushButton(QStringLiteral("Print"), this))
@@ -48,34 +75,32 @@ PrintingMenuPage::PrintingMenuPage(const PrintingData &printingData, QWidget *pa
 
 void PrintingMenuPage::openPdfPreview()
 {
-    if (Navigator *navigator = NavigationService::navigatorKey())
-        navigator->replace(QStringLiteral("printingPage"), m_printingData.data);
+    [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printingPage, m_printingData.data);
 }
 
 void PrintingMenuPage::openZplPage()
 {
-    if (Navigator *navigator = NavigationService::navigatorKey())
-        navigator->replace(QStringLiteral("printingZplPage"), labelText(m_printingData.data));
+    [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printingZplPage, labelText(m_printingData.data));
 }
 
 QCoro::Task<> PrintingMenuPage::route()
 {
     // The page may already have been covered or left in the 30 ms; then the job is not ours to route.
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator || navigator->currentPage() != this)
+    if (navigator().currentPage() != this)
         co_return;
-    switch (printingMenuStep(m_printingData, Platform::current().isMobile())) {
+    switch (printingMenuStep(m_printingData, station().platform().isMobile())) {
     case PrintingMenuStep::pdfPreview:
         openPdfPreview();
         co_return;
-    case PrintingMenuStep::choosePrinter:
-        navigator->replace(QStringLiteral("printersListPage"), QVariant::fromValue(m_printingData));
+    case PrintingMenuStep::choosePrinter: {
+        [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printersListPage, m_printingData);
         co_return;
+    }
     case PrintingMenuStep::printWithLpr:
-        co_await printWithLpr();
+        printWithLpr();
         co_return;
     case PrintingMenuStep::sendToStation:
-        co_await sentPrintDataToStationViaRabbit(m_printingData);
+        sentPrintDataToStationViaRabbit(m_printingData);
         co_return;
     case PrintingMenuStep::scanPrinterCode:
         co_await scanPrinterCode();
@@ -83,84 +108,52 @@ QCoro::Task<> PrintingMenuPage::route()
     }
 }
 
-QCoro::Task<> PrintingMenuPage::printWithLpr()
+void PrintingMenuPage::printWithLpr()
 {
-    QPointer<PrintingMenuPage> self(this);
     const QString printer = m_printingData.printer;
-    setLoading(true);
-    bool printed = false;
-    std::exception_ptr failure;
-    try {
-        printed = co_await LprService::printData(printer, m_printingData.data);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The printer refused the job or could not be reached: the next label asks for a printer again.
-    if (failure || !printed)
-        NetworkClients::appSettings().printer.name.clear();
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        showWarningNotification(this, errorText(failure));
-        co_return;
-    }
-    if (!printed)
-        showWarningNotification(this, QStringLiteral("Cannot print on ") + printer);
-    leave();
+    runFlow(printOrForgetPrinter(station().lprService(), station().appSettings(), printer, m_printingData.data),
+            [this, printer](bool printed) {
+                if (!printed)
+                    showWarningNotification(this, QStringLiteral("Cannot print on ") + printer);
+                leave();
+            });
 }
 
 QCoro::Task<> PrintingMenuPage::scanPrinterCode()
 {
     QPointer<PrintingMenuPage> self(this);
-    std::optional<QString> code;
+    std::optional<ScannedCode> code;
     try {
-        code = co_await AppsRouters::showScannerPage(this, QStringLiteral("Scan QR Code to Print"));
+        code = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan QR Code to Print"));
     } catch (...) {
         if (self)
             showWarningNotification(this, errorText(std::current_exception()));
         co_return;
     }
-    if (!self || !code || code->isEmpty())
+    if (!self || !code || code->code.isEmpty())
         co_return;
 
     PrintingData scanned;
     try {
-        scanned = PrintingData::fromString(*code);
+        scanned = PrintingData::fromString(code->code);
     } catch (...) {
         // Something other than a printer code was in front of the camera.
         showWarningNotification(this, errorText(std::current_exception()));
         co_return;
     }
-    PrinterSettings &printerSettings = NetworkClients::appSettings().printer;
+    PrinterSettings &printerSettings = station().appSettings().printer;
     printerSettings.name = scanned.printer;
     printerSettings.appIdForPrint = scanned.appId;
     const PrintingData job = jobForScannedPrinter(m_printingData, scanned);
     if (!job.data.isEmpty()) {
-        co_await sentPrintDataToStationViaRabbit(job);
+        sentPrintDataToStationViaRabbit(job);
         co_return;
     }
     showInfoNotification(this, QStringLiteral("Set default printer: ") + scanned.printer);
     leave();
 }
 
-QCoro::Task<> PrintingMenuPage::sentPrintDataToStationViaRabbit(PrintingData job)
+void PrintingMenuPage::sentPrintDataToStationViaRabbit(const PrintingData &job)
 {
-    QPointer<PrintingMenuPage> self(this);
-    setLoading(true);
-    std::exception_ptr failure;
-    try {
-        co_await AmqpClient::sendMessageWithTagsSheet(job.printer, job.appId, job.data);
-        co_await AmqpClient::sendPrintingMessage(job);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        showWarningNotification(this, errorText(failure));
-        co_return;
-    }
-    leave();
+    runFlow(sendToStation(station().amqpClient(), job), [this] { leave(); });
 }

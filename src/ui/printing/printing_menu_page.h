@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/printing_data.h"
-#include "ui/shell/page.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,11 +10,11 @@ class QPushButton;
 /// Routes one print job: to the PDF preview, to the default label printer, to the printers list,
 /// or, on a phone or tablet, over the message bus to the station that owns the printer. It moves
 /// on by itself shortly after it appears; its buttons matter only when that did not work.
-class PrintingMenuPage : public Page
+class PrintingMenuPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit PrintingMenuPage(const PrintingData &printingData, QWidget *parent = nullptr);
+    PrintingMenuPage(const PageContext &context, const PrintingData &printingData, QWidget *parent = nullptr);
 
     const PrintingData &printingData() const { return m_printingData; }
 
@@ -23,9 +23,9 @@ public:
 
 private:
     QCoro::Task<> route();
-    QCoro::Task<> printWithLpr();
+    void printWithLpr();
     QCoro::Task<> scanPrinterCode();
-    QCoro::Task<> sentPrintDataToStationViaRabbit(PrintingData job);
+    void sentPrintDataToStationViaRabbit(const PrintingData &job);
     void openPdfPreview();
     void openZplPage();
 

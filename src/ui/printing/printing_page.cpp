@@ -1,8 +1,9 @@
 #include "ui/printing/printing_page.h"
 
 #include "core/network/paper_trail_client.h"
+#include "core/station/station.h"
 #include "ui/printing/pdf_document_printer.h"
-#include "ui/shell/error_text.h"
+#include "core/station/error_text.h"
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>
@@ -19,8 +20,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-PrintingPage::PrintingPage(const QByteArray &pdf, QWidget *parent)
-    : Page(QStringLiteral("Printing Page"), parent)
+PrintingPage::PrintingPage(const PageContext &context, const QByteArray &pdf, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Printing Page"), parent)
     , m_bytes(pdf)
     , m_document(new QPdfDocument(this))
     , m_view(new QPdfView(this))
@@ -89,7 +90,7 @@ void PrintingPage::documentStatusChanged()
         m_problem->setText(text);
         m_problem->show();
         m_view->hide();
-        PaperTrailClient::sendWarningMessageToPaperTrail(text);
+        station().paperTrail().sendWarningMessageToPaperTrail(text);
     }
 }
 
@@ -116,7 +117,7 @@ QCoro::Task<> PrintingPage::print()
     const bool printed = printPdfDocument(*m_document, *printer);
     setLoading(false);
     if (printed) {
-        PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + printer->printerName());
+        station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + printer->printerName());
         leave();
     } else {
         showWarningNotification(this, QStringLiteral("Cannot print on ") + printer->printerName());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/page.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -14,11 +14,11 @@ class QPushButton;
 
 /// Preview of a PDF document with the system's print dialog and "Save as PDF…" as the desktop's
 /// way to hand the file on. The bytes printed and saved are always the ones the page was given.
-class PrintingPage : public Page
+class PrintingPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit PrintingPage(const QByteArray &pdf, QWidget *parent = nullptr);
+    PrintingPage(const PageContext &context, const QByteArray &pdf, QWidget *parent = nullptr);
     ~PrintingPage() override;
 
     QPdfDocument *document() const { return m_document; }

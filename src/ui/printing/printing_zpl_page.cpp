@@ -2,8 +2,8 @@
 
 #include "core/api/label_printer/lpr_printer_api.h"
 #include "core/api/quillon/label_printer_info_api.h"
-#include "ui/shell/error_text.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>
@@ -13,8 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-PrintingZplPage::PrintingZplPage(const QString &label, QWidget *parent)
-    : Page(QStringLiteral("Printing ZPL Label"), parent)
+PrintingZplPage::PrintingZplPage(const PageContext &context, const QString &label, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Printing ZPL Label"), parent)
     , m_label(label)
     , m_printerBox(new QComboBox(this))
     , m_printButton(new QPushButton(this))
@@ -46,30 +46,20 @@ PrintingZplPage::PrintingZplPage(const QString &label, QWidget *parent)
     connect(m_backButton, &QPushButton::clicked, this, [this] { leave(); });
 
     refresh();
-    setLoading(true);
     loadPrinters();
 }
 
-QCoro::Task<> PrintingZplPage::loadPrinters()
+void PrintingZplPage::loadPrinters()
 {
-    QPointer<PrintingZplPage> self(this);
-    LabelPrinterInfoApi &api = NetworkClients::labelPrinterInfoApi();
-    std::exception_ptr failure;
-    QList<LabelPrinterInfo> printers;
-    try {
-        printers = co_await api.fetchLabelPrintersInfo();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        showWarningNotification(this, errorText(failure, &api));
-        co_return;
-    }
+    LabelPrinterInfoApi &api = station().networkClients().labelPrinterInfoApi();
+    runFlow(api.fetchLabelPrintersInfo(), [this](const QList<LabelPrinterInfo> &printers) { showPrinters(printers); },
+            {}, &api);
+}
+
+void PrintingZplPage::showPrinters(const QList<LabelPrinterInfo> &printers)
+{
     m_printers = printers;
-    LprPrinterApi &printerApi = NetworkClients::lprPrinterApi();
+    LprPrinterApi &printerApi = station().networkClients().lprPrinterApi();
     const QString address = printerApi.baseUrl();
     m_chosen = LabelPrinterInfo{};
     int chosenIndex = -1;
@@ -101,7 +91,7 @@ void PrintingZplPage::choosePrinter(int index)
     if (index < 0 || index >= m_printers.size())
         return;
     m_chosen = m_printers.at(index);
-    LprPrinterApi &printerApi = NetworkClients::lprPrinterApi();
+    LprPrinterApi &printerApi = station().networkClients().lprPrinterApi();
     printerApi.init(m_chosen.serviceAddress, printerApi.location());
     refresh();
 }
@@ -111,26 +101,16 @@ void PrintingZplPage::refresh()
     m_printButton->setText(QStringLiteral("Print on ") + m_chosen.name);
 }
 
-QCoro::Task<> PrintingZplPage::printLabel()
+void PrintingZplPage::printLabel()
 {
     if (isLoading())
-        co_return;
-    QPointer<PrintingZplPage> self(this);
-    LprPrinterApi &api = NetworkClients::lprPrinterApi();
-    setLoading(true);
-    std::exception_ptr failure;
-    try {
-        co_await api.printLabel(m_label);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setLoading(false);
-    if (failure) {
-        showWarningNotification(this, errorText(failure, &api));
-        co_return;
-    }
-    showInfoNotification(this, QStringLiteral("Label was sent to print queue"));
-    leave();
+        return;
+    LprPrinterApi &api = station().networkClients().lprPrinterApi();
+    runFlow(
+        api.printLabel(m_label),
+        [this](const QString &) {
+            showInfoNotification(this, QStringLiteral("Label was sent to print queue"));
+            leave();
+        },
+        {}, &api);
 }

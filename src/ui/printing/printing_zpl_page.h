@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/data/label_printer_info.h"
-#include "ui/shell/page.h"
+#include "ui/shell/base_scaffold.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -12,18 +12,19 @@ class QPushButton;
 
 /// Sends a label to one of the site's network label printers through the label-printer service.
 /// The printer chosen here stays the station's label printer for the rest of the run.
-class PrintingZplPage : public Page
+class PrintingZplPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit PrintingZplPage(const QString &label, QWidget *parent = nullptr);
+    PrintingZplPage(const PageContext &context, const QString &label, QWidget *parent = nullptr);
 
     QList<LabelPrinterInfo> printers() const { return m_printers; }
     const LabelPrinterInfo &chosenPrinter() const { return m_chosen; }
 
 private:
-    QCoro::Task<> loadPrinters();
-    QCoro::Task<> printLabel();
+    void loadPrinters();
+    void showPrinters(const QList<LabelPrinterInfo> &printers);
+    void printLabel();
     void choosePrinter(int index);
     void refresh();
 

@@ -1,9 +1,8 @@
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 
-#include "core/network/rest_client.h"
 #include "core/platform/platform.h"
-#include "ui/scan/scanner_page.h"
 #include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -23,30 +22,15 @@ namespace {
 
 constexpr int kPreviewHeight = 150;
 
-// The target page takes this page's place; the task only ends when the target leaves, and a
-// target that cannot be built is reported instead of lost.
-QCoro::Task<void> replaceWith(QString route, QVariant argument)
-{
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator)
-        co_return;
-    try {
-        co_await navigator->replace(route, argument);
-    } catch (const std::exception &error) {
-        showWarningNotification(navigator, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
-                                               + QString::fromUtf8(error.what()));
-    }
-}
-
 QCoro::Task<void> warn(QPointer<QWidget> context, QString message)
 {
     co_await Dialogs::showWarningDialog(context, message);
 }
 
-QCoro::Task<void> loadPreview(QPointer<QLabel> label, QUrl url)
+QCoro::Task<void> loadPreview(QNetworkAccessManager &transport, QPointer<QLabel> label, QUrl url)
 {
     try {
-        std::unique_ptr<QNetworkReply> reply(RestClient::transport().get(QNetworkRequest(url)));
+        std::unique_ptr<QNetworkReply> reply(transport.get(QNetworkRequest(url)));
         co_await reply.get();
         if (!label || reply->error() != QNetworkReply::NoError)
             co_return;
@@ -71,15 +55,16 @@ QLabel *buttonLine(const QString &text, const char *objectName, int pointSize)
 
 } // namespace
 
-CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const QString &barcode, QWidget *parent)
-    : Page(QStringLiteral("Check barcode or Qr code"), parent)
+CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode,
+                                                   QWidget *parent)
+    : Page(context, QStringLiteral("Check barcode or Qr code"), parent)
     , m_barcode(barcode)
     , m_statusLabel(new QLabel)
     , m_scroll(new QScrollArea)
     , m_buttons(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("checkBarcodeOrQrCodePage"));
-    const AppSettings &settings = NetworkClients::appSettings();
+    const AppSettings &settings = station().appSettings();
     m_noteText = ScanDispatcher::noteText(settings.appName, settings.version);
 
     m_statusLabel->setObjectName(QStringLiteral("scanStatus"));
@@ -104,7 +89,7 @@ CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const QString &barcode, QWidg
     setStatus(QString());
     setLoading(true);
     // The scan starts once the page is on the stack, so that it can replace itself.
-    QTimer::singleShot(0, this, [this] { [[maybe_unused]] auto task = run(); });
+    QTimer::singleShot(0, this, &CheckBarcodeOrQrCodePage::start);
 }
 
 QString CheckBarcodeOrQrCodePage::statusText() const
@@ -118,50 +103,56 @@ void CheckBarcodeOrQrCodePage::setStatus(const QString &text)
     m_statusLabel->setText(statusText());
 }
 
-QCoro::Task<void> CheckBarcodeOrQrCodePage::run()
+void CheckBarcodeOrQrCodePage::start()
 {
-    QPointer self(this);
-    QString code = m_barcode;
-    if (code.isEmpty()) {
-        const std::optional<QString> read =
-            co_await AppsRouters::showScannerPage(this, QStringLiteral("Scan Qr or barcode"), true);
-        if (!self)
-            co_return;
-        code = read.value_or(QString());
+    if (!m_barcode.isEmpty()) {
+        dispatch(ScannedCode{m_barcode, false});
+        return;
     }
-    // Only a camera read is noted on the entity, and only once.
-    m_writeNote = ScannerPage::cameraReadFlag();
-    ScannerPage::setCameraReadFlag(false);
-    if (code.isEmpty()) {
-        leave();
-        co_return;
-    }
-    m_options = {m_writeNote, m_noteText, !Platform::current().isMobile()};
-    ScanDispatcher dispatcher(m_options);
-    const ScanOutcome outcome = co_await dispatcher.dispatch(code);
-    if (!self)
-        co_return;
-    apply(outcome);
+    QCoro::connect(AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Qr or barcode"), true), this,
+                   [this](const std::optional<ScannedCode> &read) {
+                       if (!read || read->code.isEmpty()) {
+                           leave();
+                           return;
+                       }
+                       dispatch(*read);
+                   });
 }
 
-QCoro::Task<void> CheckBarcodeOrQrCodePage::choose(ScanCandidate candidate)
+void CheckBarcodeOrQrCodePage::dispatch(const ScannedCode &scanned)
 {
-    QPointer self(this);
-    setLoading(true);
-    ScanDispatcher dispatcher(m_options);
-    const ScanOutcome outcome = co_await dispatcher.choose(std::move(candidate));
-    if (!self)
-        co_return;
-    apply(outcome);
+    // Only a camera read is noted on the entity.
+    m_options = {scanned.fromCamera, m_noteText, !station().platform().isMobile()};
+    m_dispatcher = std::make_shared<ScanDispatcher>(station().networkClients(), station().amqpClient(), m_options);
+    runFlow(m_dispatcher->dispatch(scanned.code), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, nullptr,
+            m_dispatcher);
+}
+
+void CheckBarcodeOrQrCodePage::choose(const ScanCandidate &candidate)
+{
+    runFlow(m_dispatcher->choose(candidate), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, nullptr,
+            m_dispatcher);
+}
+
+void CheckBarcodeOrQrCodePage::replaceWith(const QString &route, const QVariant &argument)
+{
+    // The target page takes this page's place; a target that cannot be built is reported instead.
+    try {
+        // Ends when the target leaves; this page is gone by then.
+        [[maybe_unused]] auto replacing = navigator().replace(this, route, argument);
+    } catch (const std::exception &error) {
+        showWarningNotification(this, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
+                                          + QString::fromUtf8(error.what()));
+        leave();
+    }
 }
 
 void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
 {
     switch (outcome.kind) {
-    case ScanOutcome::Kind::Route: {
-        [[maybe_unused]] auto replacing = replaceWith(outcome.route, outcome.argument);
+    case ScanOutcome::Kind::Route:
+        replaceWith(outcome.route, outcome.argument);
         return;
-    }
     case ScanOutcome::Kind::Close:
         leave();
         return;
@@ -219,12 +210,12 @@ QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidat
         layout->addWidget(preview);
         const QUrl url(candidate.pressSheet.frontPreview());
         if (url.isValid() && !url.isRelative())
-            [[maybe_unused]] auto loading = loadPreview(preview, url);
+            [[maybe_unused]] auto loading = loadPreview(station().transport(), preview, url);
     }
     layout->addWidget(buttonLine(
         QStringLiteral("Expires: ") + candidate.expiresAt().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
         "candidateExpiry", 20));
     button->setMinimumHeight(layout->sizeHint().height());
-    connect(button, &QPushButton::clicked, this, [this, candidate] { [[maybe_unused]] auto choosing = choose(candidate); });
+    connect(button, &QPushButton::clicked, this, [this, candidate] { choose(candidate); });
     return button;
 }

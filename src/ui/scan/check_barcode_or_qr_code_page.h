@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ui/scan/scanner_request.h"
 #include "ui/shell/page.h"
 #include "core/workflow/scan_dispatcher.h"
 
 #include <QList>
 #include <QString>
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 class QLabel;
 class QScrollArea;
@@ -17,7 +20,7 @@ class CheckBarcodeOrQrCodePage : public Page
 {
     Q_OBJECT
 public:
-    explicit CheckBarcodeOrQrCodePage(const QString &barcode, QWidget *parent = nullptr);
+    CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode, QWidget *parent = nullptr);
 
     /// The status line as shown ("Waiting" while there is nothing to say).
     QString statusText() const;
@@ -25,8 +28,10 @@ public:
     QList<ScanCandidate> candidates() const { return m_candidates; }
 
 private:
-    QCoro::Task<void> run();
-    QCoro::Task<void> choose(ScanCandidate candidate);
+    void start();
+    void dispatch(const ScannedCode &scanned);
+    void choose(const ScanCandidate &candidate);
+    void replaceWith(const QString &route, const QVariant &argument);
     void apply(const ScanOutcome &outcome);
     void setStatus(const QString &text);
     void showCandidates(const QList<ScanCandidate> &candidates);
@@ -34,10 +39,10 @@ private:
 
     QString m_barcode;
     QString m_status;
-    bool m_writeNote = false;
     QString m_noteText;
     QList<ScanCandidate> m_candidates;
     ScanDispatcher::Options m_options;
+    std::shared_ptr<ScanDispatcher> m_dispatcher;
     QLabel *m_statusLabel;
     QScrollArea *m_scroll;
     QVBoxLayout *m_buttons;

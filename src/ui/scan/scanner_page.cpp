@@ -1,8 +1,8 @@
 #include "ui/scan/scanner_page.h"
 
-#include "core/data/json_parse_error.h"
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
+#include "core/station/station.h"
 #include "ui/scan/camera_scanner.h"
 
 #include <QHBoxLayout>
@@ -10,40 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <nlohmann/json.hpp>
-
-namespace {
-bool g_cameraRead = false;
-}
-
-bool ScannerPage::cameraReadFlag() { return g_cameraRead; }
-void ScannerPage::setCameraReadFlag(bool cameraRead) { g_cameraRead = cameraRead; }
-
-ScannerPage *ScannerPage::fromRouteArgument(const QVariant &argument)
-{
-    const QByteArray text = argument.toString().toUtf8();
-    const auto json = nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        throw JsonParseError(QStringLiteral("scannerPage: the argument is not a JSON object: ")
-                             + QString::fromUtf8(text));
-    const auto title = json.find("pageTitle");
-    const auto manual = json.find("manualInputAllowed");
-    if (title == json.end() || !title->is_string())
-        throw JsonParseError(QStringLiteral("scannerPage: key \"pageTitle\" missing or not a text"));
-    if (manual != json.end() && !manual->is_boolean())
-        throw JsonParseError(QStringLiteral("scannerPage: key \"manualInputAllowed\" is not true/false"));
-    return new ScannerPage(QString::fromStdString(title->get<std::string>()),
-                           manual != json.end() && manual->get<bool>());
-}
-
-ScannerPage::ScannerPage(const QString &pageTitle, bool manualInputAllowed, QWidget *parent)
-    : BaseScaffold(pageTitle, parent)
-    , m_pageTitle(pageTitle)
-    , m_manualInputAllowed(manualInputAllowed)
+ScannerPage::ScannerPage(const PageContext &context, const ScannerRequest &request, QWidget *parent)
+    : BaseScaffold(context, request.pageTitle, parent)
+    , m_pageTitle(request.pageTitle)
+    , m_manualInputAllowed(request.manualInputAllowed)
 {
     setObjectName(QStringLiteral("scannerPage"));
 #ifdef QUILLON_HAVE_CAMERA
-    if (Platform::current().isMobile()) {
+    if (station().platform().isMobile()) {
         m_camera = new CameraScanner([this](const QString &code) { onCameraCode(code); });
         contentLayout()->addWidget(m_camera->view(), 1);
         m_camera->start();
@@ -54,7 +28,7 @@ ScannerPage::ScannerPage(const QString &pageTitle, bool manualInputAllowed, QWid
 #endif
     if (!m_camera) {
         // Desktop stations read codes with the wedge scanner; the page only says what is wanted.
-        auto *title = new QLabel(pageTitle);
+        auto *title = new QLabel(m_pageTitle);
         title->setObjectName(QStringLiteral("scannerTitle"));
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
@@ -113,14 +87,13 @@ void ScannerPage::sendCode(const QString &code, const QString &source, bool isEn
     if (m_sent)
         return;
     m_sent = true;
-    setCameraReadFlag(!isEnteredManually);
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (") + source + QStringLiteral("): ")
-                                                  + code);
+    station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (") + source
+                                                       + QStringLiteral("): ") + code);
 #ifdef QUILLON_HAVE_CAMERA
     if (m_camera)
         m_camera->stop();
 #endif
-    leave(code);
+    leave(QVariant::fromValue(ScannedCode{code, !isEnteredManually}));
 }
 
 void ScannerPage::onCodeScanned(const QString &code)
@@ -129,5 +102,5 @@ void ScannerPage::onCodeScanned(const QString &code)
     if (m_sent)
         return;
     m_sent = true;
-    leave(code);
+    leave(QVariant::fromValue(ScannedCode{code, false}));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/scan/scanner_request.h"
 #include "ui/shell/base_scaffold.h"
 
 #include <QString>
@@ -9,24 +10,15 @@ class CameraScanner;
 class QLineEdit;
 class QPushButton;
 
-/// Obtains one code and closes with it as its result (nothing when the operator goes back): from
-/// the keyboard-wedge scanner on desktop stations, from the camera on phones and tablets, or typed
-/// into the manual-input row when the caller allows it.
+/// Obtains one code and closes with it as its result, a `ScannedCode` (nothing when the operator
+/// goes back): from the keyboard-wedge scanner on desktop stations, from the camera on phones and
+/// tablets, or typed into the manual-input row when the caller allows it.
 class ScannerPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ScannerPage(const QString &pageTitle, bool manualInputAllowed, QWidget *parent = nullptr);
+    ScannerPage(const PageContext &context, const ScannerRequest &request, QWidget *parent = nullptr);
     ~ScannerPage() override;
-
-    /// Builds the page from its route argument, the JSON text {"pageTitle", "manualInputAllowed"};
-    /// a malformed argument throws JsonParseError before anything is built.
-    static ScannerPage *fromRouteArgument(const QVariant &argument);
-
-    /// Whether the last code this page sent was read by the camera (not typed). The scan-and-route
-    /// page reads it once and resets it.
-    static bool cameraReadFlag();
-    static void setCameraReadFlag(bool cameraRead);
 
     QString pageTitle() const { return m_pageTitle; }
     bool manualInputAllowed() const { return m_manualInputAllowed; }

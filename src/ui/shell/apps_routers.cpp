@@ -1,58 +1,62 @@
 #include "ui/shell/apps_routers.h"
 
-#include "ui/shell/navigator.h"
-#include "ui/shell/not_found_page.h"
-#include "ui/scan/check_barcode_or_qr_code_page.h"
-#include "ui/scan/scanner_page.h"
+#include "core/workflow/operation_entity.h"
 #include "ui/labels_creator/labels_creator_page.h"
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
 #include "ui/printing/printers_list_page.h"
 #include "ui/printing/printing_menu_page.h"
 #include "ui/printing/printing_page.h"
-#include "ui/printing/printing_route_argument.h"
 #include "ui/printing/printing_zpl_page.h"
+#include "ui/scan/check_barcode_or_qr_code_page.h"
+#include "ui/scan/scanner_page.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/route_table.h"
 
-#include <nlohmann/json.hpp>
-
-QWidget *AppsRouters::notFoundPage() { return new NotFoundPage; }
-
-QWidget *AppsRouters::generateRouters(const QString &name, const QVariant &argument)
+void AppsRouters::addRoutes(RouteTable &routes)
 {
     // Station pages join this table as they are built; until then their routes fall back.
-    if (name == QLatin1String("checkBarcodeOrQrCodePage"))
-        return new CheckBarcodeOrQrCodePage(argument.toString());
-    if (name == QLatin1String("scannerPage"))
-        return ScannerPage::fromRouteArgument(argument);
-    if (name == QLatin1String("singleOperationPage"))
-        return SingleOperationPage::fromRouteArgument(argument);
-    if (name == QLatin1String("updateProductBoxPage"))
-        return UpdateProductBoxPage::fromRouteArgument(argument);
-    if (name == QLatin1String("printingMenuPage"))
-        return new PrintingMenuPage(printingDataFromArgument(argument));
-    if (name == QLatin1String("printingPage"))
-        return new PrintingPage(pdfBytesFromArgument(argument));
-    if (name == QLatin1String("printersListPage"))
-        return new PrintersListPage(printingDataFromArgument(argument));
-    if (name == QLatin1String("printingZplPage"))
-        return new PrintingZplPage(labelTextFromArgument(argument));
-    if (name == QLatin1String("labelsCreatorPage"))
-        return new LabelsCreatorPage(argument.toString());
-    return notFoundPage();
+    routes.add<std::optional<QString>>(Routes::checkBarcodeOrQrCodePage,
+                                       [](const PageContext &context, const std::optional<QString> &code) {
+                                           return new CheckBarcodeOrQrCodePage(context, code.value_or(QString()));
+                                       });
+    routes.add<ScannerRequest>(Routes::scannerPage, [](const PageContext &context, const ScannerRequest &request) {
+        return new ScannerPage(context, request);
+    });
+    // The page takes any of the four entity records as it is.
+    routes.addChecked(
+        Routes::singleOperationPage,
+        [](const QVariant &argument) { return OperationEntity::fromVariant(argument).has_value(); },
+        [](const PageContext &context, const QVariant &argument) {
+            return new SingleOperationPage(context, *OperationEntity::fromVariant(argument));
+        });
+    routes.add<ProductBox>(Routes::updateProductBoxPage, [](const PageContext &context, const ProductBox &box) {
+        return new UpdateProductBoxPage(context, box);
+    });
+    routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
+        return new PrintingMenuPage(context, job);
+    });
+    routes.add<QByteArray>(Routes::printingPage, [](const PageContext &context, const QByteArray &pdf) {
+        return new PrintingPage(context, pdf);
+    });
+    routes.add<PrintingData>(Routes::printersListPage, [](const PageContext &context, const PrintingData &job) {
+        return new PrintersListPage(context, job);
+    });
+    routes.add<QString>(Routes::printingZplPage, [](const PageContext &context, const QString &label) {
+        return new PrintingZplPage(context, label);
+    });
+    routes.add<std::optional<QString>>(Routes::labelsCreatorPage,
+                                       [](const PageContext &context, const std::optional<QString> &text) {
+                                           return new LabelsCreatorPage(context, text.value_or(QString()));
+                                       });
 }
 
-QCoro::Task<std::optional<QString>> AppsRouters::showScannerPage(QWidget *context, const QString &pageTitle,
-                                                                 bool manualInputAllowed)
+QCoro::Task<std::optional<ScannedCode>> AppsRouters::showScannerPage(Navigator &navigator, QString pageTitle,
+                                                                     bool manualInputAllowed)
 {
-    Q_UNUSED(context)
-    Navigator *navigator = NavigationService::navigatorKey();
-    if (!navigator)
+    const ScannerRequest request{pageTitle, manualInputAllowed};
+    const QVariant result = co_await navigator.push(Routes::scannerPage, request);
+    if (result.metaType() != QMetaType::fromType<ScannedCode>())
         co_return std::nullopt;
-    const nlohmann::ordered_json argument{{"pageTitle", pageTitle.toStdString()},
-                                          {"manualInputAllowed", manualInputAllowed}};
-    const QVariant result =
-        co_await navigator->push(QStringLiteral("scannerPage"), QString::fromStdString(argument.dump()));
-    if (!result.isValid() || result.isNull())
-        co_return std::nullopt;
-    co_return result.toString();
+    co_return result.value<ScannedCode>();
 }

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "ui/scan/scanner_request.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <QVariant>
 #include <optional>
 
-class QWidget;
+class Navigator;
+class RouteTable;
 
-/// Every station page by route name; names the station does not know get "No Page Found".
+/// Every station page by route name.
 class AppsRouters
 {
 public:
-    static QWidget *generateRouters(const QString &name, const QVariant &argument);
-    static QWidget *notFoundPage();
+    /// Adds the station's pages to the route table.
+    static void addRoutes(RouteTable &routes);
     /// Opens the scanner page; the code read, or nothing when the operator left without one.
-    static QCoro::Task<std::optional<QString>> showScannerPage(QWidget *context, const QString &pageTitle,
-                                                               bool manualInputAllowed = false);
+    static QCoro::Task<std::optional<ScannedCode>> showScannerPage(Navigator &navigator, QString pageTitle,
+                                                                   bool manualInputAllowed = false);
 };

@@ -1,7 +1,8 @@
 #include "ui/shell/base_scaffold.h"
 
 #include "core/network/paper_trail_client.h"
-#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
 #include <QApplication>
@@ -28,8 +29,8 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 
 } // namespace
 
-BaseScaffold::BaseScaffold(const QString &title, QWidget *parent)
-    : Page(title, parent)
+BaseScaffold::BaseScaffold(const PageContext &context, const QString &title, QWidget *parent)
+    : Page(context, title, parent)
 {
     // Keys go to the innermost focused widget first and climb to its parents only when it ignores
     // them; an application filter sees each key before any control of the page can swallow it.
@@ -49,7 +50,10 @@ bool BaseScaffold::isControlCharacter(const QString &text)
     return code <= 0x1F || (code >= 0x7F && code <= 0x9F);
 }
 
-void BaseScaffold::onCodeScanned(const QString &code) { Q_UNUSED(code) }
+void BaseScaffold::onCodeScanned(const QString &code)
+{
+    [[maybe_unused]] auto routing = navigator().push(Routes::checkBarcodeOrQrCodePage, std::optional<QString>(code));
+}
 
 bool BaseScaffold::readsKeyAt(QObject *watched) const
 {
@@ -116,14 +120,14 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
 
     if (!(control && shift)) {
         m_keyBuffer += c;
-        PaperTrailClient::sendInfoMessageToPaperTrail(
+        station().paperTrail().sendInfoMessageToPaperTrail(
             QStringLiteral("Keyboard buffer: ") + m_keyBuffer + QStringLiteral(", character: ") + c
             + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
             + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(lineFeed) + QStringLiteral(" control: ")
             + boolText(control) + QStringLiteral(", modifiers: ") + boolText(shift));
     }
 
-    const BarcodeScannerSettings &scanner = NetworkClients::appSettings().barcodeScanner;
+    const BarcodeScannerSettings &scanner = station().appSettings().barcodeScanner;
     // The scanner's prefix starts a code afresh: whatever was typed before it is dropped.
     if (!scanner.prefix.isEmpty() && m_keyBuffer.contains(scanner.prefix)) {
         m_keyBuffer.clear();
@@ -140,10 +144,11 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
     code.remove(QLatin1Char('\n'));
     m_keyBuffer.clear();
 
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ")
-                                                  + c + QStringLiteral(" control: ") + boolText(control)
-                                                  + QStringLiteral(", modifiers: ") + boolText(shift));
-    PaperTrailClient::sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
+    PaperTrailClient &log = station().paperTrail();
+    log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ") + c
+                                    + QStringLiteral(" control: ") + boolText(control)
+                                    + QStringLiteral(", modifiers: ") + boolText(shift));
+    log.sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
     Q_EMIT codeScanned(code);
     onCodeScanned(code);
 }

@@ -9,11 +9,12 @@ class QKeyEvent;
 /// The page frame that turns a keyboard-wedge scanner's key strokes into scanned codes. It reads
 /// every key-down that reaches the page (or a control inside it) while the page has the keyboard
 /// focus, never consumes one, and takes the focus back when a dialog or banner over it goes away.
+/// Unless a page reads codes for itself, a scanned code opens the scan-and-route page over it.
 class BaseScaffold : public Page
 {
     Q_OBJECT
 public:
-    explicit BaseScaffold(const QString &title, QWidget *parent = nullptr);
+    BaseScaffold(const PageContext &context, const QString &title, QWidget *parent = nullptr);
     ~BaseScaffold() override;
 
     /// Characters typed since the last completed code.
@@ -30,7 +31,7 @@ Q_SIGNALS:
     void codeScanned(const QString &code);
 
 protected:
-    /// What the page does with a completed code.
+    /// What the page does with a completed code: opens the scan-and-route page with it on top.
     virtual void onCodeScanned(const QString &code);
 
     bool eventFilter(QObject *watched, QEvent *event) override;

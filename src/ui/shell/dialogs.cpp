@@ -21,6 +21,23 @@ QLabel *addText(QVBoxLayout *layout, const QString &text, const char *objectName
     return label;
 }
 
+// The log of the context's window: it outlives the window, the context may not outlive a dialog.
+PaperTrailClient *logOf(QWidget *context)
+{
+    OverlayHost *host = OverlayHost::forWidget(context);
+    return host ? host->log() : nullptr;
+}
+
+void logLine(PaperTrailClient *log, const QString &message, bool warning)
+{
+    if (!log)
+        return;
+    if (warning)
+        log->sendWarningMessageToPaperTrail(message);
+    else
+        log->sendInfoMessageToPaperTrail(message);
+}
+
 QCoro::Task<bool> runDialog(QWidget *context, DialogFrame *dialog)
 {
     OverlayHost *host = OverlayHost::forWidget(context);
@@ -40,7 +57,7 @@ QCoro::Task<bool> runDialog(QWidget *context, DialogFrame *dialog)
 
 QCoro::Task<void> Dialogs::showWarningDialog(QWidget *context, const QString &message)
 {
-    PaperTrailClient::sendWarningMessageToPaperTrail(message);
+    logLine(logOf(context), message, true);
     co_await showBaseDialog(context, message);
 }
 
@@ -58,7 +75,7 @@ QCoro::Task<void> Dialogs::showBaseDialog(QWidget *context, const QString &messa
 QCoro::Task<bool> Dialogs::showInfoDialog(QWidget *context, const QString &message, const QString &title,
                                           const QString &okButtonText)
 {
-    PaperTrailClient::sendInfoMessageToPaperTrail(title + QStringLiteral(": ") + message);
+    logLine(logOf(context), title + QStringLiteral(": ") + message, false);
     co_return co_await showSecondBaseDialog(context, message, okButtonText, title);
 }
 
@@ -81,12 +98,13 @@ QCoro::Task<bool> Dialogs::showSecondBaseDialog(QWidget *context, const QString 
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog, title] {
-        PaperTrailClient::sendInfoMessageToPaperTrail(title + QStringLiteral(": Cancel"));
+    PaperTrailClient *log = logOf(context);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [log, dialog, title] {
+        logLine(log, title + QStringLiteral(": Cancel"), false);
         dialog->finish(false);
     });
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, title, okButtonText] {
-        PaperTrailClient::sendInfoMessageToPaperTrail(title + QStringLiteral(": ") + okButtonText);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [log, dialog, title, okButtonText] {
+        logLine(log, title + QStringLiteral(": ") + okButtonText, false);
         dialog->finish(true);
     });
     co_return co_await runDialog(context, dialog);
@@ -100,12 +118,12 @@ void showNotification(QWidget *context, const QString &message, bool warning)
 
 void showWarningNotification(QWidget *context, const QString &message)
 {
-    PaperTrailClient::sendWarningMessageToPaperTrail(message);
+    logLine(logOf(context), message, true);
     showNotification(context, message, true);
 }
 
 void showInfoNotification(QWidget *context, const QString &message)
 {
-    PaperTrailClient::sendInfoMessageToPaperTrail(message);
+    logLine(logOf(context), message, false);
     showNotification(context, message, false);
 }

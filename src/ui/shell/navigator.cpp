@@ -4,22 +4,41 @@
 #include <QPointer>
 #include <QTimer>
 
-Navigator::Navigator(RouteFactory factory, QWidget *parent)
+Navigator::Navigator(Station &station, RouteFactory factory, QWidget *parent)
     : QStackedWidget(parent)
+    , m_station(station)
     , m_factory(std::move(factory))
 {
 }
 
-RouteCompletion *Navigator::show(const QString &route, const QVariant &argument)
+Navigator *Navigator::of(const QWidget *widget)
 {
-    QWidget *page = m_factory(route, argument);
+    for (QObject *object = widget ? widget->parent() : nullptr; object; object = object->parent()) {
+        if (auto *navigator = qobject_cast<Navigator *>(object))
+            return navigator;
+    }
+    return nullptr;
+}
+
+QWidget *Navigator::build(const QString &route, const QVariant &argument)
+{
+    return m_factory(PageContext{m_station, *this}, route, argument);
+}
+
+RouteCompletion *Navigator::insert(qsizetype index, const QString &route, QWidget *page)
+{
     auto *completion = new RouteCompletion(this);
-    m_entries.append({route, page, completion});
+    m_entries.insert(index, {route, page, completion});
     addWidget(page);
-    setCurrentWidget(page);
-    page->setFocus(Qt::OtherFocusReason);
-    Q_EMIT routeShown(route);
     return completion;
+}
+
+void Navigator::showTop()
+{
+    QWidget *top = m_entries.last().page;
+    setCurrentWidget(top);
+    top->setFocus(Qt::OtherFocusReason);
+    Q_EMIT routeShown(m_entries.last().name);
 }
 
 void Navigator::finish(Entry entry, const QVariant &result)
@@ -36,25 +55,50 @@ void Navigator::finish(Entry entry, const QVariant &result)
     });
 }
 
-QCoro::Task<QVariant> Navigator::push(const QString &route, const QVariant &argument)
+qsizetype Navigator::indexOf(const QWidget *page) const
 {
-    co_return co_await awaitCompletion(show(route, argument));
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).page == page)
+            return i;
+    }
+    return -1;
 }
 
-QCoro::Task<QVariant> Navigator::replace(const QString &route, const QVariant &argument,
+bool Navigator::contains(const QWidget *page) const
+{
+    return page && indexOf(page) >= 0;
+}
+
+// Not coroutines: a route that refuses its argument throws right here, at the call that opened it.
+QCoro::Task<QVariant> Navigator::push(const QString &route, const QVariant &argument)
+{
+    QWidget *page = build(route, argument);
+    RouteCompletion *completion = insert(m_entries.size(), route, page);
+    showTop();
+    return awaitCompletion(completion);
+}
+
+QCoro::Task<QVariant> Navigator::replace(QWidget *page, const QString &route, const QVariant &argument,
                                          const QVariant &resultForReplaced)
 {
-    if (m_entries.isEmpty())
-        co_return co_await push(route, argument);
+    if (indexOf(page) < 0)
+        return awaitCompletion(nullptr);
     // The new page is built first: a route that cannot be built leaves the stack as it was.
-    RouteCompletion *completion = show(route, argument);
-    const Entry replaced = m_entries.takeAt(m_entries.size() - 2);
+    QWidget *replacement = build(route, argument);
+    const qsizetype index = indexOf(page);
+    const bool wasOnTop = index == m_entries.size() - 1;
+    RouteCompletion *completion = insert(index + 1, route, replacement);
+    const Entry replaced = m_entries.takeAt(index);
     finish(replaced, resultForReplaced);
-    co_return co_await awaitCompletion(completion);
+    if (wasOnTop)
+        showTop();
+    return awaitCompletion(completion);
 }
 
 QCoro::Task<QVariant> Navigator::awaitCompletion(RouteCompletion *completion)
 {
+    if (!completion)
+        co_return QVariant();
     // The completion is deleted right after it fires, possibly before a queued resume on it runs;
     // the result travels through a relay that lives in this coroutine until it has resumed.
     RouteCompletion relay;
@@ -62,15 +106,21 @@ QCoro::Task<QVariant> Navigator::awaitCompletion(RouteCompletion *completion)
     co_return co_await qCoro(&relay, &RouteCompletion::done);
 }
 
+void Navigator::close(QWidget *page, const QVariant &result)
+{
+    const qsizetype index = indexOf(page);
+    if (index <= 0)
+        return;
+    const bool wasOnTop = index == m_entries.size() - 1;
+    const Entry closed = m_entries.takeAt(index);
+    finish(closed, result);
+    if (wasOnTop)
+        showTop();
+}
+
 void Navigator::pop(const QVariant &result)
 {
-    if (m_entries.size() <= 1)
-        return;
-    const Entry top = m_entries.takeLast();
-    setCurrentWidget(m_entries.last().page);
-    m_entries.last().page->setFocus(Qt::OtherFocusReason);
-    finish(top, result);
-    Q_EMIT routeShown(m_entries.last().name);
+    close(currentPage(), result);
 }
 
 void Navigator::popUntilFirst()
@@ -96,14 +146,3 @@ QWidget *Navigator::currentPage() const
 {
     return m_entries.isEmpty() ? nullptr : m_entries.last().page;
 }
-
-namespace {
-QPointer<Navigator> &navigatorSlot()
-{
-    static QPointer<Navigator> navigator;
-    return navigator;
-}
-} // namespace
-
-Navigator *NavigationService::navigatorKey() { return navigatorSlot(); }
-void NavigationService::setNavigator(Navigator *navigator) { navigatorSlot() = navigator; }

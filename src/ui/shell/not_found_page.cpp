@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NotFoundPage::NotFoundPage(QWidget *parent)
+NotFoundPage::NotFoundPage(const PageContext &context, QWidget *parent)
     : QWidget(parent)
 {
     auto *label = new QLabel(QStringLiteral("No Page Found"), this);
@@ -17,8 +17,6 @@ NotFoundPage::NotFoundPage(QWidget *parent)
     // A touch station has no system back key: without this the operator would be stuck here.
     auto *back = new QPushButton(QStringLiteral("Back"), this);
     layout->addWidget(back, 0, Qt::AlignHCenter);
-    connect(back, &QPushButton::clicked, this, [] {
-        if (Navigator *navigator = NavigationService::navigatorKey())
-            navigator->pop();
-    });
+    Navigator *navigator = &context.navigator;
+    connect(back, &QPushButton::clicked, this, [this, navigator] { navigator->close(this); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/page_context.h"
+
 #include <QWidget>
 
 /// Shown for every route name the station does not know: no title bar, only "No Page Found".
@@ -7,5 +9,5 @@ class NotFoundPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NotFoundPage(QWidget *parent = nullptr);
+    explicit NotFoundPage(const PageContext &context, QWidget *parent = nullptr);
 };

@@ -1,7 +1,5 @@
 #include "ui/shell/overlay_host.h"
 
-#include "ui/shell/navigator.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -45,9 +43,10 @@ void DialogFrame::finish(bool accepted)
     Q_EMIT finished(accepted);
 }
 
-OverlayHost::OverlayHost(QWidget *window)
+OverlayHost::OverlayHost(QWidget *window, PaperTrailClient *log)
     : QObject(window)
     , m_window(window)
+    , m_log(log)
     , m_bannerTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("overlayHost"));
@@ -63,16 +62,19 @@ OverlayHost::OverlayHost(QWidget *window)
 
 OverlayHost *OverlayHost::forWidget(QWidget *context)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    if (!window) {
-        Navigator *navigator = NavigationService::navigatorKey();
-        window = navigator ? navigator->window() : QApplication::activeWindow();
-    }
+    QWidget *window = context ? context->window() : QApplication::activeWindow();
     if (!window)
         return nullptr;
     if (auto *host = window->findChild<OverlayHost *>(QStringLiteral("overlayHost"), Qt::FindDirectChildrenOnly))
         return host;
-    return new OverlayHost(window);
+    return new OverlayHost(window, nullptr);
+}
+
+OverlayHost *OverlayHost::install(QWidget *window, PaperTrailClient &log)
+{
+    if (auto *host = window->findChild<OverlayHost *>(QStringLiteral("overlayHost"), Qt::FindDirectChildrenOnly))
+        delete host;
+    return new OverlayHost(window, &log);
 }
 
 bool OverlayHost::eventFilter(QObject *watched, QEvent *event)

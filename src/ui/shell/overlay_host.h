@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QWidget>
 
+class PaperTrailClient;
 class QTimer;
 
 /// A dialog's card; `finish` closes it once with the operator's answer.
@@ -31,12 +32,20 @@ Q_SIGNALS:
     void given(bool accepted);
 };
 
-/// Lives on a top-level window and carries its modal dialogs and its banner queue.
+/// Lives on a top-level window and carries its modal dialogs, its banner queue and the remote log
+/// that records what the operator was shown.
 class OverlayHost : public QObject
 {
     Q_OBJECT
 public:
+    /// Gives `window` its host, writing what it shows to `log` (which outlives the window).
+    static OverlayHost *install(QWidget *window, PaperTrailClient &log);
+    /// The host of the context's window (of the active window without a context); a window
+    /// without an installed host gets one that logs nothing.
     static OverlayHost *forWidget(QWidget *context);
+
+    /// The log of the window's station; nullptr for a host that logs nothing.
+    PaperTrailClient *log() const { return m_log; }
 
     /// Shows `dialog` centred over a dimmed window until it finishes; a tap outside finishes it with false.
     void showDialog(DialogFrame *dialog);
@@ -53,11 +62,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit OverlayHost(QWidget *window);
+    OverlayHost(QWidget *window, PaperTrailClient *log);
     void showNextBanner();
     void layoutOverlays();
 
     QWidget *m_window;
+    PaperTrailClient *m_log;
     struct Banner { QString message; bool warning; };
     QQueue<Banner> m_banners;
     QPointer<QFrame> m_banner;

@@ -2,12 +2,15 @@
 
 #include "ui/shell/app_bar.h"
 #include "ui/shell/busy_overlay.h"
+#include "ui/shell/dialogs.h"
+#include "core/station/error_text.h"
 #include "ui/shell/navigator.h"
 
 #include <QVBoxLayout>
 
-Page::Page(const QString &title, QWidget *parent)
+Page::Page(const PageContext &context, const QString &title, QWidget *parent)
     : QWidget(parent)
+    , m_context(context)
     , m_appBar(new AppBar(title, this))
     , m_content(new QVBoxLayout)
     , m_overlay(nullptr)
@@ -37,6 +40,14 @@ void Page::setLoadingProgress(qint64 done, qint64 total)
 
 void Page::leave(const QVariant &result)
 {
-    if (Navigator *navigator = NavigationService::navigatorKey(); navigator && navigator->currentPage() == this)
-        navigator->pop(result);
+    navigator().close(this, result);
+}
+
+void Page::showFailure(const std::exception_ptr &failure, const FailureHandler &onFailure, const BaseNetworkApi *api)
+{
+    const QString text = errorText(failure, api);
+    if (onFailure)
+        onFailure(text, failure);
+    else
+        showWarningNotification(this, text);
 }

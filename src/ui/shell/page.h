@@ -1,20 +1,39 @@
 #pragma once
 
+#include "core/station/route_names.h"
+#include "ui/shell/page_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
-class AppBar;
-class BusyOverlay;
-class QVBoxLayout;
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <variant>
 
-/// Base of every station page: the app bar, a content area and the busy overlay.
+class AppBar;
+class BaseNetworkApi;
+class BusyOverlay;
+class Navigator;
+class QVBoxLayout;
+class Station;
+
+/// Base of every station page: the app bar, a content area and the busy overlay; the station's
+/// services and the navigator the page lives in; and `runFlow`, which runs the page's work.
 class Page : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Page(const QString &title, QWidget *parent = nullptr);
+    Page(const PageContext &context, const QString &title, QWidget *parent = nullptr);
 
     AppBar *appBar() const { return m_appBar; }
     QVBoxLayout *contentLayout() const { return m_content; }
+    Station &station() const { return m_context.station; }
+    Navigator &navigator() const { return m_context.navigator; }
+    const PageContext &context() const { return m_context; }
 
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
@@ -22,11 +41,67 @@ public:
     void setLoadingProgress(qint64 done, qint64 total);
     BusyOverlay *busyOverlay() const { return m_overlay; }
 
+    /// How a failed flow reaches the operator: its text (see `errorText`) as a warning banner
+    /// unless the flow says otherwise; the failure itself is there for flows that tell kinds apart.
+    using FailureHandler = std::function<void(const QString &text, const std::exception_ptr &failure)>;
+
 protected:
-    /// Leaves the page with a result (the route that pushed it resumes with it).
+    /// Leaves the page with a result (the route that pushed it resumes with it), also when another
+    /// page was pushed over it meanwhile.
     void leave(const QVariant &result = {});
 
+    /// Runs one of the page's flows: the busy overlay covers the page while it runs; `onDone` gets
+    /// its result only if the page is still there when it ends; a failure clears the overlay and
+    /// goes to `onFailure` (a warning banner when none is given). `api` names the service whose
+    /// refusal text an UnauthorisedException shows; `keepAlive` is held until the flow ends (the
+    /// object whose coroutine `flow` is).
+    template<class T, class OnDone>
+    void runFlow(QCoro::Task<T> flow, OnDone onDone, FailureHandler onFailure = {}, const BaseNetworkApi *api = nullptr,
+                 std::shared_ptr<void> keepAlive = {})
+    {
+        setLoading(true);
+        QPointer<Page> self(this);
+        auto finished = [self, onDone = std::move(onDone), onFailure = std::move(onFailure),
+                         api](FlowOutcome<T> outcome) {
+            if (!self)
+                return;
+            self->setLoading(false);
+            if (outcome.failure) {
+                self->showFailure(outcome.failure, onFailure, api);
+                return;
+            }
+            if constexpr (std::is_void_v<T>)
+                onDone();
+            else
+                onDone(std::move(*outcome.value));
+        };
+        QCoro::connect(captured(std::move(flow), std::move(keepAlive)), this, std::move(finished));
+    }
+
 private:
+    template<class T> struct FlowOutcome {
+        std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
+        std::exception_ptr failure;
+    };
+    template<class T> static QCoro::Task<FlowOutcome<T>> captured(QCoro::Task<T> flow, std::shared_ptr<void> keepAlive)
+    {
+        FlowOutcome<T> outcome;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(flow);
+                outcome.value.emplace();
+            } else {
+                outcome.value.emplace(co_await std::move(flow));
+            }
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        keepAlive.reset();
+        co_return outcome;
+    }
+    void showFailure(const std::exception_ptr &failure, const FailureHandler &onFailure, const BaseNetworkApi *api);
+
+    PageContext m_context;
     AppBar *m_appBar;
     QVBoxLayout *m_content;
     BusyOverlay *m_overlay;

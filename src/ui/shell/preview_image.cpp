@@ -1,6 +1,5 @@
 #include "ui/shell/preview_image.h"
 
-#include "core/network/rest_client.h"
 #include "ui/shell/app_style.h"
 
 #include <QMouseEvent>
@@ -15,8 +14,9 @@ constexpr int kRingWidth = 8;
 constexpr qsizetype kCacheLimit = 8;
 } // namespace
 
-PreviewImage::PreviewImage(int height, QWidget *parent)
+PreviewImage::PreviewImage(QNetworkAccessManager &transport, int height, QWidget *parent)
     : QWidget(parent)
+    , m_transport(transport)
     , m_height(height)
 {
     setObjectName(QStringLiteral("previewImage"));
@@ -67,7 +67,7 @@ void PreviewImage::setUrl(const QString &url)
     }
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = RestClient::transport().get(request);
+    QNetworkReply *reply = m_transport.get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 /// A preview picture loaded from its web address through the station's shared network access.
@@ -15,7 +16,8 @@ class PreviewImage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PreviewImage(int height = 200, QWidget *parent = nullptr);
+    /// Pictures are fetched on `transport` (the station's), which outlives the widget.
+    explicit PreviewImage(QNetworkAccessManager &transport, int height = 200, QWidget *parent = nullptr);
     ~PreviewImage() override;
 
     void setUrl(const QString &url);
@@ -44,6 +46,7 @@ private:
     void abortLoading();
     void onFinished(QNetworkReply *reply);
 
+    QNetworkAccessManager &m_transport;
     int m_height;
     QString m_url;
     QPixmap m_pixmap;

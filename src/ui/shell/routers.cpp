@@ -1,12 +1,20 @@
 #include "ui/shell/routers.h"
 
+#include "core/network/paper_trail_client.h"
+#include "core/station/station.h"
 #include "ui/apps/apps_page.h"
 #include "ui/login/login_page.h"
-#include "core/network/paper_trail_client.h"
-#include "core/settings/network_clients.h"
 #include "ui/shell/apps_routers.h"
+#include "ui/shell/not_found_page.h"
 
 #include <QMetaType>
+
+Routers::Routers()
+{
+    m_routes.add(Routes::loginPage, [](const PageContext &context) { return new LoginPage(context); });
+    m_routes.add(Routes::appsPage, [](const PageContext &context) { return new AppsPage(context); });
+    AppsRouters::addRoutes(m_routes);
+}
 
 QString Routers::argumentText(const QVariant &argument)
 {
@@ -31,13 +39,16 @@ QString Routers::routeLogLine(const QString &version, const QString &name, const
     return line;
 }
 
-QWidget *Routers::generateRouters(const QString &name, const QVariant &argument)
+QWidget *Routers::generateRouters(const PageContext &context, const QString &name, const QVariant &argument) const
 {
-    PaperTrailClient::sendInfoMessageToPaperTrail(
-        routeLogLine(NetworkClients::appSettings().version, name, argument));
-    if (name == QLatin1String("loginPage"))
-        return new LoginPage;
-    if (name == QLatin1String("appsPage"))
-        return new AppsPage;
-    return AppsRouters::generateRouters(name, argument);
+    PaperTrailClient &log = context.station.paperTrail();
+    log.sendInfoMessageToPaperTrail(routeLogLine(context.station.appSettings().version, name, argument));
+    try {
+        if (QWidget *page = m_routes.build(context, name, argument))
+            return page;
+    } catch (const RouteArgumentError &refusal) {
+        log.sendWarningMessageToPaperTrail(QString::fromUtf8(refusal.what()));
+        throw;
+    }
+    return new NotFoundPage(context);
 }

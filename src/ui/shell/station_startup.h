@@ -1,6 +1,9 @@
 #pragma once
 
 class QApplication;
+class Station;
 
-/// What `main` does before the window shows: settings identity, deployment values, remote log.
-void prepareStation(QApplication &app);
+/// What `main` does before the window shows: the station's identity, its version once the
+/// platform tells it, the locale and the stylesheet. A deployment configuration that could not be
+/// loaded is reported on stderr (the login page says it too).
+void prepareStation(QApplication &app, Station &station);

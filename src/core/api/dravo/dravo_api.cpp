@@ -5,7 +5,7 @@
 QCoro::Task<QList<Machine>> DravoApi::fetchMachines()
 {
     const QString context = QStringLiteral("Cannot fetch machines");
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/machines")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -15,7 +15,7 @@ QCoro::Task<QList<Machine>> DravoApi::fetchMachines()
 QCoro::Task<Basket> DravoApi::fetchBasketByOuterId(QString id)
 {
     const QString context = QStringLiteral("Cannot fetch basket by outer id ") + id;
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/v1/") + segment(location())
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/v1/") + segment(location())
                                                                     + QStringLiteral("/basket/jobouterid/") + segment(id)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

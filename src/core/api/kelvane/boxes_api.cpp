@@ -5,7 +5,7 @@
 QCoro::Task<QList<Box>> BoxesApi::fetchBoxes()
 {
     const QString context = QStringLiteral("Cannot fetch boxes");
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/boxes")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

@@ -5,7 +5,7 @@
 QCoro::Task<ProductTable> ProductTableApi::fetchProductTable(QString name)
 {
     const QString context = QStringLiteral("Cannot fetch product table ") + name;
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/table/") + segment(name)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -15,7 +15,7 @@ QCoro::Task<ProductTable> ProductTableApi::fetchProductTable(QString name)
 QCoro::Task<QList<ProductTable>> ProductTableApi::fetchProductTables()
 {
     const QString context = QStringLiteral("Cannot fetch product tables");
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/tables")),
         createWexleyAuthNetworkHeaders());
     if (response.statusCode != 200 && response.statusCode != 404)
@@ -34,7 +34,7 @@ QCoro::Task<ProductTable> ProductTableApi::removeProductTable(QString tableName,
 
     const QString context = QStringLiteral("Cannot remove [") + itemsIds.join(QStringLiteral(", "))
         + QStringLiteral("] product items to ") + tableName;
-    const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/api/v1/") + segment(location())
+    const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/api/v1/") + segment(location())
                                                                      + QStringLiteral("/table/") + segment(tableName)
                                                                      + QStringLiteral("/remove")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());

@@ -6,7 +6,7 @@
 QCoro::Task<QString> LprPrinterApi::printLabel(QString label)
 {
     const QString context = QStringLiteral("Cannot sent label to printer: ") + baseUrl();
-    const HttpResponse response = co_await RestClient::post(QUrl(baseUrl()), labelBytes(label));
+    const HttpResponse response = co_await restClient().post(QUrl(baseUrl()), labelBytes(label));
     expectStatus(response, 200, context);
     co_return QString::fromUtf8(response.body);
 }

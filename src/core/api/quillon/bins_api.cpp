@@ -5,7 +5,7 @@
 QCoro::Task<Bin> BinsApi::fetchBin(QString bin)
 {
     const QString context = QStringLiteral("Cannot fetch bin ") + bin;
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/bins/") + segment(bin)),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/bins/") + segment(bin)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return Bin::fromJson(json); });
@@ -14,7 +14,7 @@ QCoro::Task<Bin> BinsApi::fetchBin(QString bin)
 QCoro::Task<QList<Bin>> BinsApi::searchBins(QueryMap query)
 {
     const QString context = QStringLiteral("Cannot search bins");
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/bins"), query),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/bins"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Bin>(json); });

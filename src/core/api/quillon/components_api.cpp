@@ -6,7 +6,7 @@
 QCoro::Task<Component> ComponentsApi::fetchComponent(QString barcode)
 {
     const QString context = QStringLiteral("Cannot fetch component ") + barcode;
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/components/") + segment(barcode)),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/components/") + segment(barcode)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return Component::fromJson(json); });
@@ -15,7 +15,7 @@ QCoro::Task<Component> ComponentsApi::fetchComponent(QString barcode)
 QCoro::Task<QList<Component>> ComponentsApi::searchComponents(QueryMap query)
 {
     const QString context = QStringLiteral("Cannot fetch components");
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/components"), query),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/components"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Component>(json); });
@@ -24,7 +24,7 @@ QCoro::Task<QList<Component>> ComponentsApi::searchComponents(QueryMap query)
 QCoro::Task<Component> ComponentsApi::requestTransition(Transition transition)
 {
     const QString context = transitionFailureText(transition);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/components/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

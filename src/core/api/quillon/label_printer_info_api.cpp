@@ -6,7 +6,7 @@ QCoro::Task<QList<LabelPrinterInfo>> LabelPrinterInfoApi::fetchLabelPrintersInfo
 {
     const QString context = QStringLiteral("Cannot fetch label printers info");
     const HttpResponse response =
-        co_await RestClient::get(endpoint(QStringLiteral("/api/printers")), createWexleyAuthNetworkHeaders());
+        co_await restClient().get(endpoint(QStringLiteral("/api/printers")), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context,
                           [](const ordered_json &json) { return listFromJson<LabelPrinterInfo>(json); });

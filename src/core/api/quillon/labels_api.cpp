@@ -6,7 +6,7 @@
 QCoro::Task<QString> LabelsApi::fetchShipBoxLabel(QString barcode)
 {
     const QString context = QStringLiteral("Cannot fetch ship box label for ") + barcode;
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/ship-groups/") + segment(barcode) + QStringLiteral("/labels/packing-list")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

@@ -32,7 +32,7 @@ QCoro::Task<bool> NotesApi::sendNote(QString encodedPath, QString message, QStri
 {
     const ordered_json body{{"message", toJsonText(message)}};
     const HttpResponse response =
-        co_await RestClient::post(endpoint(encodedPath), bodyText(body), createWexleyAuthNetworkHeaders());
+        co_await restClient().post(endpoint(encodedPath), bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 201, context);
     co_return true;
 }

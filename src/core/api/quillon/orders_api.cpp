@@ -7,7 +7,7 @@
 QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItems(QueryMap query)
 {
     const QString context = QStringLiteral("Cannot find order items");
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/order-items"), query),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/order-items"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<OrderItem>(json); });
@@ -25,7 +25,7 @@ QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForOrderIds(QList<int> or
     }
     const QString context = QStringLiteral("Cannot fetch order items by order ids: [") + ids.join(QStringLiteral(", "))
         + QLatin1Char(']');
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         UrlBuilder::build(baseUrl(), QStringLiteral("/api/order-items/get-by-orders-ids"), query),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -35,7 +35,7 @@ QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForOrderIds(QList<int> or
 QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForPressSheet(PressSheet &pressSheet)
 {
     const QString context = QStringLiteral("Cannot fetch order items for press sheet ") + QString::number(pressSheet.id);
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheet.id) + QStringLiteral("/order-items")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -59,7 +59,7 @@ QCoro::Task<OrderItem> OrdersApi::fetchOrderItem(int order, int orderItem)
 {
     const QString context = QStringLiteral("Cannot fetch order item ") + QString::number(orderItem)
         + QStringLiteral(" from order ") + QString::number(order);
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/orders/") + segment(order) + QStringLiteral("/items/") + segment(orderItem)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -79,7 +79,7 @@ QCoro::Task<ProductBox> OrdersApi::createProductBox(int order, int orderItem, QS
 
     const QString context = QStringLiteral("Cannot create product box for order ") + QString::number(order)
         + QLatin1Char('-') + QString::number(orderItem);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/orders/") + segment(order) + QStringLiteral("/items/") + segment(orderItem)
                  + QStringLiteral("/create-product-box")),
         bodyText(body), createWexleyAuthNetworkHeaders());

@@ -5,7 +5,7 @@
 QCoro::Task<PressSheet> PressSheetItemsApi::fillPressSheetWithItems(PressSheet pressSheet)
 {
     const QString context = QStringLiteral("Cannot fetch press sheet items for ") + QString::number(pressSheet.id);
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheet.id) + QStringLiteral("/positions")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -30,7 +30,7 @@ QCoro::Task<ProductBox> PressSheetItemsApi::createProductBox(qint64 pressSheetId
     body["positions"] = positionArray;
 
     const QString context = QStringLiteral("Cannot create product box for ") + QString::number(pressSheetId);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheetId) + QStringLiteral("/create-product-box")),
         bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 201, context);
@@ -40,7 +40,7 @@ QCoro::Task<ProductBox> PressSheetItemsApi::createProductBox(qint64 pressSheetId
 QCoro::Task<QList<Component>> PressSheetItemsApi::createComponents(qint64 pressSheetId, int position)
 {
     const QString context = QStringLiteral("Cannot create component for ") + QString::number(pressSheetId);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheetId) + QStringLiteral("/position/")
                  + segment(position) + QStringLiteral("/create-components")),
         QByteArrayLiteral("{}"), createWexleyAuthNetworkHeaders());

@@ -6,7 +6,7 @@
 QCoro::Task<PressSheet> PressSheetsApi::fetchPressSheet(QString id)
 {
     const QString context = QStringLiteral("Cannot fetch press sheet ") + id;
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/press-sheets/") + segment(id)),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/press-sheets/") + segment(id)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return PressSheet::fromJson(json); });
@@ -20,7 +20,7 @@ QCoro::Task<PressSheet> PressSheetsApi::fetchPressSheet(qint64 id)
 QCoro::Task<PressSheet> PressSheetsApi::requestTransition(Transition transition)
 {
     const QString context = transitionFailureText(transition);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/press-sheets/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

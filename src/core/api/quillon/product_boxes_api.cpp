@@ -23,7 +23,7 @@ QString describeBody(const nlohmann::ordered_json &body)
 QCoro::Task<ProductBox> ProductBoxesApi::fetchProductBox(QString barcode)
 {
     const QString context = QStringLiteral("Cannot fetch product box ") + barcode;
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/product-boxes/") + segment(barcode)), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductBox::fromJson(json); });
@@ -32,7 +32,7 @@ QCoro::Task<ProductBox> ProductBoxesApi::fetchProductBox(QString barcode)
 QCoro::Task<QList<ProductBox>> ProductBoxesApi::searchProductBoxes(QueryMap query)
 {
     const QString context = QStringLiteral("Cannot fetch product boxes");
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/product-boxes"), query),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/product-boxes"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<ProductBox>(json); });
@@ -41,7 +41,7 @@ QCoro::Task<QList<ProductBox>> ProductBoxesApi::searchProductBoxes(QueryMap quer
 QCoro::Task<ProductBox> ProductBoxesApi::requestTransition(Transition transition)
 {
     const QString context = transitionFailureText(transition);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/product-boxes/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -61,7 +61,7 @@ QCoro::Task<ProductBox> ProductBoxesApi::updateProductBox(QString barcode, QStri
 
     const QString context = QStringLiteral("Cannot update product box ") + barcode
         + QStringLiteral(", new parameters: ") + describeBody(body);
-    const HttpResponse response = co_await RestClient::patch(
+    const HttpResponse response = co_await restClient().patch(
         endpoint(QStringLiteral("/api/product-boxes/") + segment(barcode)), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

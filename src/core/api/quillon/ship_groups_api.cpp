@@ -20,7 +20,7 @@ nlohmann::ordered_json productBoxesArray(const QStringList &barcodes)
 QCoro::Task<ShipGroup> ShipGroupsApi::fetchShipGroup(QString barcode)
 {
     const QString context = QStringLiteral("Cannot fetch ship group ") + barcode;
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/ship-groups/") + segment(barcode)), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return ShipGroup::fromJson(json); });
@@ -29,7 +29,7 @@ QCoro::Task<ShipGroup> ShipGroupsApi::fetchShipGroup(QString barcode)
 QCoro::Task<QList<ShipGroup>> ShipGroupsApi::findShipGroups(QueryMap query)
 {
     const QString context = QStringLiteral("Cannot find ship groups");
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/ship-groups"), query),
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/ship-groups"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<ShipGroup>(json); });
@@ -38,7 +38,7 @@ QCoro::Task<QList<ShipGroup>> ShipGroupsApi::findShipGroups(QueryMap query)
 QCoro::Task<ShipGroup> ShipGroupsApi::requestTransition(Transition transition)
 {
     const QString context = transitionFailureText(transition);
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/ship-groups/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -62,7 +62,7 @@ QCoro::Task<ShipGroup> ShipGroupsApi::updateShipGroup(QString id, QString boxBar
         body["product_boxes"] = productBoxesArray(*productBoxesBarcodeList);
 
     const QString context = QStringLiteral("Cannot update ship group ") + id;
-    const HttpResponse response = co_await RestClient::patch(
+    const HttpResponse response = co_await restClient().patch(
         endpoint(QStringLiteral("/api/ship-groups/") + segment(id) + QStringLiteral("/update")), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -82,7 +82,7 @@ QCoro::Task<ShipGroup> ShipGroupsApi::createShipGroup(QStringList productBoxBarc
 
     const QString context = QStringLiteral("Cannot create ship group with product boxes [")
         + productBoxBarcodes.join(QStringLiteral(", ")) + QLatin1Char(']');
-    const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/api/ship-groups/create")),
+    const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/api/ship-groups/create")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     co_return parseAnswer(response, context, [](const ordered_json &json) { return ShipGroup::fromJson(json); });

@@ -6,7 +6,7 @@ QCoro::Task<QList<ShipmentResponse>> PrintProviderApi::fetchShippingLabel(QStrin
 {
     const QString context =
         QStringLiteral("Cannot fetch shipping label with ") + trackingNumber + QStringLiteral(" for ") + order;
-    const HttpResponse response = co_await RestClient::get(endpoint(QStringLiteral("/api/v1/shipping/order/") + segment(order)
+    const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/v1/shipping/order/") + segment(order)
                                                                     + QStringLiteral("/labels/") + segment(trackingNumber)),
                                                            createSablewayAuthNetworkHeaders());
     expectStatus(response, 200, context);

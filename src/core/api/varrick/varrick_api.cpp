@@ -11,7 +11,7 @@ constexpr int kSheetColumns = 3;
 QCoro::Task<Tag> VarrickApi::fetchTag(QString tagId)
 {
     const QString context = QStringLiteral("Cannot fetch tag ") + tagId;
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/getTagInfo/") + segment(tagId)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -21,7 +21,7 @@ QCoro::Task<Tag> VarrickApi::fetchTag(QString tagId)
 QCoro::Task<TagsSheet> VarrickApi::fetchSheet(qint64 id)
 {
     const QString context = QStringLiteral("Cannot fetch sheet ") + QString::number(id);
-    const HttpResponse response = co_await RestClient::get(
+    const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/PressSheet/") + segment(id)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -33,7 +33,7 @@ QCoro::Task<TagsSheet> VarrickApi::createSheet(QString type)
     const QString context = QStringLiteral("Cannot create sheet");
     const ordered_json body{
         {"tagQty", kTagsPerSheet}, {"type", toJsonText(type)}, {"rows", kSheetRows}, {"columns", kSheetColumns}};
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/CreateSheet")), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
@@ -51,7 +51,7 @@ QCoro::Task<QList<Tag>> VarrickApi::assignTagsToBoxType(QStringList tagIds, QStr
 
     const QString context = QStringLiteral("Cannot assign box to tags");
     // The service's route ends with a slash.
-    const HttpResponse response = co_await RestClient::post(
+    const HttpResponse response = co_await restClient().post(
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/assignBoxType/")), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);

@@ -25,7 +25,7 @@ QCoro::Task<QString> WexleyApi::fetchApplicationCode(QString appId, QString cate
     if (!requestId.isEmpty())
         body["requestId"] = toJsonText(requestId);
 
-    const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/api/appcode/generate")),
+    const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/api/appcode/generate")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());
     // The body is read before the status: the service reports its own status inside it.
     jsonBody(response, context);
@@ -56,7 +56,7 @@ QCoro::Task<QString> WexleyApi::authenticateWithApplicationCode(QString code)
 {
     const QString context = QStringLiteral("Cannot authenticate with code");
     const ordered_json body{{"code", toJsonText(code)}};
-    const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/api/appcode/authenticate")),
+    const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/api/appcode/authenticate")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
     const auto [success, description] = parseAnswer(response, context, [](const ordered_json &json) {
@@ -94,7 +94,7 @@ QCoro::Task<WexleyToken> WexleyApi::fetchTokenByImpersonating(QString clientId, 
 
 QCoro::Task<WexleyToken> WexleyApi::fetchToken(QueryMap form)
 {
-    const HttpResponse response = co_await RestClient::post(endpoint(QStringLiteral("/oauth2/token")),
+    const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/oauth2/token")),
                                                             UrlBuilder::formEncode(form), createTokenHeaders());
     expectStatus(response, 200, kTokenFailure);
     co_return parseAnswer(response, kTokenFailure, [](const ordered_json &json) { return WexleyToken::fromJson(json); });

@@ -1,6 +1,8 @@
-#include "ui/login/sign_in_rules.h"
+#include "core/station/sign_in_rules.h"
 
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 class TestSignInRules : public QObject
 {

@@ -1,4 +1,4 @@
-#include "ui/login/sign_in_rules.h"
+#include "core/station/sign_in_rules.h"
 
 #include "core/messaging/amqp_client.h"
 
@@ -33,9 +33,9 @@ QString messageAppId(const ordered_json &body)
     return QString::fromStdString(appId.dump());
 }
 
-ListenerTarget ListenerTarget::current()
+ListenerTarget ListenerTarget::of(const AmqpClient &bus)
 {
-    const AmqpConnectionSettings settings = AmqpClient::connectionSettings();
-    return ListenerTarget{settings.host,     settings.port,         settings.virtualHost, settings.username,
-                          settings.password, AmqpClient::exchange(), AmqpClient::location()};
+    const AmqpConnectionSettings settings = bus.connectionSettings();
+    return ListenerTarget{settings.host,     settings.port,  settings.virtualHost, settings.username,
+                          settings.password, bus.exchange(), bus.location()};
 }

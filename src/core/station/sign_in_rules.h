@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <optional>
 
-// The login page's decisions, kept apart from its widgets so they can be checked directly.
+class AmqpClient;
+
+// The sign-in upkeep's decisions, kept apart so they can be checked directly.
 
 /// True once the operator's token is in the second half of its life: time to ask for a new one.
 bool isPastHalfLife(const WexleyToken &token, qint64 nowSeconds);
@@ -36,6 +38,6 @@ struct ListenerTarget {
     QString location;
 
     /// The target the message bus is set up for right now.
-    static ListenerTarget current();
+    static ListenerTarget of(const AmqpClient &bus);
     friend bool operator==(const ListenerTarget &, const ListenerTarget &) = default;
 };

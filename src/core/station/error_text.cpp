@@ -1,8 +1,8 @@
-#include "ui/shell/error_text.h"
+#include "core/station/error_text.h"
 
 #include "core/network/base_network_api.h"
-#include "core/network/custom_exception.h"
 #include "core/network/unauthorised_exception.h"
+#include "core/station/station_exception.h"
 
 QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api)
 {
@@ -10,7 +10,7 @@ QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api)
         std::rethrow_exception(error);
     } catch (const UnauthorisedException &e) {
         return api ? api->makeAuthErrorMessage() : e.text();
-    } catch (const CustomException &e) {
+    } catch (const StationException &e) {
         return e.text();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

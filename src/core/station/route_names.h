@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+struct Basket;
+struct Bin;
+struct PrintingData;
+struct ProductBox;
+struct ProductTable;
+struct ScannerRequest;
+struct ShipGroup;
+struct Tag;
+class OperationEntity;
+
+/// A route's name and the kind of argument its page takes: `void` for none, `std::optional<T>` for
+/// a T that may be left out. Opening a route through its `RouteName` checks the argument's kind
+/// when the call is compiled; opening it by name alone checks it when the page is built.
+template<class Argument> struct RouteName {
+    QLatin1String name;
+    operator QString() const { return QString(name); }
+};
+
+/// Every route the station opens, by the name the navigator knows it by.
+namespace Routes {
+inline constexpr RouteName<void> loginPage{QLatin1String("loginPage")};
+inline constexpr RouteName<void> appsPage{QLatin1String("appsPage")};
+/// The `settingsPath` of the program whose proxy settings are edited.
+inline constexpr RouteName<QString> proxySettingsPage{QLatin1String("proxySettingsPage")};
+/// The code to look up; without one the page asks the scanner page first.
+inline constexpr RouteName<std::optional<QString>> checkBarcodeOrQrCodePage{QLatin1String("checkBarcodeOrQrCodePage")};
+inline constexpr RouteName<ScannerRequest> scannerPage{QLatin1String("scannerPage")};
+inline constexpr RouteName<OperationEntity> singleOperationPage{QLatin1String("singleOperationPage")};
+inline constexpr RouteName<Basket> uvCoaterPage{QLatin1String("uvCoaterPage")};
+inline constexpr RouteName<ProductBox> updateProductBoxPage{QLatin1String("updateProductBoxPage")};
+inline constexpr RouteName<PrintingData> printingMenuPage{QLatin1String("printingMenuPage")};
+/// The PDF document's bytes.
+inline constexpr RouteName<QByteArray> printingPage{QLatin1String("printingPage")};
+inline constexpr RouteName<PrintingData> printersListPage{QLatin1String("printersListPage")};
+/// The ZPL text.
+inline constexpr RouteName<QString> printingZplPage{QLatin1String("printingZplPage")};
+/// A box type or table name to prefill.
+inline constexpr RouteName<std::optional<QString>> labelsCreatorPage{QLatin1String("labelsCreatorPage")};
+/// The press sheet's id.
+inline constexpr RouteName<int> pressSheetBoxingPage{QLatin1String("pressSheetBoxingPage")};
+inline constexpr RouteName<QList<ProductBox>> phantomBoxPage{QLatin1String("phantomBoxPage")};
+inline constexpr RouteName<QList<ProductBox>> binningInPage{QLatin1String("binningInPage")};
+inline constexpr RouteName<ShipGroup> binningOutPage{QLatin1String("binningOutPage")};
+inline constexpr RouteName<Bin> binInfoPage{QLatin1String("binInfoPage")};
+inline constexpr RouteName<ShipGroup> shippingMenuPage{QLatin1String("shippingMenuPage")};
+inline constexpr RouteName<Tag> tagInfoPage{QLatin1String("tagInfoPage")};
+inline constexpr RouteName<ProductTable> packerTableInfoPage{QLatin1String("packerTableInfoPage")};
+inline constexpr RouteName<void> binningMenuPage{QLatin1String("binningMenuPage")};
+/// true: only ship groups in bins (the binning menu's list).
+inline constexpr RouteName<std::optional<bool>> shipGroupsListPage{QLatin1String("shipGroupsListPage")};
+inline constexpr RouteName<void> labelsMenuPage{QLatin1String("labelsMenuPage")};
+inline constexpr RouteName<void> packerTablesListPage{QLatin1String("packerTablesListPage")};
+} // namespace Routes
+
+/// How a route argument travels: the value itself; nothing for a left-out optional one.
+template<class Argument> QVariant routeArgument(const Argument &argument)
+{
+    return QVariant::fromValue(argument);
+}
+template<class Argument> QVariant routeArgument(const std::optional<Argument> &argument)
+{
+    return argument ? QVariant::fromValue(*argument) : QVariant();
+}

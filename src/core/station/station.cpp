@@ -1,0 +1,44 @@
+#include "core/station/station.h"
+
+#include "core/messaging/amqp_client.h"
+#include "core/network/paper_trail_client.h"
+#include "core/network/rest_client.h"
+#include "core/platform/platform.h"
+#include "core/printing/lpr_service.h"
+#include "core/programs/aws_s3_utils.h"
+#include "core/settings/network_clients.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+
+Station::Station(DeploymentConfig config, std::unique_ptr<Platform> platform)
+    : m_config(std::move(config))
+    , m_platform(platform ? std::move(platform) : std::make_unique<Platform>())
+    , m_paperTrail(std::make_unique<PaperTrailClient>())
+    , m_transport(std::make_unique<QNetworkAccessManager>())
+{
+    RestClient::configureTransport(*m_transport);
+    m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
+    m_amqpClient = std::make_unique<AmqpClient>(m_settings, *m_paperTrail);
+    m_networkClients =
+        std::make_unique<NetworkClients>(m_settings, m_config, *m_transport, *m_paperTrail, *m_amqpClient);
+    m_awsS3Utils = std::make_unique<AwsS3Utils>(m_settings, *m_platform, *m_transport, *m_paperTrail);
+    m_lprService = std::make_unique<LprService>(*m_platform, *m_paperTrail);
+}
+
+// Members go in reverse order of declaration: the services first, then the bus (its threads
+// stopped and waited for), the transport and last the log everything above writes to.
+Station::~Station() = default;
+
+void Station::setDeploymentConfig(DeploymentConfig config)
+{
+    m_config = std::move(config);
+    m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
+}
+
+void Station::startIdentity()
+{
+    m_settings.appId = makeAppId(QDateTime::currentDateTime());
+    m_settings.appName = QStringLiteral("Quillon-Station");
+    m_settings.defaultLocation = QStringLiteral("LV");
+}

@@ -1,0 +1,12 @@
+#include "core/station/station_exception.h"
+
+StationException::StationException(const QString &text)
+    : m_text(text)
+    , m_what(text.toStdString())
+{
+}
+
+const char *StationException::what() const noexcept
+{
+    return m_what.c_str();
+}

@@ -1,0 +1,304 @@
+#include "core/station/station_upkeep.h"
+
+#include "core/api/wexley/wexley_api.h"
+#include "core/messaging/amqp_client.h"
+#include "core/network/paper_trail_client.h"
+#include "core/network/rest_client.h"
+#include "core/platform/global.h"
+#include "core/printing/lpr_service.h"
+#include "core/programs/aws_s3_utils.h"
+#include "core/settings/network_clients.h"
+#include "core/station/error_text.h"
+#include "core/station/station.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace {
+
+constexpr int kTickMs = 10000;
+
+} // namespace
+
+StationUpkeep::StationUpkeep(Station &station, PrinterLister installedPrinters, QObject *parent)
+    : QObject(parent)
+    , m_station(station)
+    , m_installedPrinters(std::move(installedPrinters))
+{
+    connect(&m_timer, &QTimer::timeout, this, &StationUpkeep::tick);
+}
+
+void StationUpkeep::start()
+{
+    tick();
+    m_timer.start(kTickMs);
+}
+
+bool StationUpkeep::isListening() const
+{
+    return m_listenerTarget.has_value() && m_station.amqpClient().isListening();
+}
+
+void StationUpkeep::tick()
+{
+    // Token upkeep first and synchronously: the requests below go out with the settings it writes.
+    if (!m_wexleyToken || !isPastHalfLife(*m_wexleyToken, QDateTime::currentSecsSinceEpoch()))
+        networkClientsInit(m_wexleyToken);
+    else
+        [[maybe_unused]] auto renewing = updateWexleyTokenAndSettings(m_wexleyToken->payload.email);
+    [[maybe_unused]] auto listening = choosePrinterAndListen();
+    [[maybe_unused]] auto utilities = checkUtilities();
+}
+
+void StationUpkeep::networkClientsInit(const std::optional<WexleyToken> &token)
+{
+    const std::optional<QString> accessToken =
+        token ? std::optional<QString>(token->accessToken) : std::optional<QString>();
+    NetworkClients &clients = m_station.networkClients();
+    clients.init(token ? token->payload.email : QString(), clients.appSettings().defaultLocation, accessToken,
+                 accessToken, accessToken, accessToken, accessToken);
+}
+
+QCoro::Task<QString> StationUpkeep::updateAppCode()
+{
+    QPointer<StationUpkeep> self(this);
+    NetworkClients &clients = m_station.networkClients();
+    const AppSettings &settings = clients.appSettings();
+    WexleyApi &api = clients.wexleyApi();
+    const WexleyToken serviceToken = co_await api.fetchTokenByLogin(
+        settings.wexley.userEmail, settings.wexley.userPassword, settings.wexley.clientId, settings.wexley.clientSecret);
+    clients.wexleyRestClient().setAccessToken(serviceToken.accessToken);
+    const QString code = co_await api.fetchApplicationCode(settings.appId, settings.defaultLocation, settings.appName);
+    if (self)
+        m_appCode = code;
+    co_return code;
+}
+
+QCoro::Task<> StationUpkeep::approveInMobile(QString email)
+{
+    co_await m_station.amqpClient().sendAuthMessageFromStation(email, m_appCode);
+}
+
+QCoro::Task<> StationUpkeep::login(QString email)
+{
+    QPointer<StationUpkeep> self(this);
+    const bool tokenInPlace = co_await updateWexleyTokenAndSettings(email);
+    // A refused impersonation leaves the station where it is: the apps page would only fail
+    // request after request with someone else's (or no) token.
+    if (!self || !tokenInPlace)
+        co_return;
+    tick();
+    Q_EMIT signedIn();
+}
+
+QCoro::Task<bool> StationUpkeep::updateWexleyTokenAndSettings(QString email)
+{
+    QPointer<StationUpkeep> self(this);
+    networkClientsInit(m_wexleyToken);
+    NetworkClients &clients = m_station.networkClients();
+    const AppSettings &settings = clients.appSettings();
+    WexleyToken token;
+    try {
+        token = co_await clients.wexleyApi().fetchTokenByImpersonating(settings.wexley.clientId,
+                                                                       settings.wexley.clientSecret, email);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        m_station.paperTrail().sendWarningMessageToPaperTrail(text);
+        if (self)
+            Q_EMIT signInRefused(text);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    m_wexleyToken = token;
+    networkClientsInit(m_wexleyToken);
+    co_return true;
+}
+
+QCoro::Task<> StationUpkeep::choosePrinterAndListen()
+{
+    QPointer<StationUpkeep> self(this);
+    const QStringList printers = co_await m_installedPrinters();
+    if (!self)
+        co_return;
+    AppSettings &settings = m_station.appSettings();
+    const std::optional<QString> printer = chooseLabelPrinter(printers, settings.printer.name);
+    // Without a printer the station is not a print station yet, and it does not listen either.
+    if (printer) {
+        if (*printer != settings.printer.name) {
+            settings.printer.name = *printer;
+            Q_EMIT printerChanged(*printer);
+        }
+        co_await waitMessageFromMobile();
+        if (!self)
+            co_return;
+    }
+    Q_EMIT listenerChecked();
+}
+
+QCoro::Task<> StationUpkeep::waitMessageFromMobile()
+{
+    AmqpClient &bus = m_station.amqpClient();
+    const ListenerTarget target = ListenerTarget::of(bus);
+    if (m_listenerOpening || (m_listenerTarget == target && bus.isListening()))
+        co_return;
+    QPointer<StationUpkeep> self(this);
+    m_listenerOpening = true;
+    // Named, not written inside the co_await: this compiler mishandles a closure temporary there.
+    const AmqpClient::MessageHandler handler = [self](const ordered_json &body, const QString &routingKey) {
+        if (self)
+            self->onMessage(body, routingKey);
+    };
+    QString failure;
+    try {
+        co_await bus.waitMessageFromMobile(handler);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_listenerOpening = false;
+    if (failure.isEmpty()) {
+        m_listenerTarget = target;
+        co_return;
+    }
+    m_listenerTarget.reset();
+    m_station.paperTrail().sendWarningMessageToPaperTrail(QStringLiteral("Failed to connect to amqp ") + target.host
+                                                          + QStringLiteral(": ") + failure);
+}
+
+QCoro::Task<> StationUpkeep::runUtility(AppInfo utility)
+{
+    // A utility runs as long as it likes (a remote-support tool for the whole shift): nobody waits on it.
+    QPointer<StationUpkeep> self(this);
+    const QStringList noArguments;
+    const AwsS3Utils::WarningNotifier showWarning = [self](const QString &text) {
+        if (self)
+            Q_EMIT self->warning(text);
+    };
+    PaperTrailClient &log = m_station.paperTrail();
+    try {
+        co_await m_station.awsS3Utils().runProgram(utility, noArguments, false, showWarning);
+    } catch (...) {
+        log.sendWarningMessageToPaperTrail(errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> StationUpkeep::installUtility(AppInfo utility)
+{
+    PaperTrailClient &log = m_station.paperTrail();
+    try {
+        co_await m_station.awsS3Utils().loadAndInstallProgram(utility);
+    } catch (...) {
+        log.sendWarningMessageToPaperTrail(QStringLiteral("Cannot install ") + utility.name + QStringLiteral(": ")
+                                           + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> StationUpkeep::checkUtilities()
+{
+    QPointer<StationUpkeep> self(this);
+    QList<AppInfo> utilities;
+    try {
+        utilities = co_await m_station.awsS3Utils().fetchAppsFromS3(Global::utilsFolderOnS3(m_station.platform()));
+    } catch (...) {
+        m_station.paperTrail().sendWarningMessageToPaperTrail(QStringLiteral("Cannot list the utility programs: ")
+                                                              + errorText(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QStringList statusArguments{QStringLiteral("--get-status")};
+    for (const AppInfo &utility : utilities) {
+        if (utility.isInstalled && m_anyDeskAutoRestart) {
+            bool running = false;
+            if (utility.executablePath.contains(QLatin1String("AnyDesk"))) {
+                try {
+                    running = co_await AwsS3Utils::runProgram(utility, statusArguments, true);
+                } catch (...) {
+                    running = false;
+                }
+                if (!self)
+                    co_return;
+            }
+            if (!running) {
+                [[maybe_unused]] auto starting = runUtility(utility);
+            }
+        } else if (!m_utilitiesChecked) {
+            [[maybe_unused]] auto installing = installUtility(utility);
+        }
+    }
+    // Installs run on by themselves; the next pass must not start them a second time.
+    m_utilitiesChecked = true;
+}
+
+void StationUpkeep::onMessage(const ordered_json &body, const QString &routingKey)
+{
+    PaperTrailClient &log = m_station.paperTrail();
+    AppSettings &settings = m_station.appSettings();
+    log.sendInfoMessageToPaperTrail(QString::fromStdString(body.dump()));
+    if (messageAppId(body) != settings.appId)
+        return;
+    if (routingKey.contains(QLatin1String("auth"))) {
+        const auto user = body.find("user");
+        const bool hasEmail = user != body.end() && user->is_object() && user->contains("email")
+                              && (*user)["email"].is_string();
+        if (!hasEmail) {
+            log.sendWarningMessageToPaperTrail(QStringLiteral("Cannot sign in: the approval names no user e-mail"));
+            return;
+        }
+        const auto location = body.find("location");
+        if (location != body.end() && location->is_string() && !location->get<std::string>().empty())
+            settings.defaultLocation = QString::fromStdString(location->get<std::string>());
+        [[maybe_unused]] auto signingIn = login(QString::fromStdString((*user)["email"].get<std::string>()));
+        return;
+    }
+    if (!routingKey.contains(QLatin1String("printing")))
+        return;
+    const auto format = body.find("dataFormat");
+    if (format != body.end() && format->is_string()) {
+        const QString name = QString::fromStdString(format->get<std::string>());
+        if (name != QLatin1String("pdf") && name != QLatin1String("zpl") && name != QLatin1String("epl")) {
+            log.sendWarningMessageToPaperTrail(QStringLiteral("Cannot support to print with format ") + name);
+            return;
+        }
+    }
+    PrintingData printingData;
+    try {
+        printingData = PrintingData::fromJson(body);
+    } catch (const std::exception &e) {
+        log.sendWarningMessageToPaperTrail(QStringLiteral("Cannot read the print job: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (printingData.dataFormat == DataFormat::pdf) {
+        Q_EMIT pdfJobReceived(printingData.data);
+        return;
+    }
+    [[maybe_unused]] auto printing = printLabel(printingData);
+}
+
+QCoro::Task<> StationUpkeep::printLabel(PrintingData printingData)
+{
+    QPointer<StationUpkeep> self(this);
+    AppSettings &settings = m_station.appSettings();
+    const QString printer = printingData.printer.isEmpty() ? settings.printer.name : printingData.printer;
+    bool printed = false;
+    QString failure;
+    try {
+        printed = co_await m_station.lprService().printData(printer, printingData.data);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        Q_EMIT warning(failure);
+    } else if (printed) {
+        if (settings.printer.name != printer) {
+            settings.printer.name = printer;
+            Q_EMIT printerChanged(printer);
+        }
+    } else {
+        Q_EMIT warning(QStringLiteral("Cannot print on ") + printer);
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/api/wexley/wexley_token.h"
+#include "core/data/printing_data.h"
+#include "core/programs/app_info.h"
+#include "core/station/sign_in_rules.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Station;
+
+/// Keeps a signed-in (or signing-in) station going while it runs. Every 10 seconds, and whenever a
+/// page asks: points the service registry at the current site with the operator's token (renewed
+/// once past half its life), keeps a label printer chosen, keeps the listener on the message bus
+/// (re-opened only when its target changed or it died), keeps the store's utility programs
+/// installed and running. Messages from Quillon-Mobile arrive here: an approval signs the operator
+/// in, a print job goes to the label printer or, for a PDF, to whoever shows it.
+class StationUpkeep : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The printer queues of this computer, sorted by name.
+    using PrinterLister = std::function<QCoro::Task<QStringList>()>;
+
+    /// `station` outlives the upkeep.
+    StationUpkeep(Station &station, PrinterLister installedPrinters, QObject *parent = nullptr);
+
+    /// One pass now, then one every 10 seconds.
+    void start();
+    /// One upkeep pass (the timer's; tests call it instead of waiting).
+    void tick();
+
+    /// Signs the identity client in with the station's service account and fetches a new
+    /// application code for the QR code; throws what the identity service answered.
+    QCoro::Task<QString> updateAppCode();
+    /// Asks Quillon-Mobile to approve this station for `email` (when the phone cannot scan).
+    QCoro::Task<> approveInMobile(QString email);
+
+    QString appCode() const { return m_appCode; }
+    const std::optional<WexleyToken> &wexleyToken() const { return m_wexleyToken; }
+    /// True while the upkeep's listener on the message bus is consuming.
+    bool isListening() const;
+
+    /// Whether utility programs that stopped are started again (on by default).
+    bool anyDeskAutoRestart() const { return m_anyDeskAutoRestart; }
+    void setAnyDeskAutoRestart(bool on) { m_anyDeskAutoRestart = on; }
+
+Q_SIGNALS:
+    /// A round of printer choice and listener upkeep is over (whatever it found).
+    void listenerChecked();
+    /// The label printer the station prints on changed.
+    void printerChanged(const QString &printer);
+    /// The operator's approval arrived and the operator's token is in place: time for the apps page.
+    void signedIn();
+    /// An approval arrived but the operator could not be signed in (the text is logged already).
+    void signInRefused(const QString &text);
+    /// A PDF arrived from a device, to be shown for printing.
+    void pdfJobReceived(const QByteArray &pdf);
+    /// Something the operator should read (a print that failed, a utility that could not start).
+    void warning(const QString &text);
+
+private:
+    QCoro::Task<> login(QString email);
+    /// True once the operator's new token is in place.
+    QCoro::Task<bool> updateWexleyTokenAndSettings(QString email);
+    void networkClientsInit(const std::optional<WexleyToken> &token);
+    QCoro::Task<> choosePrinterAndListen();
+    QCoro::Task<> waitMessageFromMobile();
+    QCoro::Task<> checkUtilities();
+    QCoro::Task<> runUtility(AppInfo utility);
+    QCoro::Task<> installUtility(AppInfo utility);
+    void onMessage(const ordered_json &body, const QString &routingKey);
+    QCoro::Task<> printLabel(PrintingData printingData);
+
+    Station &m_station;
+    PrinterLister m_installedPrinters;
+    QTimer m_timer;
+
+    QString m_appCode;
+    std::optional<WexleyToken> m_wexleyToken;
+    bool m_utilitiesChecked = false;
+    bool m_anyDeskAutoRestart = true;
+    // Where the listener was last opened, and whether an opening is under way.
+    std::optional<ListenerTarget> m_listenerTarget;
+    bool m_listenerOpening = false;
+};

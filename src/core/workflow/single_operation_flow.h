@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/data/bin.h"
+#include "core/data/product_box.h"
+#include "core/data/ship_group.h"
+#include "core/workflow/operation_entity.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <utility>
+
+class BaseNetworkApi;
+class NetworkClients;
+
+/// The requests behind the single operation page. Each answers what the page shows next; failures
+/// are thrown as the services raised them.
+class SingleOperationFlow
+{
+public:
+    /// Requests go out through the APIs of `clients`, which outlive every request.
+    explicit SingleOperationFlow(NetworkClients &clients);
+
+    /// The API that reads and moves this kind of entity (its refusal text names it).
+    const BaseNetworkApi &entityApi(const OperationEntity &entity) const;
+    const BaseNetworkApi &ordersApi() const;
+    const BaseNetworkApi &productBoxesApi() const;
+    const BaseNetworkApi &binsApi() const;
+    const BaseNetworkApi &shipGroupsApi() const;
+
+    /// Front and back preview of the order item a product box or component belongs to.
+    QCoro::Task<std::pair<QString, QString>> fetchPreviews(OperationEntity entity);
+    /// The entity after moving the steps as far as they go.
+    QCoro::Task<OperationEntity> progress(OperationEntity entity, QList<WorkflowElement> steps);
+    /// The product box or component after a QC request; other kinds come back unchanged.
+    QCoro::Task<OperationEntity> requestQc(OperationEntity entity);
+    /// Every product box in the physical box of this one.
+    QCoro::Task<QList<ProductBox>> fetchPhantomBoxes(ProductBox box);
+    QCoro::Task<Bin> fetchBin(QString bin);
+    /// The entity as the server has it now (a press sheet with its positions).
+    QCoro::Task<OperationEntity> fetchEntity(OperationEntity entity);
+    /// The ship group the entity belongs to (or is).
+    QCoro::Task<ShipGroup> fetchShipGroup(OperationEntity entity);
+
+private:
+    NetworkClients &m_clients;
+};

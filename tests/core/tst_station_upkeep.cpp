@@ -1,0 +1,167 @@
+// The station's upkeep against the site simulator and the private RabbitMQ node: listening only
+// with a label printer, sign-in by the phone's approval, a refused approval, and the phone's print
+// jobs, all without a window.
+#include "await_task.h"
+#include "site_sim.h"
+#include "test_broker.h"
+
+#include "core/settings/network_clients.h"
+#include "core/network/rest_client.h"
+#include "core/station/station.h"
+#include "core/station/station_upkeep.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QString kExchange = QStringLiteral("quillon-mobile.events");
+const QString kVirtualHost = QStringLiteral("/");
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+// What the print system lists; a test changes it between passes.
+QStringList g_printers;
+
+QCoro::Task<QStringList> listedPrinters()
+{
+    co_return g_printers;
+}
+
+} // namespace
+
+class TestStationUpkeep : public QObject
+{
+    Q_OBJECT
+
+    SiteSim m_sim;
+    QString m_problem;
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<StationUpkeep> m_upkeep;
+
+    void tick()
+    {
+        QSignalSpy checked(m_upkeep.get(), &StationUpkeep::listenerChecked);
+        m_upkeep->tick();
+        // Without a printer the pass may end before the tick returns.
+        QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), 30000);
+    }
+
+    void publish(const QString &kind, const nlohmann::ordered_json &body)
+    {
+        RawAmqpPeer phone(kVirtualHost);
+        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.") + kind, QByteArray::fromStdString(body.dump()));
+    }
+
+    std::string appId() const { return m_station->appSettings().appId.toStdString(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_problem = TestBroker::unavailableReason();
+        if (!m_problem.isEmpty())
+            return;
+        const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
+        m_problem = m_sim.start({QStringLiteral("--amqp-host"), broker.host, QStringLiteral("--amqp-port"),
+                                 QString::number(broker.port), QStringLiteral("--amqp-user"), broker.username,
+                                 QStringLiteral("--amqp-password"), broker.password, QStringLiteral("--amqp-vhost"),
+                                 kVirtualHost});
+    }
+
+    void init()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        m_sim.reset();
+        m_station = std::make_unique<Station>(m_sim.deploymentConfig());
+        m_station->startIdentity();
+        g_printers = {QStringLiteral("Zebra1")};
+        m_upkeep = std::make_unique<StationUpkeep>(*m_station, &listedPrinters);
+    }
+
+    void cleanup()
+    {
+        m_upkeep.reset();
+        m_station.reset();
+    }
+
+    void listensOnlyOnceALabelPrinterIsThere()
+    {
+        g_printers.clear();
+        tick();
+        QVERIFY(!m_upkeep->isListening());
+        QCOMPARE(m_station->appSettings().printer.name, QString());
+
+        g_printers = {QStringLiteral("Office"), QStringLiteral("Zebra1")};
+        QSignalSpy printer(m_upkeep.get(), &StationUpkeep::printerChanged);
+        tick();
+        QVERIFY(m_upkeep->isListening());
+        QCOMPARE(printer.size(), 1);
+        QCOMPARE(m_station->appSettings().printer.name, QStringLiteral("Zebra1"));
+    }
+
+    void approvalOnThePhoneSignsTheOperatorIn()
+    {
+        tick();
+        QVERIFY(m_upkeep->isListening());
+        const QString code = awaitTask(m_upkeep->updateAppCode());
+        QVERIFY(!code.isEmpty());
+        QCOMPARE(m_upkeep->appCode(), code);
+
+        QSignalSpy signedIn(m_upkeep.get(), &StationUpkeep::signedIn);
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/approve"),
+                      {{"appCode", code.toStdString()}, {"email", kOperator.toStdString()}, {"location", "QTX"}},
+                      &status);
+        QCOMPARE(status, 200);
+        QVERIFY(signedIn.wait(20000));
+        QVERIFY(m_upkeep->wexleyToken());
+        QCOMPARE(m_upkeep->wexleyToken()->payload.email, kOperator);
+        QCOMPARE(m_station->appSettings().defaultLocation, QStringLiteral("QTX"));
+        QCOMPARE(m_station->networkClients().quillonRestClient().accessToken(), m_upkeep->wexleyToken()->accessToken);
+    }
+
+    void refusedApprovalLeavesTheStationSignedOut()
+    {
+        tick();
+        QSignalSpy signedIn(m_upkeep.get(), &StationUpkeep::signedIn);
+        QSignalSpy refused(m_upkeep.get(), &StationUpkeep::signInRefused);
+        publish(QStringLiteral("auth"), {{"appId", appId()}, {"user", {{"email", "not-an-email"}}}, {"location", "LV"}});
+        QVERIFY(refused.wait(20000));
+        QVERIFY(signedIn.isEmpty());
+        QVERIFY(!m_upkeep->wexleyToken());
+    }
+
+    void printJobsFromThePhone()
+    {
+        tick();
+        QSignalSpy pdf(m_upkeep.get(), &StationUpkeep::pdfJobReceived);
+        QSignalSpy warning(m_upkeep.get(), &StationUpkeep::warning);
+        const QByteArray document("%PDF-1.4 test");
+        publish(QStringLiteral("printing"), {{"appId", appId()},
+                                            {"printer", ""},
+                                            {"dataFormat", "pdf"},
+                                            {"data", document.toBase64().toStdString()}});
+        QVERIFY(pdf.wait(20000));
+        QCOMPARE(pdf.first().first().toByteArray(), document);
+
+        // A label for a queue this computer does not have: the operator is told, the printer stays.
+        publish(QStringLiteral("printing"), {{"appId", appId()},
+                                            {"printer", "NoSuchQueue"},
+                                            {"dataFormat", "zpl"},
+                                            {"data", QByteArray("^XA^XZ").toBase64().toStdString()}});
+        QVERIFY(warning.wait(30000));
+        QVERIFY(!warning.first().first().toString().isEmpty());
+        QCOMPARE(m_station->appSettings().printer.name, QStringLiteral("Zebra1"));
+
+        // Jobs for other stations and formats the station cannot print are left alone.
+        publish(QStringLiteral("printing"), {{"appId", "1111111111111"}, {"printer", ""}, {"dataFormat", "pdf"}});
+        publish(QStringLiteral("printing"), {{"appId", appId()}, {"printer", ""}, {"dataFormat", "png"}});
+        QTest::qWait(0);
+        QCOMPARE(pdf.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStationUpkeep)
+#include "tst_station_upkeep.moc"
