@@ -11,6 +11,7 @@
 #include "core/station/station_upkeep.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,8 @@ class TestStationUpkeep : public QObject
 
     SiteSim m_sim;
     QString m_problem;
+    // The utility programs of the store land below HOME: keep them in a folder of this run.
+    QTemporaryDir m_home;
     std::unique_ptr<Station> m_station;
     std::unique_ptr<StationUpkeep> m_upkeep;
 
@@ -56,12 +59,22 @@ class TestStationUpkeep : public QObject
 
     std::string appId() const { return m_station->appSettings().appId.toStdString(); }
 
+    /// What the station wrote to its remote log, to tell why a sign-in did not come.
+    QString stationLog()
+    {
+        QStringList lines;
+        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
+            lines << QString::fromStdString(line.get<std::string>());
+        return lines.join(QLatin1Char('\n'));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         m_problem = TestBroker::unavailableReason();
         if (!m_problem.isEmpty())
             return;
+        qputenv("HOME", m_home.path().toLocal8Bit());
         const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
         m_problem = m_sim.start({QStringLiteral("--amqp-host"), broker.host, QStringLiteral("--amqp-port"),
                                  QString::number(broker.port), QStringLiteral("--amqp-user"), broker.username,
@@ -110,12 +123,14 @@ private Q_SLOTS:
         QCOMPARE(m_upkeep->appCode(), code);
 
         QSignalSpy signedIn(m_upkeep.get(), &StationUpkeep::signedIn);
+        QSignalSpy refused(m_upkeep.get(), &StationUpkeep::signInRefused);
         int status = 0;
         m_sim.request("POST", QStringLiteral("/_sim/approve"),
                       {{"appCode", code.toStdString()}, {"email", kOperator.toStdString()}, {"location", "QTX"}},
                       &status);
         QCOMPARE(status, 200);
-        QVERIFY(signedIn.wait(20000));
+        QTRY_VERIFY2_WITH_TIMEOUT(!signedIn.isEmpty() || !refused.isEmpty(), qPrintable(stationLog()), 20000);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.first().first().toString()));
         QVERIFY(m_upkeep->wexleyToken());
         QCOMPARE(m_upkeep->wexleyToken()->payload.email, kOperator);
         QCOMPARE(m_station->appSettings().defaultLocation, QStringLiteral("QTX"));

@@ -124,7 +124,9 @@ private:
         }
         station.open(QStringLiteral("singleOperationPage"), entity);
         auto *page = station.page<SingleOperationPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        // Settled means the preview picture has come too: its request must not land in a test's count.
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading() && !page->preview()->isLoading(); },
+                                                     kServerMs);
         return settled ? page : nullptr;
     }
 
