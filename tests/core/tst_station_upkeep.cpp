@@ -130,7 +130,8 @@ private Q_SLOTS:
                       &status);
         QCOMPARE(status, 200);
         QTRY_VERIFY2_WITH_TIMEOUT(!signedIn.isEmpty() || !refused.isEmpty(), qPrintable(stationLog()), 20000);
-        QVERIFY2(refused.isEmpty(), qPrintable(refused.first().first().toString()));
+        const QString refusal = refused.isEmpty() ? QString() : refused.first().first().toString();
+        QVERIFY2(refused.isEmpty(), qPrintable(refusal));
         QVERIFY(m_upkeep->wexleyToken());
         QCOMPARE(m_upkeep->wexleyToken()->payload.email, kOperator);
         QCOMPARE(m_station->appSettings().defaultLocation, QStringLiteral("QTX"));
