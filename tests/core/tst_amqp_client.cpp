@@ -361,6 +361,10 @@ void TestAmqpClient::unusableSettingsAreRefusedBeforeAnyConnection_data()
     QTest::addRow("empty exchange") << "" << "KY" << "Cannot use the message bus: the exchange name is empty";
     QTest::addRow("location that would widen the key") << kExchange << "KY.#"
                                                         << "Cannot use the location \"KY.#\" in a routing key";
+    // Each of these alone would let the listener hear every site, or no routing key at all.
+    QTest::addRow("location #") << kExchange << "#" << "Cannot use the location \"#\" in a routing key";
+    QTest::addRow("location *") << kExchange << "*" << "Cannot use the location \"*\" in a routing key";
+    QTest::addRow("location with a space") << kExchange << "K Y" << "Cannot use the location \"K Y\" in a routing key";
 }
 
 void TestAmqpClient::unusableSettingsAreRefusedBeforeAnyConnection()

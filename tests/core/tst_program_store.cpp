@@ -116,17 +116,6 @@ QDateTime utc(const char *iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
 }
 
-template<typename Exception, typename Task>
-Exception expectFailure(Task &&task)
-{
-    try {
-        awaitTask(std::forward<Task>(task));
-    } catch (const Exception &failure) {
-        return failure;
-    }
-    throw std::logic_error("the operation was expected to fail with a specific exception");
-}
-
 } // namespace
 
 class TestProgramStore : public QObject
@@ -501,7 +490,9 @@ void TestProgramStore::unconfiguredStoreFailsClearly()
     QFETCH(QString, mentions);
 
     useStore(endpoint, "AKIAEXAMPLE", secret);
-    const S3Exception failure = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
+    const auto outcome = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    const S3Exception &failure = *outcome.failure;
     QVERIFY2(failure.text().contains(mentions), qPrintable(failure.text()));
 }
 
@@ -624,8 +615,10 @@ void TestProgramStore::runProgramThatCannotStartFails()
     AppInfo app;
     app.executablePath = programFolder("Missing") + "/Missing.exe";
     QStringList shown;
-    const ProcessException failure = expectFailure<ProcessException>(
+    const auto outcome = expectFailure<ProcessException>(
         AwsS3Utils::runProgram(app, {}, false, [&shown](const QString &text) { shown << text; }));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    const ProcessException &failure = *outcome.failure;
     QVERIFY2(failure.text().contains(app.executablePath), qPrintable(failure.text()));
     QVERIFY(shown.isEmpty());
 }
@@ -678,7 +671,9 @@ void TestProgramStore::downloadWithoutChecksumWritesNothing()
     const QList<AppInfo> apps = store().appsFromListing(
         {{"linux/apps/Label Maker/Label Maker 1.0.zip", utc("2024-01-01T00:00:00.000Z"), archive.size()}});
     QCOMPARE(apps.size(), 1);
-    const S3Exception failure = expectFailure<S3Exception>(store().loadAndInstallProgram(apps[0]));
+    const auto outcome = expectFailure<S3Exception>(store().loadAndInstallProgram(apps[0]));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    const S3Exception &failure = *outcome.failure;
     QCOMPARE(failure.code(), QString("MissingChecksum"));
     QVERIFY(!QFileInfo::exists(apps[0].downloadPath));
     QVERIFY(QDir(apps[0].installPath).isEmpty());
@@ -704,7 +699,9 @@ void TestProgramStore::deadStoreFailsClearly()
         closedPort = probe.serverPort();
     }
     useStore(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), "AKIAEXAMPLE", "secret");
-    const TransportException failure = expectFailure<TransportException>(store().fetchAppsFromS3("linux/apps"));
+    const auto outcome = expectFailure<TransportException>(store().fetchAppsFromS3("linux/apps"));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    const TransportException &failure = *outcome.failure;
     QVERIFY2(!failure.text().isEmpty(), "a dead store must say why");
 }
 
@@ -790,7 +787,9 @@ void TestProgramStore::simRefusesWrongCredentials()
     else
         useStore(m_simEndpoint, m_simAccessKey, QString(m_simSecretKey).replace(0, 1, m_simSecretKey[0] == 'x' ? "y" : "x"));
 
-    const S3Exception failure = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
+    const auto outcome = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    const S3Exception &failure = *outcome.failure;
     QCOMPARE(failure.status(), 403);
     QCOMPARE(failure.code(), code);
     QVERIFY2(failure.text().startsWith("Cannot list the programs in linux/apps/: the program store answered 403 " + code),
@@ -856,8 +855,10 @@ void TestProgramStore::simChecksumMismatchWritesNothing()
     QVERIFY(it != apps.cend());
 
     bool progressSeen = false;
-    const S3Exception failure = expectFailure<S3Exception>(
+    const auto outcome = expectFailure<S3Exception>(
         store().loadAndInstallProgram(*it, [&progressSeen](qint64, qint64) { progressSeen = true; }));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    const S3Exception &failure = *outcome.failure;
     QCOMPARE(failure.code(), QString("ChecksumMismatch"));
     QVERIFY2(failure.text().contains("nothing was written"), qPrintable(failure.text()));
     QVERIFY(progressSeen);

@@ -218,6 +218,8 @@ void TestRecords::keyRules_data()
                                       << "key \"press_sheet_items\" holds number where an int belongs" << none;
     QTest::addRow("box int out of range") << "ProductBox" << "order" << QByteArray("4294967296")
                                           << "key \"order\" is out of range" << none;
+    QTest::addRow("box int below range") << "ProductBox" << "order" << QByteArray("-2147483649")
+                                         << "key \"order\" is out of range" << none;
     QTest::addRow("box not an object") << "ProductBox" << "*" << QByteArray("[]")
                                        << "ProductBox: expected a JSON object, got array" << none;
 

@@ -128,6 +128,8 @@ private slots:
             QCOMPARE(e.text(), text);
             QCOMPARE(QString::fromUtf8(e.what()), text);
             QVERIFY(text.startsWith(e.prefix()));
+        } catch (const std::exception &other) {
+            QFAIL(other.what());
         }
     }
 
@@ -197,6 +199,13 @@ private slots:
         QTest::addRow("one 503 then 404") << QList<int>{503, 404} << 404 << 2;
     }
 
+    void retryDelaysGrowByHalf()
+    {
+        QCOMPARE(RestClient::retryDelay(0), std::chrono::milliseconds(500));
+        QCOMPARE(RestClient::retryDelay(1), std::chrono::milliseconds(750));
+        QCOMPARE(RestClient::retryDelay(2), std::chrono::milliseconds(1125));
+    }
+
     void retriesOnly503()
     {
         QFETCH(QList<int>, answers);
@@ -264,6 +273,8 @@ private slots:
                          .match(warning)
                          .hasMatch(),
                      qPrintable(warning));
+        } catch (const std::exception &other) {
+            QFAIL(other.what());
         }
     }
 

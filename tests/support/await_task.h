@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QString>
 #include <QCoroTask>
 
 #include <exception>
@@ -31,4 +32,24 @@ T awaitTask(QCoro::Task<T> task)
     if (error)
         std::rethrow_exception(error);
     return std::move(*result);
+}
+
+/// What a task that a test expects to end in one kind of failure did: that failure, or why not (it
+/// succeeded, or failed otherwise). The case then fails on its own instead of ending the whole run
+/// with an exception nobody caught.
+template<typename Exception> struct ExpectedFailure {
+    std::optional<Exception> failure;
+    QString otherwise;
+};
+
+template<typename Exception, typename T> ExpectedFailure<Exception> expectFailure(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const Exception &failure) {
+        return {failure, {}};
+    } catch (const std::exception &other) {
+        return {std::nullopt, QStringLiteral("failed with another error: ") + QString::fromUtf8(other.what())};
+    }
+    return {std::nullopt, QStringLiteral("succeeded, a failure was expected")};
 }

@@ -133,6 +133,7 @@ void TestScanAndRoute::routesEveryKindOfHit_data()
     QTest::addRow("sheet with every step done") << "10006" << "pressSheetBoxingPage" << "int 10006";
     QTest::addRow("sheet ready for UV coating") << "10003" << "uvCoaterPage" << "Basket 801";
     QTest::addRow("sheet label -S1 beats the box") << "12345-S1" << "singleOperationPage" << "PressSheet 12345 with its positions";
+    QTest::addRow("sheet label -S2 beats the box") << "12346-S2" << "singleOperationPage" << "PressSheet 12346 with its positions";
     QTest::addRow("ship group being binned") << "SG30001" << "binInfoPage" << "Bin A12";
     QTest::addRow("ship group being ship-boxed") << "SG30002" << "binningOutPage" << "ShipGroup SG30002";
     QTest::addRow("ship label ready") << "SG30003" << "shippingMenuPage" << "ShipGroup SG30003";

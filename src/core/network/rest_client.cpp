@@ -31,14 +31,6 @@ QString urlForLog(const QUrl &url)
     return url.toDisplayString(QUrl::FullyEncoded);
 }
 
-// Delay before retry n (n from 0): 500 ms x 1.5^n.
-std::chrono::milliseconds retryDelay(int n)
-{
-    double ms = kFirstRetryDelayMs;
-    for (int i = 0; i < n; ++i)
-        ms *= 1.5;
-    return std::chrono::milliseconds(qRound64(ms));
-}
 
 } // namespace
 
@@ -53,6 +45,14 @@ void RestClient::init(const QString &clientName, const QString &accessToken, con
     m_clientName = clientName;
     m_accessToken = accessToken;
     m_user = user;
+}
+
+std::chrono::milliseconds RestClient::retryDelay(int n)
+{
+    double ms = kFirstRetryDelayMs;
+    for (int i = 0; i < n; ++i)
+        ms *= 1.5;
+    return std::chrono::milliseconds(qRound64(ms));
 }
 
 void RestClient::configureTransport(QNetworkAccessManager &transport)

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QUrl>
+
+#include <chrono>
 #include <qcoro/qcorotask.h>
 
 class PaperTrailClient;
@@ -40,6 +42,9 @@ public:
     /// The body as it is written to the log: values of "client_secret" and "password" in a form body
     /// are replaced so that no secret reaches the remote log.
     static QString loggedBody(const QByteArray &body);
+
+    /// How long to wait before retry `n` (from 0) after a 503: 500 ms, then half as long again each time.
+    static std::chrono::milliseconds retryDelay(int n);
 
 private:
     QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers);
