@@ -154,8 +154,6 @@ LoginPage::LoginPage(const PageContext &context, QWidget *parent)
     }
 }
 
-LoginPage::~LoginPage() = default;
-
 void LoginPage::open()
 {
     m_upkeep->start();
@@ -202,15 +200,14 @@ bool LoginPage::isVisibleRoute() const
 
 void LoginPage::updateAppCode()
 {
-    runFlow(m_upkeep->updateAppCode(), [this](const QString &code) { showAppCode(code); }, {},
-            &station().networkClients().wexleyApi());
-}
-
-void LoginPage::showAppCode(const QString &code)
-{
-    Q_UNUSED(code)
-    m_qrStopwatch.start();
-    redraw();
+    // The upkeep keeps the new code; the page starts timing its QR code.
+    runFlow(
+        m_upkeep->updateAppCode(),
+        [this](const QString &) {
+            m_qrStopwatch.start();
+            redraw();
+        },
+        {}, &station().networkClients().wexleyApi());
 }
 
 void LoginPage::approveInMobile()

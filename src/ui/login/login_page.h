@@ -25,7 +25,6 @@ class LoginPage : public Page
 
 public:
     explicit LoginPage(const PageContext &context, QWidget *parent = nullptr);
-    ~LoginPage() override;
 
     StationUpkeep &upkeep() const { return *m_upkeep; }
 
@@ -34,7 +33,6 @@ private:
     void redraw();
     void onTick();
     void updateAppCode();
-    void showAppCode(const QString &code);
     void approveInMobile();
     QCoro::Task<> openAppsPage();
     QCoro::Task<> openPrintersList(PrintingData printingData);

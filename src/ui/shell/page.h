@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/station/route_names.h"
 #include "ui/shell/page_context.h"
 
 #include <QCoro/QCoroTask>
