@@ -75,11 +75,7 @@ private Q_SLOTS:
         if (!m_problem.isEmpty())
             return;
         qputenv("HOME", m_home.path().toLocal8Bit());
-        const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
-        m_problem = m_sim.start({QStringLiteral("--amqp-host"), broker.host, QStringLiteral("--amqp-port"),
-                                 QString::number(broker.port), QStringLiteral("--amqp-user"), broker.username,
-                                 QStringLiteral("--amqp-password"), broker.password, QStringLiteral("--amqp-vhost"),
-                                 kVirtualHost});
+        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), kVirtualHost));
     }
 
     void init()

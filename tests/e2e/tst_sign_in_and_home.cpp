@@ -222,11 +222,7 @@ private Q_SLOTS:
             return;
         // Programs from the store land below HOME: keep them in a folder of this run.
         qputenv("HOME", m_home.path().toLocal8Bit());
-        const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
-        m_problem = m_sim.start({QStringLiteral("--amqp-host"), broker.host, QStringLiteral("--amqp-port"),
-                                 QString::number(broker.port), QStringLiteral("--amqp-user"), broker.username,
-                                 QStringLiteral("--amqp-password"), broker.password, QStringLiteral("--amqp-vhost"),
-                                 kStationVirtualHost});
+        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), kStationVirtualHost));
         if (!m_problem.isEmpty())
             return;
         const DeploymentConfig config = m_sim.deploymentConfig();

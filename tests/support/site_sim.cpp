@@ -23,6 +23,14 @@ SiteSim::~SiteSim() { stop(); }
 
 QString SiteSim::configPath() const { return m_dir.filePath(QStringLiteral("sim-deployment.json")); }
 
+QStringList SiteSim::brokerArguments(const RabbitSettings &broker, const QString &virtualHost)
+{
+    return {QStringLiteral("--amqp-host"),     broker.host,     QStringLiteral("--amqp-port"),
+            QString::number(broker.port),      QStringLiteral("--amqp-user"), broker.username,
+            QStringLiteral("--amqp-password"), broker.password, QStringLiteral("--amqp-vhost"),
+            virtualHost};
+}
+
 QString SiteSim::start(const QStringList &extraArguments)
 {
     const QString program = qEnvironmentVariable("QUILLON_SIM");

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "core/settings/app_settings.h"
 #include "core/settings/deployment_config.h"
 
 #include <nlohmann/json.hpp>
@@ -24,6 +25,8 @@ public:
 
     /// Starts the simulator; "" once it is READY, otherwise why not (the text names the simulator).
     QString start(const QStringList &extraArguments = {});
+    /// The arguments that make the simulator's phone use `broker` in `virtualHost`.
+    static QStringList brokerArguments(const RabbitSettings &broker, const QString &virtualHost);
     void stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
