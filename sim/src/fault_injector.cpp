@@ -13,7 +13,7 @@ QString FaultInjector::add(const ordered_json &spec)
         if (!spec.contains(key))
             return {};
         if (!spec[key].is_number_integer() || spec[key].get<qint64>() < min || spec[key].get<qint64>() > max)
-            return QString("\"%1\" must be an integer from %2 to %3").arg(key).arg(min).arg(max);
+            return QString("\"%1\" must be an integer from %2 to %3").arg(key, QString::number(min), QString::number(max));
         *out = spec[key].get<int>();
         return {};
     };

@@ -52,7 +52,7 @@ QByteArray ProgramArchive::build(QString *error) const
         info.externalAttr = (mode << 16) | (entry.folder ? kMsDosDirectory : 0);
         QuaZipFile file(&zip);
         if (!file.open(QIODevice::WriteOnly, info)) {
-            *error = QStringLiteral("cannot add %1 (zip error %2)").arg(entry.name).arg(file.getZipError());
+            *error = QStringLiteral("cannot add %1 (zip error %2)").arg(entry.name, QString::number(file.getZipError()));
             return {};
         }
         if (!entry.folder && file.write(entry.content) != entry.content.size()) {
@@ -61,7 +61,7 @@ QByteArray ProgramArchive::build(QString *error) const
         }
         file.close();
         if (file.getZipError() != 0) {
-            *error = QStringLiteral("cannot close %1 (zip error %2)").arg(entry.name).arg(file.getZipError());
+            *error = QStringLiteral("cannot close %1 (zip error %2)").arg(entry.name, QString::number(file.getZipError()));
             return {};
         }
     }

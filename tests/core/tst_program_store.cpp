@@ -158,6 +158,7 @@ private slots:
     void deadStoreListsNeitherList();
 
     void simSignedListing();
+    void simListingLogKeepsTheEncodedPrefix();
     void simStoreListsForThePlatform();
     void simRefusesWrongCredentials_data();
     void simRefusesWrongCredentials();
@@ -747,6 +748,18 @@ void TestProgramStore::simSignedListing()
     const QList<AppInfo> utils = QCoro::waitFor(store().fetchAppsFromS3("linux/utils"));
     QCOMPARE(utils.size(), 1);
     QCOMPARE(utils[0].name, QString("AnyDesk"));
+}
+
+// The listing's address carries "%2F" for every "/" of the prefix; the log line must show it as sent.
+void TestProgramStore::simListingLogKeepsTheEncodedPrefix()
+{
+    REQUIRE_SIM();
+    LogListener log(m_station->paperTrail());
+    QCoro::waitFor(store().fetchAppsFromS3("linux/utils"));
+    const QRegularExpression line(QStringLiteral(" INFO \\| S3 GET \\S+prefix=linux%2Futils%2F -> 200$"));
+    QTRY_VERIFY2(std::any_of(log.lines().cbegin(), log.lines().cend(),
+                             [&](const QString &logged) { return line.match(logged).hasMatch(); }),
+                 qPrintable(log.lines().join('\n')));
 }
 
 void TestProgramStore::simStoreListsForThePlatform()

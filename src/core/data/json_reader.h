@@ -83,7 +83,7 @@ public:
             try {
                 list.append(T::fromJson(element));
             } catch (const JsonParseError &error) {
-                fail(key, QStringLiteral("element %1: %2").arg(index).arg(error.text()));
+                fail(key, QStringLiteral("element %1: %2").arg(QString::number(index), error.text()));
             }
             ++index;
         }
@@ -130,7 +130,7 @@ template<class T> QList<T> listFromJson(const ordered_json &json)
         try {
             list.append(T::fromJson(element));
         } catch (const JsonParseError &error) {
-            throw JsonParseError(QStringLiteral("element %1: %2").arg(index).arg(error.text()));
+            throw JsonParseError(QStringLiteral("element %1: %2").arg(QString::number(index), error.text()));
         }
         ++index;
     }

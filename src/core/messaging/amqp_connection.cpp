@@ -48,7 +48,7 @@ QString libraryError(int status)
 
 QString closeReason(uint16_t code, const amqp_bytes_t &text)
 {
-    return QStringLiteral("%1 %2").arg(code).arg(fromBytes(text));
+    return QStringLiteral("%1 %2").arg(QString::number(code), fromBytes(text));
 }
 
 } // namespace

@@ -119,7 +119,7 @@ QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
         throw TransportException(reply->errorString(), reply->error());
     }
     const QByteArray body = reply->readAll();
-    m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown).arg(status));
+    m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown, QString::number(status)));
     if (status != 200)
         throw errorFor(QStringLiteral("list the programs in %1").arg(prefix), status, body);
     co_return parseListing(body);
@@ -144,7 +144,7 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     }
     const QByteArray body = reply->readAll();
     m_log.sendInfoMessageToPaperTrail(
-        QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown).arg(status).arg(body.size()));
+        QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown, QString::number(status), QString::number(body.size())));
     if (status != 200)
         throw errorFor(QStringLiteral("download %1").arg(key), status, body);
 
@@ -222,7 +222,7 @@ S3Exception S3Client::errorFor(const QString &operation, int status, const QByte
                 reader.skipCurrentElement();
         }
     }
-    QString text = QStringLiteral("Cannot %1: the program store answered %2").arg(operation).arg(status);
+    QString text = QStringLiteral("Cannot %1: the program store answered %2").arg(operation, QString::number(status));
     if (!code.isEmpty())
         text += QLatin1Char(' ') + code;
     if (!message.isEmpty())
