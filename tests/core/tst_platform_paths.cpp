@@ -225,7 +225,7 @@ void TestPlatformPaths::uvFilesKey_data()
     QTest::addRow("whole sizes get .0") << 12.0 << 18.0 << "substrate_12.0x18.0";
     QTest::addRow("order matters") << 18.0 << 12.0 << "substrate_18.0x12.0";
     QTest::addRow("halves") << 12.5 << 19.0 << "substrate_12.5x19.0";
-    QTest::addRow("no float noise") << 0.1 + 0.2 << 13.25 << "substrate_0.30000000000000004x13.25";
+    QTest::addRow("a float sum keeps its shortest exact form") << 0.1 + 0.2 << 13.25 << "substrate_0.30000000000000004x13.25";
     QTest::addRow("large") << 120.0 << 1000.0 << "substrate_120.0x1000.0";
 }
 

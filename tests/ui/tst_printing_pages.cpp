@@ -304,7 +304,8 @@ private Q_SLOTS:
         const auto tags = station.next(5000);
         QVERIFY(tags);
         QCOMPARE(tags->routingKey, QStringLiteral("tx.lv.quillon-station.tags_pdf"));
-        QCOMPARE(tags->body, AmqpClient::tagsSheetBody(QStringLiteral("Zebra1"), kStationAppId, printingData.data).toUtf8());
+        QCOMPARE(tags->body, "{\"tags_pdf\":\"" + printingData.data.toBase64()
+                                 + "\",\"appId\":\"2612140205042\",\"printerName\":\"Zebra1\"}");
         const auto printing = station.next(5000);
         QVERIFY(printing);
         QCOMPARE(printing->routingKey, QStringLiteral("tx.lv.quillon-station.printing"));
