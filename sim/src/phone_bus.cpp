@@ -31,18 +31,14 @@ QString replyText(const amqp_rpc_reply_t &reply, const char *step)
         if (reply.reply.id == AMQP_CONNECTION_CLOSE_METHOD) {
             const auto *close = static_cast<amqp_connection_close_t *>(reply.reply.decoded);
             return QStringLiteral("%1: broker closed the connection: %2 %3")
-                .arg(QLatin1String(step))
-                .arg(close->reply_code)
-                .arg(QString::fromUtf8(static_cast<const char *>(close->reply_text.bytes), int(close->reply_text.len)));
+                .arg(QLatin1String(step), QString::number(close->reply_code), QString::fromUtf8(static_cast<const char *>(close->reply_text.bytes), int(close->reply_text.len)));
         }
         if (reply.reply.id == AMQP_CHANNEL_CLOSE_METHOD) {
             const auto *close = static_cast<amqp_channel_close_t *>(reply.reply.decoded);
             return QStringLiteral("%1: broker closed the channel: %2 %3")
-                .arg(QLatin1String(step))
-                .arg(close->reply_code)
-                .arg(QString::fromUtf8(static_cast<const char *>(close->reply_text.bytes), int(close->reply_text.len)));
+                .arg(QLatin1String(step), QString::number(close->reply_code), QString::fromUtf8(static_cast<const char *>(close->reply_text.bytes), int(close->reply_text.len)));
         }
-        return QStringLiteral("%1: broker error (method 0x%2)").arg(QLatin1String(step)).arg(reply.reply.id, 0, 16);
+        return QStringLiteral("%1: broker error (method 0x%2)").arg(QLatin1String(step), QString::number(reply.reply.id, 16));
     }
     return QStringLiteral("%1: unknown failure").arg(QLatin1String(step));
 }
@@ -150,9 +146,8 @@ bool PhoneBus::publish(const QString &routingKey, const QByteArray &body, QStrin
     const int opened = amqp_socket_open_noblock(socket, host.constData(), m_settings.port, &timeout);
     if (opened != AMQP_STATUS_OK)
         return fail(QStringLiteral("cannot connect to broker %1:%2: %3")
-                        .arg(m_settings.host)
-                        .arg(m_settings.port)
-                        .arg(QString::fromUtf8(amqp_error_string2(opened))));
+                        .arg(m_settings.host, QString::number(m_settings.port),
+                             QString::fromUtf8(amqp_error_string2(opened))));
     amqp_set_handshake_timeout(state, &timeout);
     amqp_set_rpc_timeout(state, &timeout);
 

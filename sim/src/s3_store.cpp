@@ -201,8 +201,7 @@ void S3Store::onReadyRead(QTcpSocket *socket)
         Response response = handle(request);
         const QString target = QString::fromUtf8(request.target);
         m_requestLog << QStringLiteral("%1 %2 -> %3")
-                            .arg(QString::fromLatin1(request.method), target)
-                            .arg(response.status);
+                            .arg(QString::fromLatin1(request.method), target, QString::number(response.status));
         if (m_requestLog.size() > kRequestLogLimit)
             m_requestLog.removeFirst();
         const bool keepAlive = request.keepAlive();

@@ -60,9 +60,8 @@ AmqpConnection::AmqpConnection(const AmqpConnectionSettings &settings, const std
     const auto stopped = [stop] { return stop && stop->load(); };
     const auto stoppedError = [this](int made, const QString &last) {
         return AmqpException(QStringLiteral("Connecting to amqp %1 was stopped after %2 attempt(s)%3")
-                                 .arg(m_settings.describe())
-                                 .arg(made)
-                                 .arg(last.isEmpty() ? QString() : QStringLiteral("; last error: ") + last));
+                                 .arg(m_settings.describe(), QString::number(made),
+                                      last.isEmpty() ? QString() : QStringLiteral("; last error: ") + last));
     };
 
     QString lastError;
@@ -90,9 +89,7 @@ AmqpConnection::AmqpConnection(const AmqpConnectionSettings &settings, const std
         }
     }
     throw AmqpException(QStringLiteral("Cannot connect to amqp %1 after %2 attempt(s): %3")
-                            .arg(m_settings.describe())
-                            .arg(attempts)
-                            .arg(lastError));
+                            .arg(m_settings.describe(), QString::number(attempts), lastError));
 }
 
 AmqpConnection::~AmqpConnection()

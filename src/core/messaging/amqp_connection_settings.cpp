@@ -14,7 +14,6 @@ AmqpConnectionSettings AmqpConnectionSettings::fromRabbit(const RabbitSettings &
 QString AmqpConnectionSettings::describe() const
 {
     return QStringLiteral("%1:%2%3%4")
-        .arg(host)
-        .arg(port)
-        .arg(virtualHost.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"), virtualHost);
+        .arg(host, QString::number(port), virtualHost.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"),
+             virtualHost);
 }

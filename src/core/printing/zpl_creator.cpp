@@ -2,7 +2,7 @@
 
 int ZplCreator::addMargin(int x, int y)
 {
-    m_commands.append(QStringLiteral("^FO%1,%2").arg(x).arg(y));
+    m_commands.append(QStringLiteral("^FO%1,%2").arg(QString::number(x), QString::number(y)));
     return y;
 }
 

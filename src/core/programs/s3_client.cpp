@@ -203,8 +203,7 @@ QList<S3Object> S3Client::parseListing(const QByteArray &xml)
     }
     if (reader.hasError())
         throw S3Exception(QStringLiteral("The program store's listing cannot be read: %1 (line %2)")
-                              .arg(reader.errorString())
-                              .arg(reader.lineNumber()));
+                              .arg(reader.errorString(), QString::number(reader.lineNumber())));
     return objects;
 }
 

@@ -92,19 +92,16 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QByteArray &archive, const QString
         QuaZipFile entry(&zip);
         if (!entry.open(QIODevice::ReadOnly))
             throw ArchiveException(QStringLiteral("Cannot open %1 in the program archive (zip error %2)")
-                                       .arg(info.name)
-                                       .arg(entry.getZipError()));
+                                       .arg(info.name, QString::number(entry.getZipError())));
         const QByteArray content = entry.readAll();
         if (entry.getZipError() != UNZ_OK)
             throw ArchiveException(QStringLiteral("%1 in the program archive cannot be unpacked (zip error %2)")
-                                       .arg(info.name)
-                                       .arg(entry.getZipError()));
+                                       .arg(info.name, QString::number(entry.getZipError())));
         entry.close();
         // close() is where the CRC is checked: a damaged entry must not be installed.
         if (entry.getZipError() != UNZ_OK)
             throw ArchiveException(QStringLiteral("%1 in the program archive is damaged (zip error %2)")
-                                       .arg(info.name)
-                                       .arg(entry.getZipError()));
+                                       .arg(info.name, QString::number(entry.getZipError())));
         writeFile(target, content, permissionsFor(info));
         result.written << target;
     }

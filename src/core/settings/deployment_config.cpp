@@ -131,8 +131,7 @@ DeploymentConfig DeploymentConfig::loadFile(const QString &path)
     } catch (const ordered_json::parse_error &e) {
         // nlohmann's text quotes the offending bytes only by position, never secrets.
         result.error = QStringLiteral("The deployment configuration %1 is not valid JSON (byte %2).")
-                           .arg(path)
-                           .arg(e.byte);
+                           .arg(path, QString::number(e.byte));
     } catch (const ConfigError &e) {
         result.error = QStringLiteral("The deployment configuration %1 is incomplete: %2.")
                            .arg(path, QString::fromStdString(e.what()));

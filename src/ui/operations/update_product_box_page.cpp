@@ -128,7 +128,9 @@ UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBo
 
 void UpdateProductBoxPage::refresh()
 {
-    m_orderLine->setText(QStringLiteral("Order: %1-%2 QTY: %3").arg(m_box.order).arg(m_box.orderItem).arg(m_orderItem.quantity));
+    m_orderLine->setText(QStringLiteral("Order: %1-%2 QTY: %3")
+                              .arg(QString::number(m_box.order), QString::number(m_box.orderItem),
+                                   QString::number(m_orderItem.quantity)));
     m_quantityLabel->setText(QStringLiteral("Box QTY: %1").arg(m_box.quantity));
     m_boxTypeLine->setText(QStringLiteral("Box Type: ") + m_box.productBoxType);
     {
@@ -176,7 +178,8 @@ QCoro::Task<void> UpdateProductBoxPage::updateQuantity()
         co_return;
     const int quantity = m_quantity;
     const bool confirmed = co_await Dialogs::showInfoDialog(
-        this, QStringLiteral("Change quantity from %1 to %2?").arg(m_box.quantity).arg(quantity),
+        this,
+        QStringLiteral("Change quantity from %1 to %2?").arg(QString::number(m_box.quantity), QString::number(quantity)),
         QStringLiteral("Change quantity"), QStringLiteral("Update to %1").arg(quantity));
     if (!self || !confirmed)
         co_return;

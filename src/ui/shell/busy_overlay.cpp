@@ -56,7 +56,8 @@ bool BusyOverlay::eventFilter(QObject *watched, QEvent *event)
 QString BusyOverlay::progressText(qint64 done, qint64 total)
 {
     const double mb = 1024.0 * 1024.0;
-    return QStringLiteral("%1 of %2 MB").arg(double(done) / mb, 0, 'f', 1).arg(double(total) / mb, 0, 'f', 1);
+    return QStringLiteral("%1 of %2 MB").arg(QString::number(double(done) / mb, 'f', 1),
+                                             QString::number(double(total) / mb, 'f', 1));
 }
 
 void BusyOverlay::paintEvent(QPaintEvent *)
