@@ -122,8 +122,8 @@ void CheckBarcodeOrQrCodePage::start()
 void CheckBarcodeOrQrCodePage::dispatch(const ScannedCode &scanned)
 {
     // Only a camera read is noted on the entity.
-    m_options = {scanned.fromCamera, m_noteText, !station().platform().isMobile()};
-    m_dispatcher = std::make_shared<ScanDispatcher>(station().networkClients(), station().amqpClient(), m_options);
+    const ScanDispatcher::Options options{scanned.fromCamera, m_noteText, !station().platform().isMobile()};
+    m_dispatcher = std::make_shared<ScanDispatcher>(station().networkClients(), station().amqpClient(), options);
     runFlow(m_dispatcher->dispatch(scanned.code), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, nullptr,
             m_dispatcher);
 }

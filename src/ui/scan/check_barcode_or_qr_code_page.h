@@ -41,7 +41,6 @@ private:
     QString m_status;
     QString m_noteText;
     QList<ScanCandidate> m_candidates;
-    ScanDispatcher::Options m_options;
     std::shared_ptr<ScanDispatcher> m_dispatcher;
     QLabel *m_statusLabel;
     QScrollArea *m_scroll;
