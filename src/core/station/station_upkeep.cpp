@@ -48,6 +48,7 @@ void StationUpkeep::tick()
         [[maybe_unused]] auto renewing = updateWexleyTokenAndSettings(m_wexleyToken->payload.email);
     [[maybe_unused]] auto listening = choosePrinterAndListen();
     [[maybe_unused]] auto utilities = checkUtilities();
+    Q_EMIT ticked();
 }
 
 void StationUpkeep::networkClientsInit(const std::optional<WexleyToken> &token)

@@ -55,6 +55,8 @@ public:
     void setAnyDeskAutoRestart(bool on) { m_anyDeskAutoRestart = on; }
 
 Q_SIGNALS:
+    /// A pass has been started (its requests may still be running).
+    void ticked();
     /// A round of printer choice and listener upkeep is over (whatever it found).
     void listenerChecked();
     /// The label printer the station prints on changed.

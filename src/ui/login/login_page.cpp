@@ -130,7 +130,8 @@ LoginPage::LoginPage(const PageContext &context, QWidget *parent)
     });
     connect(m_emailInput, &QLineEdit::textChanged, this, [this] { redraw(); });
     connect(m_approveButton, &QPushButton::clicked, this, &LoginPage::approveInMobile);
-    connect(m_upkeep, &StationUpkeep::listenerChecked, this, &LoginPage::onTick);
+    // The QR code's time is checked on every pass, whatever the bus and the printers do meanwhile.
+    connect(m_upkeep, &StationUpkeep::ticked, this, &LoginPage::onTick);
     connect(m_upkeep, &StationUpkeep::printerChanged, this, &LoginPage::redraw);
     connect(m_upkeep, &StationUpkeep::warning, this, [this](const QString &text) { showWarningNotification(this, text); });
     connect(m_upkeep, &StationUpkeep::signedIn, this, [this] { [[maybe_unused]] auto opening = openAppsPage(); });

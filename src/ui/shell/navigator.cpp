@@ -11,15 +11,6 @@ Navigator::Navigator(Station &station, RouteFactory factory, QWidget *parent)
 {
 }
 
-Navigator *Navigator::of(const QWidget *widget)
-{
-    for (QObject *object = widget ? widget->parent() : nullptr; object; object = object->parent()) {
-        if (auto *navigator = qobject_cast<Navigator *>(object))
-            return navigator;
-    }
-    return nullptr;
-}
-
 QWidget *Navigator::build(const QString &route, const QVariant &argument)
 {
     return m_factory(PageContext{m_station, *this}, route, argument);
@@ -62,11 +53,6 @@ qsizetype Navigator::indexOf(const QWidget *page) const
             return i;
     }
     return -1;
-}
-
-bool Navigator::contains(const QWidget *page) const
-{
-    return page && indexOf(page) >= 0;
 }
 
 // Not coroutines: a route that refuses its argument throws right here, at the call that opened it.

@@ -66,10 +66,6 @@ public:
     QString currentRoute() const;
     QStringList routeNames() const;
     QWidget *currentPage() const;
-    bool contains(const QWidget *page) const;
-
-    /// The navigator a widget lives in (nullptr when none).
-    static Navigator *of(const QWidget *widget);
 
 Q_SIGNALS:
     void routeShown(const QString &route);

@@ -32,7 +32,6 @@ public:
     QVBoxLayout *contentLayout() const { return m_content; }
     Station &station() const { return m_context.station; }
     Navigator &navigator() const { return m_context.navigator; }
-    const PageContext &context() const { return m_context; }
 
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);
