@@ -581,10 +581,15 @@ private Q_SLOTS:
         startStation();
         signIn();
         QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        m_sim.clearRequests();
+        // Typed as a wedge scanner ending its codes with Enter does: the code, then Return.
         QTest::keyClicks(appsPage(), QStringLiteral("SG30001"));
         QTest::keyClick(appsPage(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames().value(2), QStringLiteral("checkBarcodeOrQrCodePage"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Page: checkBarcodeOrQrCodePage, arguments: SG30001")), 10000);
+        // The ship group being binned is found under its own code and opens its bin.
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames().value(2), QStringLiteral("binInfoPage"), 10000);
+        const QStringList requests = m_sim.serviceRequests();
+        QVERIFY2(requests.contains(QStringLiteral("GET /quillon/lv/api/ship-groups/SG30001")), qPrintable(requests.join(QLatin1Char('\n'))));
     }
 };
 

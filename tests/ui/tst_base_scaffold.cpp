@@ -41,6 +41,8 @@ struct Stroke {
 
 /// Reads a key script: every character is one key-down + key-up; "⇧" holds Shift for the next
 /// character, "↑" sends only the key-up of the next character, "⌁" is a key without a character (F5).
+/// "\r" is the Return key, "⏎" the keypad's Enter and "␍" a bare carriage return (Ctrl+M); all three
+/// report the text "\r".
 QList<Stroke> strokes(const QString &script)
 {
     QList<Stroke> result;
@@ -68,6 +70,14 @@ QList<Stroke> strokes(const QString &script)
             stroke.text = QStringLiteral("\n");
         } else if (c == QLatin1Char('\r')) {
             stroke.key = Qt::Key_Return;
+            stroke.text = QStringLiteral("\r");
+        } else if (c == QChar(0x23CE)) {
+            stroke.key = Qt::Key_Enter;
+            stroke.modifiers |= Qt::KeypadModifier;
+            stroke.text = QStringLiteral("\r");
+        } else if (c == QChar(0x240D)) {
+            stroke.key = Qt::Key_M;
+            stroke.modifiers |= Qt::ControlModifier;
             stroke.text = QStringLiteral("\r");
         } else if (c == QLatin1Char('\t')) {
             stroke.key = shift ? Qt::Key_Backtab : Qt::Key_Tab;
@@ -194,7 +204,14 @@ void TestBaseScaffold::keySequences_data()
     QTest::addRow("text before the prefix is dropped") << "xy=::=42\n" << QStringList{"42"} << "";
     QTest::addRow("line feed without framing") << "42\n" << QStringList{"42"} << "";
     QTest::addRow("tab completes and stays") << "42\t" << QStringList{"42\t"} << "";
-    QTest::addRow("enter (carriage return) completes and stays") << "42\r" << QStringList{"42\r"} << "";
+    QTest::addRow("return key ends the code") << "SG30001\r" << QStringList{"SG30001"} << "";
+    QTest::addRow("keypad enter ends the code") << "SG30001⏎" << QStringList{"SG30001"} << "";
+    QTest::addRow("return then line feed (CR LF scanner)") << "A1\r\nB2\r\n" << QStringList{"A1", "B2"} << "";
+    QTest::addRow("bare carriage return completes and stays") << "42␍" << QStringList{"42\r"} << "";
+    QTest::addRow("bare carriage return then line feed") << "42␍\n" << QStringList{"42\r"} << "";
+    QTest::addRow("line feed after a line feed is an empty code") << "42\n\n" << QStringList{"42", ""} << "";
+    QTest::addRow("return on an empty buffer is an empty code") << "\r" << QStringList{""} << "";
+    QTest::addRow("shifted return completes what is there") << "42⇧\r" << QStringList{"42"} << "";
     QTest::addRow("lone line feed gives an empty code") << "\n" << QStringList{""} << "";
     QTest::addRow("shifted line feed on an empty buffer") << "⇧\n" << QStringList{} << "";
     QTest::addRow("shifted tab is neither kept nor completes") << "42⇧\t" << QStringList{} << "42";
@@ -271,7 +288,7 @@ void TestBaseScaffold::readsKeysTypedIntoAControlOfThePageOnce()
     QSignalSpy spy(&page, &BaseScaffold::codeScanned);
     // The field swallows characters and lets Enter climb to the page: each key must count once.
     type(QStringLiteral("=::=PB123\r"), &page);
-    QCOMPARE(codesOf(spy), QStringList{QStringLiteral("PB123\r")});
+    QCOMPARE(codesOf(spy), QStringList{QStringLiteral("PB123")});
     QCOMPARE(field->text(), QStringLiteral("=::=PB123"));
 }
 

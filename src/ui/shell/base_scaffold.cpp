@@ -111,8 +111,15 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
 {
     if (event.type() != QEvent::KeyPress)
         return;
-    const QString c = event.text();
+    // Return and Enter are the line end whatever character the platform reports for them ("\r" here).
+    const bool lineEndKey = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    const QString c = lineEndKey ? QStringLiteral("\n") : event.text();
     if (c.isEmpty())
+        return;
+    const bool carriageReturn = lineEndKey || c == QLatin1String("\r");
+    const bool swallowedLineFeed = m_afterCarriageReturn && c == QLatin1String("\n") && !lineEndKey;
+    m_afterCarriageReturn = false;
+    if (swallowedLineFeed)
         return;
     const bool control = isControlCharacter(c);
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
@@ -143,6 +150,7 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
         code.remove(scanner.postfix);
     code.remove(QLatin1Char('\n'));
     m_keyBuffer.clear();
+    m_afterCarriageReturn = carriageReturn;
 
     PaperTrailClient &log = station().paperTrail();
     log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ") + c

@@ -44,6 +44,9 @@ private:
     void reclaimFocus();
 
     QString m_keyBuffer;
+    // The last key completed a code with a carriage return: a line feed right after it is the second
+    // half of a CR LF line end, not an empty code.
+    bool m_afterCarriageReturn = false;
     bool m_focusRequested = false;
     QWidget *m_watchedWindow = nullptr;
 };
