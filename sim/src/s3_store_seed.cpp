@@ -2,7 +2,8 @@
 // meets on a real site: folder markers left behind by the S3 console, two
 // releases of one program, a proxy with its settings file, a program that
 // fails, an archive that tries to write outside its folder, an object whose
-// kept checksum does not match its bytes, and the Windows side of the store.
+// kept checksum does not match its bytes, two utilities (the remote-support
+// tool and an agent that keeps running) and the Windows side of the store.
 #include "s3_store.h"
 
 #include "program_archive.h"
@@ -28,6 +29,18 @@ QByteArray remoteSupportScript()
         "fi\n"
         "date -u +%Y-%m-%dT%H:%M:%SZ > \"$here/.running\"\n"
         "echo \"AnyDesk 7.1.0 started $*\"\n"
+        "exit 0"));
+}
+
+// A utility that stays up for as long as the station that started it: each start adds its
+// process id to "starts" beside it, so a test can count the copies a station started.
+QByteArray stationAgentScript()
+{
+    return ProgramArchive::script(QStringLiteral(
+        "here=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+        "echo $$ >> \"$here/starts\"\n"
+        "echo \"StationAgent 1.0.0 started\"\n"
+        "while kill -0 \"$PPID\" 2>/dev/null; do sleep 1; done\n"
         "exit 0"));
 }
 
@@ -145,6 +158,14 @@ void S3Store::seedPrograms()
         const QString time = QStringLiteral("2024-01-15T12:00:00.000Z");
         ProgramArchive archive(utc("2024-01-15T12:00:00.000Z"));
         archive.addFile(QStringLiteral("AnyDesk.exe"), remoteSupportScript(), true);
+        putSeed(key, built(archive, key), time);
+    }
+
+    {
+        const QString key = QStringLiteral("linux/utils/StationAgent/StationAgent-1.0.0.zip");
+        const QString time = QStringLiteral("2024-03-20T09:00:00.000Z");
+        ProgramArchive archive(utc("2024-03-20T09:00:00.000Z"));
+        archive.addFile(QStringLiteral("StationAgent.exe"), stationAgentScript(), true);
         putSeed(key, built(archive, key), time);
     }
 

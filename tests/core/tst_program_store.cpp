@@ -746,8 +746,9 @@ void TestProgramStore::simSignedListing()
         QVERIFY2(app.key.startsWith("linux/apps/"), qPrintable(app.key));
 
     const QList<AppInfo> utils = QCoro::waitFor(store().fetchAppsFromS3("linux/utils"));
-    QCOMPARE(utils.size(), 1);
+    QCOMPARE(utils.size(), 2);
     QCOMPARE(utils[0].name, QString("AnyDesk"));
+    QCOMPARE(utils[1].name, QString("StationAgent"));
 }
 
 // The listing's address carries "%2F" for every "/" of the prefix; the log line must show it as sent.
@@ -776,9 +777,9 @@ void TestProgramStore::simStoreListsForThePlatform()
         QVERIFY2(app.key.startsWith("linux/apps/"), qPrintable(app.key));
     }
     QVERIFY2(names.contains("Scanner") && names.contains("PressProxy"), qPrintable(names.join(", ")));
-    QCOMPARE(lists.utilities->size(), 1);
-    QCOMPARE(lists.utilities->at(0).name, QString("AnyDesk"));
-    QVERIFY(lists.utilities->at(0).key.startsWith("linux/utils/"));
+    QCOMPARE(lists.utilities->size(), 2);
+    for (const AppInfo &utility : *lists.utilities)
+        QVERIFY2(utility.key.startsWith("linux/utils/"), qPrintable(utility.key));
 }
 
 void TestProgramStore::simRefusesWrongCredentials_data()

@@ -555,6 +555,29 @@ private Q_SLOTS:
         QVERIFY(utilityTile(QStringLiteral("AnyDesk"))->property("installed").toBool());
     }
 
+    void aRunningUtilityIsNotStartedAgain()
+    {
+        const QString agent = QDir(programsFolder()).filePath(QStringLiteral("StationAgent"));
+        const QString starts = QDir(agent).filePath(QStringLiteral("starts"));
+        startStation();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(agent).filePath(QStringLiteral("StationAgent.exe"))), 20000);
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(starts), 20000);
+
+        // Every pass finds it installed; none may start a second copy while the first runs.
+        QSignalSpy checked(&upkeep(), &StationUpkeep::utilitiesChecked);
+        for (int pass = 1; pass <= 5; ++pass) {
+            upkeep().tick();
+            QTRY_VERIFY_WITH_TIMEOUT(checked.size() >= pass, 20000);
+        }
+        QFile startsFile(starts);
+        QVERIFY(startsFile.open(QIODevice::ReadOnly));
+        const QList<QByteArray> pids = startsFile.readAll().trimmed().split('\n');
+        QCOMPARE(pids.size(), 1);
+        QVERIFY2(QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pids.first())), pids.first().constData());
+    }
+
     void appsPageMenu_data()
     {
         QTest::addColumn<QString>("button");

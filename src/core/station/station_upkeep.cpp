@@ -168,32 +168,56 @@ QCoro::Task<> StationUpkeep::waitMessageFromMobile()
                                                           + QStringLiteral(": ") + failure);
 }
 
-QCoro::Task<> StationUpkeep::runUtility(AppInfo utility)
+QCoro::Task<> StationUpkeep::keepUtilityRunning(AppInfo utility)
 {
-    // A utility runs as long as it likes (a remote-support tool for the whole shift): nobody waits on it.
     QPointer<StationUpkeep> self(this);
+    PaperTrailClient &log = m_station.paperTrail();
+    m_busyUtilities.insert(utility.name);
+    // The remote-support tool says itself whether it runs (it may have been started outside the
+    // station); any other utility runs exactly while the copy this station started does.
+    if (utility.executablePath.contains(QLatin1String("AnyDesk"))) {
+        const QStringList statusArguments{QStringLiteral("--get-status")};
+        bool running = false;
+        try {
+            running = co_await AwsS3Utils::runProgram(utility, statusArguments, true);
+        } catch (...) {
+            running = false;
+        }
+        if (!self)
+            co_return;
+        if (running) {
+            m_busyUtilities.remove(utility.name);
+            co_return;
+        }
+    }
+    // A utility runs as long as it likes (a remote-support tool for the whole shift).
     const QStringList noArguments;
     const AwsS3Utils::WarningNotifier showWarning = [self](const QString &text) {
         if (self)
             Q_EMIT self->warning(text);
     };
-    PaperTrailClient &log = m_station.paperTrail();
     try {
-        co_await m_station.awsS3Utils().runProgram(utility, noArguments, false, showWarning);
+        co_await AwsS3Utils::runProgram(utility, noArguments, false, showWarning);
     } catch (...) {
         log.sendWarningMessageToPaperTrail(errorText(std::current_exception()));
     }
+    if (self)
+        m_busyUtilities.remove(utility.name);
 }
 
 QCoro::Task<> StationUpkeep::installUtility(AppInfo utility)
 {
+    QPointer<StationUpkeep> self(this);
     PaperTrailClient &log = m_station.paperTrail();
+    m_busyUtilities.insert(utility.name);
     try {
         co_await m_station.awsS3Utils().loadAndInstallProgram(utility);
     } catch (...) {
         log.sendWarningMessageToPaperTrail(QStringLiteral("Cannot install ") + utility.name + QStringLiteral(": ")
                                            + errorText(std::current_exception()));
     }
+    if (self)
+        m_busyUtilities.remove(utility.name);
 }
 
 QCoro::Task<> StationUpkeep::checkUtilities()
@@ -205,32 +229,26 @@ QCoro::Task<> StationUpkeep::checkUtilities()
     } catch (...) {
         m_station.paperTrail().sendWarningMessageToPaperTrail(QStringLiteral("Cannot list the utility programs: ")
                                                               + errorText(std::current_exception()));
+        if (self)
+            Q_EMIT utilitiesChecked();
         co_return;
     }
     if (!self)
         co_return;
-    const QStringList statusArguments{QStringLiteral("--get-status")};
+    // Taken as the listing arrives: when a slow listing overlaps the next tick's, only the first to
+    // arrive installs.
+    const bool firstCheck = !m_utilitiesChecked;
+    m_utilitiesChecked = true;
     for (const AppInfo &utility : utilities) {
+        if (m_busyUtilities.contains(utility.name))
+            continue;
         if (utility.isInstalled && m_anyDeskAutoRestart) {
-            bool running = false;
-            if (utility.executablePath.contains(QLatin1String("AnyDesk"))) {
-                try {
-                    running = co_await AwsS3Utils::runProgram(utility, statusArguments, true);
-                } catch (...) {
-                    running = false;
-                }
-                if (!self)
-                    co_return;
-            }
-            if (!running) {
-                [[maybe_unused]] auto starting = runUtility(utility);
-            }
-        } else if (!m_utilitiesChecked) {
+            [[maybe_unused]] auto keeping = keepUtilityRunning(utility);
+        } else if (firstCheck) {
             [[maybe_unused]] auto installing = installUtility(utility);
         }
     }
-    // Installs run on by themselves; the next pass must not start them a second time.
-    m_utilitiesChecked = true;
+    Q_EMIT utilitiesChecked();
 }
 
 void StationUpkeep::onMessage(const ordered_json &body, const QString &routingKey)

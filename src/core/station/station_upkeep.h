@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -61,6 +62,9 @@ Q_SIGNALS:
     void listenerChecked();
     /// The label printer the station prints on changed.
     void printerChanged(const QString &printer);
+    /// A pass's list of utility programs has been handled (or could not be read); the installs and
+    /// starts it began may still be running.
+    void utilitiesChecked();
     /// The operator's approval arrived and the operator's token is in place: time for the apps page.
     void signedIn();
     /// An approval arrived but the operator could not be signed in (the text is logged already).
@@ -78,7 +82,8 @@ private:
     QCoro::Task<> choosePrinterAndListen();
     QCoro::Task<> waitMessageFromMobile();
     QCoro::Task<> checkUtilities();
-    QCoro::Task<> runUtility(AppInfo utility);
+    /// Starts an installed utility unless it runs already, and holds it as busy until it exits.
+    QCoro::Task<> keepUtilityRunning(AppInfo utility);
     QCoro::Task<> installUtility(AppInfo utility);
     void onMessage(const ordered_json &body, const QString &routingKey);
     QCoro::Task<> printLabel(PrintingData printingData);
@@ -90,6 +95,9 @@ private:
     QString m_appCode;
     std::optional<WexleyToken> m_wexleyToken;
     bool m_utilitiesChecked = false;
+    // Utilities with an install, a status check or a run of this station under way, by name: they
+    // are left alone until it is over, so a utility is never started beside its own running copy.
+    QSet<QString> m_busyUtilities;
     bool m_anyDeskAutoRestart = true;
     // Where the listener was last opened, and whether an opening is under way.
     std::optional<ListenerTarget> m_listenerTarget;
