@@ -107,6 +107,8 @@ private Q_SLOTS:
     void createPhantomBoxes_data();
     void createPhantomBoxes();
     void createPhantomBoxesFailsWhenACreationFails();
+    void createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data();
+    void createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown();
 };
 
 void TestPhantomBoxHelper::phantomBoxId_data()
@@ -257,6 +259,35 @@ void TestPhantomBoxHelper::createPhantomBoxesFailsWhenACreationFails()
     for (const QString &line : requestLines())
         QVERIFY2(!line.startsWith(QLatin1String("PATCH")) && !line.startsWith(QLatin1String("GET /api/product-boxes")),
                  qPrintable(line));
+}
+
+void TestPhantomBoxHelper::createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("server error") << 500 << QByteArray(R"({"message":"database gone"})") << "database gone";
+    QTest::addRow("gateway down") << 502 << QByteArray("<html>Bad Gateway</html>") << "502";
+    QTest::addRow("unreadable box") << 200 << QByteArray("{\"barcode\":") << "Cannot fetch product box T";
+}
+
+// Only "no such box" (404) means the tag labels a new physical box; when the lookup fails otherwise,
+// a plain box "T" may be left beside "T-1…n", so the operator must hear of it.
+void TestPhantomBoxHelper::createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    m_server.respond("GET", "/api/v1/LV/getTagInfo/T",
+                     answer(200, {{"tagId", "T"}, {"boxType", "L"}, {"row", 1}, {"column", 2}}));
+    m_server.respond("POST", "/api/press-sheets/10011/create-product-box", answer(201, boxJson("T-1")));
+    m_server.respond("GET", "/api/product-boxes/T", {status, status == 200 ? "OK" : "Failed", body});
+
+    const auto outcome = expectFailure<StationException>(m_helper.createPhantomBoxes(QStringLiteral("T"), {lot(10011, {1}, 1)}));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    QVERIFY2(outcome.failure->text().contains(text), qPrintable(outcome.failure->text()));
+    for (const QString &line : requestLines())
+        QVERIFY2(!line.startsWith(QLatin1String("PATCH")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestPhantomBoxHelper)

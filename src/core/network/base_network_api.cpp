@@ -92,7 +92,7 @@ void BaseNetworkApi::errorHandler(const HttpResponse &response, const QString &c
     case 409:
         throw ConflictException(message);
     default:
-        throw FetchDataException(message);
+        throw FetchDataException(message, response.statusCode);
     }
 }
 

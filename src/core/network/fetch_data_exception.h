@@ -6,5 +6,11 @@
 class FetchDataException : public CustomException
 {
 public:
-    explicit FetchDataException(const QString &message);
+    FetchDataException(const QString &message, int statusCode);
+
+    /// The status the service answered with (404 when there is no such record).
+    int statusCode() const { return m_statusCode; }
+
+private:
+    int m_statusCode;
 };

@@ -3,7 +3,6 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
-#include "core/data/json_parse_error.h"
 #include "core/network/fetch_data_exception.h"
 #include "core/settings/network_clients.h"
 
@@ -114,9 +113,11 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
     std::optional<ProductBox> earlierBox;
     try {
         earlierBox = co_await m_clients.productBoxesApi().fetchProductBox(tagCode);
-    } catch (const FetchDataException &) {
-        // No box under the tag's own code: the tag labels a new physical box.
-    } catch (const JsonParseError &) {
+    } catch (const FetchDataException &failure) {
+        // No box under the tag's own code: the tag labels a new physical box. Any other failure
+        // leaves it unknown whether a plain box "T" is left beside "T-1…n", so the boxing fails.
+        if (failure.statusCode() != 404)
+            throw;
     }
     if (earlierBox) {
         const QString newId = nextPhantomIdWithNumber(created);
