@@ -97,6 +97,7 @@ private Q_SLOTS:
     }
 
     void opensWithTheBoxAndItsOrderItem();
+    void boxAboveItsOrderItemOpensUnchanged();
     void updateQuantity_data();
     void updateQuantity();
     void changeBoxViaTag_data();
@@ -147,6 +148,48 @@ void TestUpdateProductBoxPage::opensWithTheBoxAndItsOrderItem()
     saveScreenshot(&station.window, "update-product-box");
     QTest::mouseClick(preview, Qt::LeftButton);
     QVERIFY2(preview->url().endsWith(QLatin1String("5051-1-back.png")), qPrintable(preview->url()));
+}
+
+// The box holds more than its order item asks for now: the page still opens on the box as it is.
+void TestUpdateProductBoxPage::boxAboveItsOrderItemOpensUnchanged()
+{
+    awaitTask(m_site.networkClients().productBoxesApi().updateProductBox(QStringLiteral("P7-1"), {}, {}, 300));
+    // A slow order item: what the page shows before it arrives is the box's own quantity.
+    m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/orders/"}, {"latencyMs", 1500}});
+    StationWindow station({QStringLiteral("updateProductBoxPage")});
+    QVERIFY(m_sim.signIn(station.station, kOperator, kLocation).isEmpty());
+    station.open(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(serverBox(QStringLiteral("P7-1"))));
+    auto *page = station.page<UpdateProductBoxPage>();
+    QVERIFY(page);
+    auto *spin = page->findChild<QSpinBox *>(QStringLiteral("boxQuantity"));
+    auto *update = page->findChild<QPushButton *>(QStringLiteral("updateQuantityButton"));
+    QVERIFY(page->isLoading());
+    QCOMPARE(spin->value(), 300);
+    QCOMPARE(page->chosenQuantity(), 300);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+    QCOMPARE(text(page, "orderLine"), QStringLiteral("Order: 5051-1 QTY: 250"));
+    QCOMPARE(text(page, "boxQuantityLabel"), QStringLiteral("Box QTY: 300"));
+    QCOMPARE(spin->value(), 300);
+    QCOMPARE(page->chosenQuantity(), 300);
+    QVERIFY(!update->isEnabled());
+
+    // One step down lands on the most the order item takes; nothing above it can be picked again.
+    auto *down = page->findChild<QPushButton *>(QStringLiteral("quantityDown"));
+    auto *up = page->findChild<QPushButton *>(QStringLiteral("quantityUp"));
+    QTest::mouseClick(down, Qt::LeftButton);
+    QCOMPARE(spin->value(), 250);
+    QVERIFY(update->isEnabled());
+    QTest::mouseClick(up, Qt::LeftButton);
+    QCOMPARE(spin->value(), 250);
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QStringLiteral("280"));
+    QCOMPARE(page->chosenQuantity(), 250);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QStringLiteral("300"));
+    QCOMPARE(page->chosenQuantity(), 300);
+    QVERIFY(!update->isEnabled());
 }
 
 void TestUpdateProductBoxPage::updateQuantity_data()

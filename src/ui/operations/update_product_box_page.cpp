@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -116,6 +118,13 @@ UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBo
     contentLayout()->addWidget(scroll, 1);
 
     connect(m_quantityBox, &QSpinBox::valueChanged, this, [this](int value) {
+        // The box's own quantity may be above what its order item takes (and the spin box's range
+        // then reaches up to it); any other value above the order item's quantity is cut to it.
+        if (value > m_orderItem.quantity && value != m_box.quantity) {
+            value = m_orderItem.quantity;
+            const QSignalBlocker blocker(m_quantityBox);
+            m_quantityBox->setValue(value);
+        }
         m_quantity = value;
         m_updateQuantity->setEnabled(m_quantity != m_box.quantity);
     });
@@ -134,14 +143,12 @@ void UpdateProductBoxPage::refresh()
     m_quantityLabel->setText(QStringLiteral("Box QTY: %1").arg(m_box.quantity));
     m_boxTypeLine->setText(QStringLiteral("Box Type: ") + m_box.productBoxType);
     {
-        // The operator's choice survives a new maximum; only a value the order cannot hold is cut.
+        // The operator picks up to the order item's quantity (0 until it is known), but the page
+        // opens on the box's own quantity whatever it is: nothing is chosen before the operator does.
         const QSignalBlocker blocker(m_quantityBox);
-        m_quantityBox->setMaximum(m_orderItem.quantity);
+        m_quantityBox->setMaximum(std::max(m_orderItem.quantity, m_box.quantity));
         m_quantityBox->setValue(m_quantity);
     }
-    // Until the order item is known the maximum is 0; the box's own quantity stays the choice.
-    if (m_orderItemLoaded)
-        m_quantity = m_quantityBox->value();
     m_updateQuantity->setEnabled(m_quantity != m_box.quantity);
     showPreview();
 }
@@ -158,7 +165,6 @@ void UpdateProductBoxPage::loadOrderItem()
         m_flow->fetchOrderItem(m_box),
         [this](const OrderItem &item) {
             m_orderItem = item;
-            m_orderItemLoaded = true;
             refresh();
         },
         {}, &m_flow->ordersApi(), m_flow);

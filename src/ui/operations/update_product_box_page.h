@@ -42,7 +42,6 @@ private:
     ProductBox m_box;
     OrderItem m_orderItem;
     int m_quantity;
-    bool m_orderItemLoaded = false;
     bool m_showFront = true;
     PreviewImage *m_preview;
     QLabel *m_orderLine;
