@@ -1,13 +1,16 @@
 // The station's upkeep against the site simulator and the private RabbitMQ node: listening only
-// with a label printer, sign-in by the phone's approval, a refused approval, and the phone's print
-// jobs, all without a window.
+// with a label printer, sign-in by the phone's approval, a refused approval, a refused service
+// login, and the phone's print jobs, all without a window.
 #include "await_task.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
+#include "core/api/wexley/wexley_api.h"
 #include "core/settings/network_clients.h"
 #include "core/network/rest_client.h"
+#include "core/settings/app_settings.h"
 #include "core/station/station.h"
+#include "core/station/station_exception.h"
 #include "core/station/station_upkeep.h"
 
 #include <QSignalSpy>
@@ -143,6 +146,38 @@ private Q_SLOTS:
         QVERIFY(refused.wait(20000));
         QVERIFY(signedIn.isEmpty());
         QVERIFY(!m_upkeep->wexleyToken());
+    }
+
+    void refusedServiceLoginSaysWhichAccountWhereAndWhy_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("status");
+        QTest::addRow("wrong password") << "password" << "400";
+        QTest::addRow("wrong client secret") << "clientSecret" << "401";
+    }
+    void refusedServiceLoginSaysWhichAccountWhereAndWhy()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, status);
+        DeploymentConfig config = m_sim.deploymentConfig();
+        (field == QLatin1String("password") ? config.wexleyUserPassword : config.wexleyClientSecret) =
+            QStringLiteral("wrong");
+        m_upkeep.reset();
+        m_station = std::make_unique<Station>(config);
+        m_station->startIdentity();
+        m_upkeep = std::make_unique<StationUpkeep>(*m_station, &listedPrinters);
+        tick();
+
+        const WexleySettings &wexley = m_station->appSettings().wexley;
+        const auto outcome = expectFailure<StationException>(m_upkeep->updateAppCode());
+        QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+        const QString text = outcome.failure->text();
+        QVERIFY2(text.startsWith(QStringLiteral("The station's account %1 cannot sign in at %2: ")
+                                     .arg(wexley.userEmail, m_station->networkClients().wexleyApi().baseUrl())),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Cannot fetch Wexley token: ") + status), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("wrong")), qPrintable(text));
+        QVERIFY(m_upkeep->appCode().isEmpty());
     }
 
     void printJobsFromThePhone()

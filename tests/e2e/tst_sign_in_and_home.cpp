@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -553,6 +554,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
         QVERIFY(utilityTile(QStringLiteral("AnyDesk")));
         QVERIFY(utilityTile(QStringLiteral("AnyDesk"))->property("installed").toBool());
+    }
+
+    void refusedServiceLoginIsShownWithItsCause()
+    {
+        const DeploymentConfig deployed = m_station.deploymentConfig();
+        const auto restore = qScopeGuard([&] { m_station.setDeploymentConfig(deployed); });
+        DeploymentConfig revoked = deployed;
+        revoked.wexleyClientSecret = QStringLiteral("revoked");
+        m_station.setDeploymentConfig(revoked);
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
+        m_app->show();
+        QTRY_VERIFY_WITH_TIMEOUT(banner().contains(QLatin1String("cannot sign in at")), 20000);
+        QVERIFY2(banner().contains(settings().wexley.userEmail) && banner().contains(QLatin1String("401")),
+                 qPrintable(banner()));
+        QVERIFY2(!banner().contains(QLatin1String("don't have the access")), qPrintable(banner()));
     }
 
     void aRunningUtilityIsNotStartedAgain()

@@ -10,6 +10,7 @@
 #include "core/settings/network_clients.h"
 #include "core/station/error_text.h"
 #include "core/station/station.h"
+#include "core/station/station_exception.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -66,8 +67,15 @@ QCoro::Task<QString> StationUpkeep::updateAppCode()
     NetworkClients &clients = m_station.networkClients();
     const AppSettings &settings = clients.appSettings();
     WexleyApi &api = clients.wexleyApi();
-    const WexleyToken serviceToken = co_await api.fetchTokenByLogin(
-        settings.wexley.userEmail, settings.wexley.userPassword, settings.wexley.clientId, settings.wexley.clientSecret);
+    WexleyToken serviceToken;
+    try {
+        serviceToken = co_await api.fetchTokenByLogin(settings.wexley.userEmail, settings.wexley.userPassword,
+                                                      settings.wexley.clientId, settings.wexley.clientSecret);
+    } catch (const StationException &failure) {
+        // Whoever reads this fixes the station's settings: say which account was refused where, and how.
+        throw StationException(QStringLiteral("The station's account %1 cannot sign in at %2: %3")
+                                   .arg(settings.wexley.userEmail, api.baseUrl(), failure.text()));
+    }
     clients.wexleyRestClient().setAccessToken(serviceToken.accessToken);
     const QString code = co_await api.fetchApplicationCode(settings.appId, settings.defaultLocation, settings.appName);
     if (self)

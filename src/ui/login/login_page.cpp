@@ -201,14 +201,12 @@ bool LoginPage::isVisibleRoute() const
 
 void LoginPage::updateAppCode()
 {
-    // The upkeep keeps the new code; the page starts timing its QR code.
-    runFlow(
-        m_upkeep->updateAppCode(),
-        [this](const QString &) {
-            m_qrStopwatch.start();
-            redraw();
-        },
-        {}, &station().networkClients().wexleyApi());
+    // The upkeep keeps the new code; the page starts timing its QR code. A refusal is shown with its
+    // own text: the station signs in with its service account, not as an operator who lacks rights.
+    runFlow(m_upkeep->updateAppCode(), [this](const QString &) {
+        m_qrStopwatch.start();
+        redraw();
+    });
 }
 
 void LoginPage::approveInMobile()
