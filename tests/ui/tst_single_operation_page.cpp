@@ -266,7 +266,12 @@ void TestSingleOperationPage::stepLinesColoursAndEnabling_data()
     QTest::addRow("done boxing stays tappable") << "box" << "done:boxing" << "boxing" << "done" << grey << true;
     QTest::addRow("done ship label stays tappable") << "box" << "done:ship label" << "ship_label" << "done" << grey << true;
     QTest::addRow("done cutting") << "box" << "done:cutting" << "cutting" << "done" << grey << false;
-    QTest::addRow("unknown ship label") << "box" << "unknown:ship label" << "ship_label" << "unknown" << grey << true;
+    // Steps whose tap would lead nowhere are not offered.
+    QTest::addRow("unknown ship label") << "box" << "unknown:ship label" << "ship_label" << "unknown" << grey << false;
+    QTest::addRow("suspended binning") << "box" << "suspended:binning" << "binning A12" << "suspended" << blue << false;
+    QTest::addRow("component ready for binning") << "component" << "is ready for:binning" << "binning " << "is_ready_for" << green << false;
+    QTest::addRow("ship group ready for binning") << "group" << "is ready for:binning" << "binning A12" << "is_ready_for" << green << false;
+    QTest::addRow("ship group binning in progress") << "group" << "in progress:binning" << "binning A12" << "in_progress" << yellow << true;
     QTest::addRow("staging names the area") << "component" << "is ready for:staging" << "staging Rack S1" << "is_ready_for" << green << true;
     QTest::addRow("on hold nothing is tappable") << "held box" << "is ready for:binning" << "binning A20" << "is_ready_for" << green << false;
 }
@@ -285,6 +290,10 @@ void TestSingleOperationPage::stepLinesColoursAndEnabling()
         Component component = fetchEntity(kind, QStringLiteral("CMP40001")).value<Component>();
         component.workflow = workflow;
         entity = QVariant::fromValue(component);
+    } else if (kind == QLatin1String("group")) {
+        ShipGroup group = fetchEntity(kind, QStringLiteral("SG30001")).value<ShipGroup>();
+        group.workflow = workflow;
+        entity = QVariant::fromValue(group);
     } else {
         ProductBox box = fetchEntity(QStringLiteral("box"), kind == QLatin1String("box") ? QStringLiteral("PB20001")
                                                                                           : QStringLiteral("PB20003"))
@@ -409,7 +418,6 @@ void TestSingleOperationPage::stepTapLeadsOn_data()
     QTest::addRow("ship label ready") << "box" << "PB20004" << 3 << "shippingMenuPage" << "ShipGroup SG30003" << QStringList{};
     QTest::addRow("ship label done reprints") << "box" << "PB20006" << 3 << "shippingMenuPage" << "ShipGroup SG30004" << QStringList{};
     QTest::addRow("ship group label") << "group" << "SG30003" << 2 << "shippingMenuPage" << "ShipGroup SG30003" << QStringList{};
-    QTest::addRow("unknown ship label does nothing") << "box with unknown label" << "PB20001" << 3 << "" << "" << QStringList{"done:boxing", "is ready for:binning", "needs:ship boxing", "unknown:ship label"};
     QTest::addRow("component step moves on its own")
         << "component" << "CMP40001" << 1 << "" << "" << QStringList{"done:component boxing", "done:staging"};
     QTest::addRow("sheet step that leaves only boxing")
@@ -426,14 +434,7 @@ void TestSingleOperationPage::stepTapLeadsOn()
     QFETCH(QString, route);
     QFETCH(QString, argument);
     QFETCH(QStringList, workflowAfter);
-    QVariant entity;
-    if (kind == QLatin1String("box with unknown label")) {
-        ProductBox box = fetchEntity(QStringLiteral("box"), code).value<ProductBox>();
-        box.workflow[3].status = WorkflowStatus::unknown;
-        entity = QVariant::fromValue(box);
-    } else {
-        entity = fetchEntity(kind, code);
-    }
+    const QVariant entity = fetchEntity(kind, code);
     StationWindow station({QStringLiteral("singleOperationPage")});
     SingleOperationPage *page = openPage(station, entity);
     QVERIFY(page);
@@ -449,12 +450,6 @@ void TestSingleOperationPage::stepTapLeadsOn()
         QCOMPARE(station.navigator->routeNames(), (QStringList{QStringLiteral("home"), route}));
         QTRY_VERIFY(station.result().has_value());
         QVERIFY(OperationEntity::fromVariant(*station.result()).has_value());
-        return;
-    }
-    if (workflowAfter == workflowText(entity)) {
-        QTest::qWait(100); // nothing is expected to happen; give a wrong request the chance to show
-        QCOMPARE(m_sim.serviceRequests(), QStringList());
-        QVERIFY(station.opened.isEmpty());
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(workflowText(page->entity().workflow()), workflowAfter, kServerMs);

@@ -26,9 +26,10 @@ bool SingleOperationRules::stepEnabled(const OperationEntity &entity, const Work
 {
     if (!entity.isValid() || step.status == WorkflowStatus::needs)
         return false;
-    if (step.status == WorkflowStatus::done)
-        return step.action == WorkflowAction::boxing || step.action == WorkflowAction::ship_label;
-    return true;
+    if (step.status == WorkflowStatus::done
+        && !(step.action == WorkflowAction::boxing || step.action == WorkflowAction::ship_label))
+        return false;
+    return stepTap(entity, step) != StepTap::Nothing;
 }
 
 QString SingleOperationRules::stepTitle(const OperationEntity &entity, const WorkflowElement &step)
@@ -54,14 +55,14 @@ int SingleOperationRules::firstOpenStep(const QList<WorkflowElement> &workflow)
     return open == workflow.end() ? -1 : int(open - workflow.begin());
 }
 
-SingleOperationRules::StepTap SingleOperationRules::stepTap(const WorkflowElement &step)
+SingleOperationRules::StepTap SingleOperationRules::stepTap(const OperationEntity &entity, const WorkflowElement &step)
 {
     switch (step.action) {
     case WorkflowAction::boxing:
         return StepTap::Boxing;
     case WorkflowAction::binning:
         if (step.status == WorkflowStatus::is_ready_for)
-            return StepTap::BinningIn;
+            return entity.productBox() ? StepTap::BinningIn : StepTap::Nothing;
         if (step.status == WorkflowStatus::in_progress)
             return StepTap::BinInfo;
         return StepTap::Nothing;

@@ -17,7 +17,8 @@ public:
     };
     static ButtonState buttonState(const OperationEntity &entity, Button button);
 
-    /// Steps that are needed are never tappable; done ones only for re-boxing and reprinting the label.
+    /// Steps that are needed are never tappable; done ones only for re-boxing and reprinting the label;
+    /// and none whose tap would do nothing for this entity.
     static bool stepEnabled(const OperationEntity &entity, const WorkflowElement &step);
     /// First line of a step: action, side, and the bin or staging area where they belong.
     static QString stepTitle(const OperationEntity &entity, const WorkflowElement &step);
@@ -33,7 +34,9 @@ public:
         Progress,   ///< run the progress actions for this one step
         Nothing,
     };
-    static StepTap stepTap(const WorkflowElement &step);
+    /// Binning in takes product boxes: a component or a ship group ready for binning gets there
+    /// through its boxes, so its step leads nowhere from here.
+    static StepTap stepTap(const OperationEntity &entity, const WorkflowElement &step);
 
     enum class AfterProgress { Stay, Boxing, Shipping };
     /// Where the page goes once the progress actions have answered this entity.

@@ -273,7 +273,7 @@ void SingleOperationPage::actionClicked(const WorkflowElement &step)
 {
     if (isLoading())
         return;
-    switch (Rules::stepTap(step)) {
+    switch (Rules::stepTap(m_entity, step)) {
     case Rules::StepTap::Boxing:
         goToBoxing();
         break;
@@ -364,7 +364,7 @@ void SingleOperationPage::openPhantomBoxes()
 
 void SingleOperationPage::openBinningIn()
 {
-    // Binning in puts product boxes into a bin; other kinds come to it through their boxes.
+    // Only a product box's binning step leads here.
     const ProductBox *box = m_entity.productBox();
     if (!box)
         return;
