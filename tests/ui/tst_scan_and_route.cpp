@@ -118,6 +118,7 @@ private Q_SLOTS:
     void sameCodeOnSheetAndBoxOffersAChoice();
     void codeFromTheScannerPage();
     void cameraReadIsNotedOnce();
+    void signInCodeReachesTheOtherStationOverTheBroker_data();
     void signInCodeReachesTheOtherStationOverTheBroker();
 };
 
@@ -389,8 +390,27 @@ void TestScanAndRoute::cameraReadIsNotedOnce()
              qPrintable(written.join('\n')));
 }
 
+void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("firstBanner");
+    // The identity service's own answer names the other station's site.
+    QTest::addRow("answer naming the station's site") << QByteArray() << "QTX" << "Success";
+    // An answer whose location cannot be read goes unchanged to this station's own site, and the
+    // operator is told.
+    QTest::addRow("location that is not a text")
+        << QByteArray(R"({"success":true,"appId":"2612140205042","location":7})") << "LV" << "Cannot parse location, use LV";
+    QTest::addRow("location that is an object")
+        << QByteArray(R"({"success":true,"appId":"2612140205042","location":{"site":"QTX"}})") << "LV"
+        << "Cannot parse location, use LV";
+}
+
 void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
 {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, location);
+    QFETCH(QString, firstBanner);
     if (const QString problem = TestBroker::unavailableReason(); !problem.isEmpty())
         QFAIL(qPrintable(problem));
     const QString exchange = QStringLiteral("quillon-mobile.events");
@@ -409,17 +429,24 @@ void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
         wexley.fetchApplicationCode(QStringLiteral("2612140205042"), QStringLiteral("station"), QString()));
     wexley.init(wexley.baseUrl(), ownLocation);
     QVERIFY(signInCode.size() > 200);
+    if (!answer.isEmpty())
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/wexley/api/appcode/authenticate"}, {"status", 200}, {"body", answer.toStdString()}});
 
     RawAmqpPeer otherStation;
     otherStation.declareExchange(exchange);
-    otherStation.listen(exchange, bus.sendKey(QStringLiteral("QTX"), QStringLiteral("auth")));
+    otherStation.listen(exchange, bus.sendKey(location, QStringLiteral("auth")));
 
     station.scan(signInCode);
     QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
-    QTRY_COMPARE(station.banner(), QStringLiteral("Success"));
+    QTRY_COMPARE(station.banner(), firstBanner);
 
     const std::optional<RawAmqpPeer::Message> message = otherStation.next(10000);
     QVERIFY2(message, "the other station got no sign-in message");
+    if (!answer.isEmpty()) {
+        QCOMPARE(message->body, answer);
+        return;
+    }
     const json body = json::parse(message->body.toStdString());
     QCOMPARE(body.value("appId", std::string()), std::string("2612140205042"));
     QCOMPARE(body["user"].value("email", std::string()), std::string("operator@quillon.test"));

@@ -193,17 +193,17 @@ QList<ScanCandidate> ScanDispatcher::sortedByExpiry(QList<ScanCandidate> candida
 
 ScanDispatcher::AuthAnswer ScanDispatcher::rewriteAuthAnswer(const QString &answer, const QString &stationLocation)
 {
-    AuthAnswer result{answer, QString(), false};
+    // An answer that cannot be read names no station: it goes to this station's own location, the
+    // likeliest place of a station whose code was scanned here, rather than to nobody.
+    AuthAnswer result{answer, stationLocation, false};
     const QByteArray utf8 = answer.toUtf8();
     auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (json.is_discarded() || !json.is_object())
         return result;
     const auto it = json.find("location");
-    if (it != json.end() && !it->is_null()) {
-        if (!it->is_string())
-            return result;
-        result.location = QString::fromStdString(it->get<std::string>());
-    }
+    if (it != json.end() && !it->is_null() && !it->is_string())
+        return result;
+    result.location = it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
     json["location"] = stationLocation.toStdString();
     result.message = QString::fromStdString(json.dump());
     result.parsed = true;

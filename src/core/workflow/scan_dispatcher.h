@@ -104,7 +104,7 @@ public:
     struct AuthAnswer {
         QString message;
         QString location;
-        /// false: the answer could not be read and is sent unchanged.
+        /// false: the answer could not be read and is sent unchanged, to this station's location.
         bool parsed = false;
     };
     /// Reads the signing-in station's location from the identity service's answer and puts this
