@@ -48,6 +48,8 @@ inline constexpr RouteName<std::optional<QString>> labelsCreatorPage{QLatin1Stri
 /// The press sheet's id.
 inline constexpr RouteName<int> pressSheetBoxingPage{QLatin1String("pressSheetBoxingPage")};
 inline constexpr RouteName<QList<ProductBox>> phantomBoxPage{QLatin1String("phantomBoxPage")};
+/// JSON text: {"productItem": the lot, "tableName": the packer table's name or the press sheet's id}.
+inline constexpr RouteName<QString> packerItemInfoPage{QLatin1String("packerItemInfoPage")};
 inline constexpr RouteName<QList<ProductBox>> binningInPage{QLatin1String("binningInPage")};
 inline constexpr RouteName<ShipGroup> binningOutPage{QLatin1String("binningOutPage")};
 inline constexpr RouteName<Bin> binInfoPage{QLatin1String("binInfoPage")};

@@ -39,6 +39,12 @@ QLabel#stepStatus[status="in_progress"] { background: #FBC02D; color: #212121; }
 QLabel#stepStatus[status="suspended"] { background: #1565C0; }
 QLabel#stepStatus[status="halted"] { background: #EF6C00; }
 QFrame#stepDivider { background: #CFD8DC; border: none; }
+QPushButton#boxingEntry { background: #2E7D32; border-radius: 10px; padding: 0; }
+QPushButton#boxingEntry[boxed="true"] { background: #607D8B; }
+QPushButton#boxingEntry:pressed { background: #1B5E20; }
+QPushButton#boxingEntry[boxed="true"]:pressed { background: #455A64; }
+QPushButton#boxingEntry QLabel { color: white; font-size: 22pt; font-weight: bold; }
+QScrollArea#boxingList QScrollBar:vertical { width: 28px; }
 QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }

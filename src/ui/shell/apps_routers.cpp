@@ -4,6 +4,7 @@
 #include "ui/labels_creator/labels_creator_page.h"
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
+#include "ui/packing/press_sheet_boxing_page.h"
 #include "ui/printing/printers_list_page.h"
 #include "ui/printing/printing_menu_page.h"
 #include "ui/printing/printing_page.h"
@@ -32,6 +33,9 @@ void AppsRouters::addRoutes(RouteTable &routes)
         });
     routes.add<ProductBox>(Routes::updateProductBoxPage, [](const PageContext &context, const ProductBox &box) {
         return new UpdateProductBoxPage(context, box);
+    });
+    routes.add<int>(Routes::pressSheetBoxingPage, [](const PageContext &context, const int &pressSheetId) {
+        return new PressSheetBoxingPage(context, pressSheetId);
     });
     routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
         return new PrintingMenuPage(context, job);

@@ -1,0 +1,160 @@
+#include "ui/packing/press_sheet_boxing_page.h"
+
+#include "core/station/station.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/content_button.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kPreviewHeight = 160;
+
+QLabel *entryLine(const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QString quantityLine(const ProductItem &item)
+{
+    const QString quantity = QStringLiteral("  QTY: ") + QString::number(item.quantity);
+    return item.boxType.isEmpty() ? quantity : QStringLiteral("Box: ") + item.boxType + quantity;
+}
+
+} // namespace
+
+PressSheetBoxingPage::PressSheetBoxingPage(const PageContext &context, int pressSheetId, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Press Sheet ") + QString::number(pressSheetId), parent)
+    , m_flow(std::make_shared<PressSheetBoxingFlow>(context.station.networkClients()))
+    , m_pressSheetId(QString::number(pressSheetId))
+    , m_list(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("pressSheetBoxingPage"));
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("boxingBody"));
+    body->setLayout(m_list);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(6);
+    m_list->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("boxingList"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Gloved fingers drag the list itself; the scroll bar is only a second way.
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    contentLayout()->addWidget(scroll, 1);
+    load();
+}
+
+void PressSheetBoxingPage::load()
+{
+    QPointer self(this);
+    // A sheet not ready for boxing shows what is still missing on top; the list loads underneath.
+    const auto boxingNeeded = [self](const PressSheet &sheet) {
+        if (self)
+            [[maybe_unused]] auto showing = self->navigator().push(Routes::singleOperationPage, OperationEntity(sheet));
+    };
+    runFlow(m_flow->load(m_pressSheetId, boxingNeeded),
+            [this](const PressSheetBoxingFlow::BoxingList &list) { showList(list); }, {}, &m_flow->pressSheetsApi(),
+            m_flow);
+}
+
+void PressSheetBoxingPage::showList(const PressSheetBoxingFlow::BoxingList &list)
+{
+    m_entries = list.entries;
+    m_boxed = list.boxed;
+    while (m_list->count() > 1) {
+        QLayoutItem *item = m_list->takeAt(0);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_entryButtons.clear();
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (i > 0) {
+            auto *divider = new QFrame;
+            divider->setObjectName(QStringLiteral("stepDivider"));
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFixedHeight(2);
+            m_list->insertWidget(m_list->count() - 1, divider);
+        }
+        QPushButton *button = entryButton(m_entries.at(i));
+        m_entryButtons.append(button);
+        m_list->insertWidget(m_list->count() - 1, button);
+    }
+}
+
+QPushButton *PressSheetBoxingPage::entryButton(const BoxingEntry &entry)
+{
+    const ProductItem &item = entry.item;
+    auto *button = new ContentButton;
+    button->setObjectName(QStringLiteral("boxingEntry"));
+    // The stylesheet paints lots to box green and boxed entries blue-grey.
+    button->setProperty("boxed", entry.isBoxed());
+    button->setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(button);
+    layout->setContentsMargins(20, 10, 20, 10);
+    layout->setSpacing(4);
+    auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+    preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(preview, 0, Qt::AlignLeft);
+    preview->setUrl(item.frontPreview);
+    QStringList lines{quantityLine(item)};
+    layout->addWidget(entryLine(lines.last(), "entryQuantity"));
+    if (item.isRush) {
+        lines << QStringLiteral("RUSH");
+        layout->addWidget(entryLine(lines.last(), "entryRush"));
+    }
+    lines << QStringLiteral("Expires: ") + item.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    layout->addWidget(entryLine(lines.last(), "entryExpiry"));
+    button->setAccessibleName(lines.join(QLatin1Char('\n')));
+    connect(button, &QPushButton::clicked, this, [this, entry] { entryClicked(entry); });
+    return button;
+}
+
+void PressSheetBoxingPage::entryClicked(const BoxingEntry &entry)
+{
+    if (isLoading())
+        return;
+    if (entry.isBoxed())
+        [[maybe_unused]] auto opening = openBoxed(entry.boxBarcode);
+    else
+        [[maybe_unused]] auto opening = openLot(entry.item);
+}
+
+QCoro::Task<void> PressSheetBoxingPage::openBoxed(QString barcode)
+{
+    const auto boxed = m_boxed.constFind(barcode);
+    if (boxed == m_boxed.constEnd())
+        co_return;
+    QPointer self(this);
+    const QVariant result = co_await navigator().push(Routes::singleOperationPage, *boxed);
+    // What was done there is kept: the next tap opens the box or component as it is now.
+    if (const std::optional<OperationEntity> entity = OperationEntity::fromVariant(result); self && entity)
+        m_boxed.insert(barcode, *entity);
+}
+
+QCoro::Task<void> PressSheetBoxingPage::openLot(ProductItem lot)
+{
+    QPointer self(this);
+    const ordered_json argument{{"productItem", lot.toJson()}, {"tableName", m_pressSheetId.toStdString()}};
+    co_await navigator().push(Routes::packerItemInfoPage, QString::fromStdString(argument.dump()));
+    // A box or component may have been made from the lot: what is left to box has changed.
+    if (self)
+        load();
+}
