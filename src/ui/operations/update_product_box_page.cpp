@@ -5,6 +5,7 @@
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/preview_image.h"
+#include "ui/shell/quantity_stepper.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,7 +52,8 @@ UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBo
     , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
     , m_orderLine(textLine("orderLine"))
     , m_quantityLabel(textLine("boxQuantityLabel"))
-    , m_quantityBox(new QSpinBox)
+    , m_quantityStepper(new QuantityStepper)
+    , m_quantityBox(m_quantityStepper->spinBox())
     , m_updateQuantity(new QPushButton(QStringLiteral("Update quantity")))
     , m_boxTypeLine(textLine("boxTypeLine"))
     , m_changeBox(new QPushButton(QStringLiteral("Change Box")))
@@ -76,28 +78,9 @@ UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBo
     auto *quantityRow = new QHBoxLayout;
     quantityRow->setSpacing(16);
     quantityRow->addWidget(m_quantityLabel);
-    m_quantityBox->setObjectName(QStringLiteral("boxQuantity"));
     m_quantityBox->setMinimum(0);
     m_quantityBox->setSingleStep(kQuantityStep);
-    m_quantityBox->setMinimumSize(220, 72);
-    // The spin box's own arrows are too small for gloves; these step it by the same 10.
-    m_quantityBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    m_quantityBox->setAlignment(Qt::AlignCenter);
-    auto *down = new QPushButton(QStringLiteral("\u2212"));
-    down->setObjectName(QStringLiteral("quantityDown"));
-    down->setAccessibleName(QStringLiteral("Less"));
-    auto *up = new QPushButton(QStringLiteral("+"));
-    up->setObjectName(QStringLiteral("quantityUp"));
-    up->setAccessibleName(QStringLiteral("More"));
-    for (QPushButton *button : {down, up}) {
-        button->setFixedSize(88, 72);
-        button->setFocusPolicy(Qt::NoFocus);
-    }
-    connect(down, &QPushButton::clicked, m_quantityBox, &QSpinBox::stepDown);
-    connect(up, &QPushButton::clicked, m_quantityBox, &QSpinBox::stepUp);
-    quantityRow->addWidget(down);
-    quantityRow->addWidget(m_quantityBox);
-    quantityRow->addWidget(up);
+    quantityRow->addWidget(m_quantityStepper);
     quantityRow->addStretch(1);
     column->addLayout(quantityRow);
     m_updateQuantity->setObjectName(QStringLiteral("updateQuantityButton"));

@@ -15,6 +15,7 @@ class PreviewImage;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QuantityStepper;
 
 /// Corrects the number of pieces in one product box and moves it into another physical box (the
 /// tag scanned for it gives the new barcode and box type). Leaving hands the box as it is now back.
@@ -46,6 +47,7 @@ private:
     PreviewImage *m_preview;
     QLabel *m_orderLine;
     QLabel *m_quantityLabel;
+    QuantityStepper *m_quantityStepper;
     QSpinBox *m_quantityBox;
     QPushButton *m_updateQuantity;
     QLabel *m_boxTypeLine;

@@ -1,6 +1,7 @@
 #include "ui/packing/press_sheet_boxing_page.h"
 
 #include "core/station/station.h"
+#include "core/workflow/product_item_flow.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/navigator.h"
@@ -14,7 +15,6 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -152,8 +152,7 @@ QCoro::Task<void> PressSheetBoxingPage::openBoxed(QString barcode)
 QCoro::Task<void> PressSheetBoxingPage::openLot(ProductItem lot)
 {
     QPointer self(this);
-    const ordered_json argument{{"productItem", lot.toJson()}, {"tableName", m_pressSheetId.toStdString()}};
-    co_await navigator().push(Routes::packerItemInfoPage, QString::fromStdString(argument.dump()));
+    co_await navigator().push(Routes::packerItemInfoPage, ProductItemFlow::requestText(lot, m_pressSheetId));
     // A box or component may have been made from the lot: what is left to box has changed.
     if (self)
         load();

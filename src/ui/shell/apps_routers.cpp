@@ -5,6 +5,7 @@
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
 #include "ui/packing/press_sheet_boxing_page.h"
+#include "ui/packing/product_item_page.h"
 #include "ui/printing/printers_list_page.h"
 #include "ui/printing/printing_menu_page.h"
 #include "ui/printing/printing_page.h"
@@ -37,6 +38,15 @@ void AppsRouters::addRoutes(RouteTable &routes)
     routes.add<int>(Routes::pressSheetBoxingPage, [](const PageContext &context, const int &pressSheetId) {
         return new PressSheetBoxingPage(context, pressSheetId);
     });
+    routes.addChecked(
+        Routes::packerItemInfoPage,
+        [](const QVariant &argument) {
+            return argument.metaType() == QMetaType::fromType<QString>()
+                && ProductItemFlow::readRequest(argument.toString()).has_value();
+        },
+        [](const PageContext &context, const QVariant &argument) {
+            return new ProductItemPage(context, *ProductItemFlow::readRequest(argument.toString()));
+        });
     routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
         return new PrintingMenuPage(context, job);
     });

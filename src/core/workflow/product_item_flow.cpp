@@ -1,0 +1,162 @@
+#include "core/workflow/product_item_flow.h"
+
+#include "core/api/kelvane/product_table_api.h"
+#include "core/api/quillon/orders_api.h"
+#include "core/api/quillon/press_sheet_items_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/settings/network_clients.h"
+#include "core/station/error_text.h"
+#include "core/workflow/phantom_box_helper.h"
+
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+// Started and left to run: `tables` is the station's and outlives it.
+QCoro::Task<> takeOffTableRegardless(ProductTableApi &tables, QString tableName, QString itemId)
+{
+    // Named, not braced inside the co_await: this compiler mishandles an initializer list there.
+    const QStringList items{itemId};
+    try {
+        co_await tables.removeProductTable(tableName, items);
+    } catch (...) {
+        // The components are made; what the table service says about the lot changes nothing here.
+    }
+}
+
+} // namespace
+
+QString ProductItemFlow::requestText(const ProductItem &lot, const QString &tableName)
+{
+    const ordered_json request{{"productItem", lot.toJson()}, {"tableName", tableName.toStdString()}};
+    return QString::fromStdString(request.dump());
+}
+
+std::optional<ProductItemFlow::Request> ProductItemFlow::readRequest(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto json = ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (!json.is_object())
+        return std::nullopt;
+    const auto lot = json.find("productItem");
+    const auto table = json.find("tableName");
+    if (lot == json.end() || !lot->is_object() || table == json.end() || !table->is_string())
+        return std::nullopt;
+    return Request{ProductItem::fromJson(*lot), QString::fromStdString(table->get<std::string>())};
+}
+
+ProductItemFlow::TagFit ProductItemFlow::tagFit(const ProductItem &lot, const Tag &tag)
+{
+    if (lot.boxType.isEmpty() || tag.boxType == lot.boxType)
+        return TagFit::Fits;
+    return tag.boxType.isEmpty() ? TagFit::TagWithoutType : TagFit::WrongBoxType;
+}
+
+int ProductItemFlow::quantityStep(int quantity)
+{
+    return quantity <= 100 ? 10 : 100;
+}
+
+QString ProductItemFlow::positionsText(const QList<int> &positions)
+{
+    QStringList numbers;
+    for (int position : positions)
+        numbers << QString::number(position);
+    return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+ProductItemFlow::ProductItemFlow(NetworkClients &clients)
+    : m_clients(clients)
+{
+}
+
+const BaseNetworkApi &ProductItemFlow::productBoxesApi() const { return m_clients.productBoxesApi(); }
+const BaseNetworkApi &ProductItemFlow::varrickApi() const { return m_clients.varrickApi(); }
+const BaseNetworkApi &ProductItemFlow::pressSheetItemsApi() const { return m_clients.pressSheetItemsApi(); }
+
+QCoro::Task<QList<ProductBox>> ProductItemFlow::boxesOfLabel(QString code)
+{
+    std::optional<ProductBox> box;
+    try {
+        box = co_await m_clients.productBoxesApi().fetchProductBox(code);
+    } catch (const std::exception &) {
+        // No box under the label itself: the label may still name a physical box of phantom boxes.
+    }
+    if (box)
+        co_return QList<ProductBox>{*box};
+    co_return co_await m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code));
+}
+
+QCoro::Task<Tag> ProductItemFlow::fetchTag(QString code)
+{
+    co_return co_await m_clients.varrickApi().fetchTag(code);
+}
+
+QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::addToPhantomBox(ProductItem lot, QString tableName,
+                                                                          QList<ProductBox> boxes, int quantity)
+{
+    const QString boxType = boxes.first().productBoxType;
+    if (boxes.size() == 1) {
+        PhantomBoxHelper phantoms(m_clients);
+        const ProductBox phantom = co_await phantoms.changeBoxToPhantomBoxIfNeeded(boxes.first());
+        boxes = {phantom};
+    }
+    const QString barcode = PhantomBoxHelper::nextPhantomIdWithNumber(boxes);
+    co_return co_await createBox(std::move(lot), std::move(tableName), barcode, boxType, quantity);
+}
+
+QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::createBox(ProductItem lot, QString tableName, QString barcode,
+                                                                    QString boxType, int quantity)
+{
+    CreatedBox created;
+    if (lot.pressSheetId < 1) {
+        created.box = co_await m_clients.ordersApi().createProductBox(lot.order, lot.orderItem, barcode, boxType,
+                                                                      quantity);
+    } else {
+        created.box = co_await m_clients.pressSheetItemsApi().createProductBox(lot.pressSheetId, lot.positions, barcode,
+                                                                               boxType, quantity);
+    }
+    if (lot.id.isEmpty())
+        co_return created;
+    const QStringList items{lot.id};
+    try {
+        co_await m_clients.productTableApi().removeProductTable(tableName, items);
+    } catch (...) {
+        // The box is made: failing the whole action would invite boxing the same pieces again.
+        created.tableFailure = errorText(std::current_exception());
+    }
+    co_return created;
+}
+
+QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductItem lot, QString tableName)
+{
+    std::vector<QCoro::Task<QList<Component>>> creations;
+    creations.reserve(size_t(lot.positions.size()));
+    for (int position : std::as_const(lot.positions))
+        creations.push_back(m_clients.pressSheetItemsApi().createComponents(lot.pressSheetId, position));
+    QList<QList<Component>> answers;
+    std::exception_ptr firstFailure;
+    for (auto &creation : creations) {
+        // Every creation is awaited, also after a failure, so no answer goes unobserved.
+        try {
+            answers.append(co_await std::move(creation));
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    if (answers.isEmpty() || answers.first().isEmpty())
+        co_return std::nullopt;
+    // A lot of a press sheet lies on no table; only a lot with an id is taken off one.
+    if (!lot.id.isEmpty())
+        [[maybe_unused]] auto removing = takeOffTableRegardless(m_clients.productTableApi(), tableName, lot.id);
+    co_return answers.first().first();
+}

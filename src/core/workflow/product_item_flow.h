@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/data/component.h"
+#include "core/data/product_box.h"
+#include "core/data/product_item.h"
+#include "core/data/tag.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class BaseNetworkApi;
+class NetworkClients;
+
+/// What the product item page does with one lot: finds out whether a scanned label is in use already,
+/// reads tags, makes the lot's product box or components and takes the lot off its packer table.
+/// Failures are thrown as the services raised them.
+class ProductItemFlow
+{
+public:
+    /// How a tag fits the lot's box type.
+    enum class TagFit {
+        Fits,            ///< the lot has no box type, or the tag's is the same: create at once
+        WrongBoxType,    ///< the tag stands for another box type: ask first
+        TagWithoutType,  ///< the lot asks for a type and the tag has none: nothing can be made
+    };
+    static TagFit tagFit(const ProductItem &lot, const Tag &tag);
+
+    /// What the product item page is opened with: the lot and the packer table it lies on (the
+    /// press sheet's id for a lot of the boxing list).
+    struct Request {
+        ProductItem lot;
+        QString tableName;
+    };
+    /// The route argument's JSON text: {"productItem": the lot's wire form, "tableName": text}.
+    static QString requestText(const ProductItem &lot, const QString &tableName);
+    /// Nothing for a text that is not such an object.
+    static std::optional<Request> readRequest(const QString &text);
+
+    /// The spin box's step for a lot of this many pieces: 10 up to 100, 100 above.
+    static int quantityStep(int quantity);
+    /// Positions as the remote log writes them: "[3, 7, 12]".
+    static QString positionsText(const QList<int> &positions);
+
+    /// A box made for the lot. When the lot lay on a packer table and could not be taken off it, the
+    /// box exists all the same and `tableFailure` says why the lot is still on the table.
+    struct CreatedBox {
+        ProductBox box;
+        QString tableFailure;
+    };
+
+    /// Requests go out through the APIs of `clients`, which outlive every request.
+    explicit ProductItemFlow(NetworkClients &clients);
+
+    const BaseNetworkApi &productBoxesApi() const;
+    const BaseNetworkApi &varrickApi() const;
+    const BaseNetworkApi &pressSheetItemsApi() const;
+
+    /// The product boxes in the physical box labelled `code`: the box with that very barcode, else its
+    /// phantom boxes ("code-…"); empty for a label not in use.
+    QCoro::Task<QList<ProductBox>> boxesOfLabel(QString code);
+    QCoro::Task<Tag> fetchTag(QString code);
+    /// Adds the lot to the physical box of `boxes` (as the operator confirmed): a single plain box is
+    /// made a phantom box first, the new box takes the next free phantom number and the box type of
+    /// the physical box.
+    QCoro::Task<CreatedBox> addToPhantomBox(ProductItem lot, QString tableName, QList<ProductBox> boxes, int quantity);
+    /// Makes the lot's box (from its press sheet positions, or for its order item when it has no
+    /// sheet) and takes a lot of a packer table off that table.
+    QCoro::Task<CreatedBox> createBox(ProductItem lot, QString tableName, QString barcode, QString boxType,
+                                      int quantity);
+    /// Makes the components of every position of the lot at once; the first component of the first
+    /// position's answer, if any. A lot of a packer table is then taken off it, whatever that answers.
+    QCoro::Task<std::optional<Component>> createComponents(ProductItem lot, QString tableName);
+
+private:
+    NetworkClients &m_clients;
+};

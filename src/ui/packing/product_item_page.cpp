@@ -1,0 +1,239 @@
+#include "ui/packing/product_item_page.h"
+
+#include "core/network/paper_trail_client.h"
+#include "core/station/station.h"
+#include "core/workflow/operation_entity.h"
+#include "core/workflow/phantom_box_helper.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
+#include "ui/shell/quantity_stepper.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPreviewHeight = 200;
+
+QLabel *textLine(const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+ProductItemPage::ProductItemPage(const PageContext &context, ProductItemFlow::Request request, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Product Item Info"), parent)
+    , m_flow(std::make_shared<ProductItemFlow>(context.station.networkClients()))
+    , m_lot(std::move(request.lot))
+    , m_tableName(std::move(request.tableName))
+    , m_quantity(m_lot.quantity)
+    , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
+{
+    setObjectName(QStringLiteral("productItemPage"));
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(m_preview);
+    connect(m_preview, &PreviewImage::clicked, this, [this] {
+        m_showFront = !m_showFront;
+        showPreview();
+    });
+    showPreview();
+
+    if (m_lot.isComponent) {
+        auto *create = new QPushButton(QStringLiteral("Create Component"));
+        create->setObjectName(QStringLiteral("createComponentButton"));
+        create->setMinimumHeight(88);
+        connect(create, &QPushButton::clicked, this, &ProductItemPage::createComponents);
+        column->addWidget(create);
+    } else {
+        auto *scan = new QPushButton(QStringLiteral("Scan Box To Create Product Box"));
+        scan->setObjectName(QStringLiteral("scanBoxButton"));
+        scan->setMinimumHeight(88);
+        connect(scan, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto scanning = scanBox(); });
+        column->addWidget(scan);
+    }
+
+    column->addWidget(textLine(QStringLiteral("Order: %1-%2").arg(QString::number(m_lot.order), QString::number(m_lot.orderItem)),
+                               "orderLine"));
+    if (m_lot.pressSheetId > 0)
+        column->addWidget(textLine(QStringLiteral("Press Sheet Id: ") + QString::number(m_lot.pressSheetId), "pressSheetLine"));
+    if (!m_lot.boxType.isEmpty()) {
+        column->addWidget(textLine(QStringLiteral("Quantity: ") + QString::number(m_quantity), "quantityLine"));
+    } else {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(16);
+        row->addWidget(textLine(QStringLiteral("Quantity"), "quantityLabel"));
+        auto *stepper = new QuantityStepper;
+        QSpinBox *spin = stepper->spinBox();
+        // The lot can be split, never enlarged.
+        spin->setRange(std::min(1, m_quantity), m_quantity);
+        spin->setSingleStep(ProductItemFlow::quantityStep(m_quantity));
+        spin->setValue(m_quantity);
+        connect(spin, &QSpinBox::valueChanged, this, [this](int value) { m_quantity = value; });
+        row->addWidget(stepper);
+        row->addStretch(1);
+        column->addLayout(row);
+    }
+    if (!m_lot.boxType.isEmpty())
+        column->addWidget(textLine(QStringLiteral("Box Type: ") + m_lot.boxType, "boxTypeLine"));
+    QLabel *expiry = textLine(QStringLiteral("Expires: ")
+                                  + m_lot.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                              "expiryLine");
+    const bool expired = QDateTime::currentDateTime() >= m_lot.expiresAt;
+    expiry->setProperty("expired", expired);
+    expiry->setStyleSheet(QStringLiteral("color: %1;").arg((expired ? AppColors::danger : AppColors::success).name()));
+    column->addWidget(expiry);
+    column->addStretch(1);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contentLayout()->addWidget(scroll, 1);
+}
+
+void ProductItemPage::showPreview()
+{
+    m_preview->setUrl(!m_showFront && !m_lot.backPreview.isEmpty() ? m_lot.backPreview : m_lot.frontPreview);
+}
+
+QCoro::Task<void> ProductItemPage::scanBox()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned =
+        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box To Create Product Box"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    const QString code = scanned->code;
+    runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &boxes) { labelChecked(code, boxes); }, {},
+            &m_flow->productBoxesApi(), m_flow);
+}
+
+void ProductItemPage::labelChecked(const QString &code, const QList<ProductBox> &boxes)
+{
+    if (!boxes.isEmpty()) {
+        [[maybe_unused]] auto asking = askAddToPhantomBox(boxes);
+        return;
+    }
+    // A label no box has yet is a tag standing for a box type.
+    runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { tagFetched(tag); }, {}, &m_flow->varrickApi(), m_flow);
+}
+
+QCoro::Task<void> ProductItemPage::askAddToPhantomBox(QList<ProductBox> boxes)
+{
+    QPointer self(this);
+    const QString boxType = boxes.first().productBoxType;
+    const QString physicalBox = PhantomBoxHelper::phantomBoxId(boxes.first().barcode);
+    const bool add = co_await Dialogs::showInfoDialog(
+        this, QStringLiteral("Do you want to add this product to exist box %1: %2 ").arg(boxType, physicalBox),
+        QStringLiteral("Add to Phantom Box"), QStringLiteral("Add to ") + physicalBox);
+    if (!self || !add)
+        co_return;
+    runFlow(m_flow->addToPhantomBox(m_lot, m_tableName, boxes, m_quantity),
+            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); }, {}, &m_flow->productBoxesApi(),
+            m_flow);
+}
+
+void ProductItemPage::tagFetched(const Tag &tag)
+{
+    switch (ProductItemFlow::tagFit(m_lot, tag)) {
+    case ProductItemFlow::TagFit::Fits:
+        createBox(tag.tagId, tag.boxType);
+        break;
+    case ProductItemFlow::TagFit::WrongBoxType: {
+        [[maybe_unused]] auto asking = askWrongBoxType(tag);
+        break;
+    }
+    case ProductItemFlow::TagFit::TagWithoutType:
+        showWarningNotification(this, QStringLiteral("Tag %1 doesn't have box type").arg(tag.tagId));
+        break;
+    }
+}
+
+QCoro::Task<void> ProductItemPage::askWrongBoxType(Tag tag)
+{
+    QPointer self(this);
+    PaperTrailClient &log = station().paperTrail();
+    const bool create = co_await Dialogs::showInfoDialog(
+        this, QStringLiteral("Do you want to create product box with wrong box type: ") + tag.boxType,
+        QStringLiteral("Wrong Box"), QStringLiteral("Create ") + tag.boxType);
+    if (!self)
+        co_return;
+    if (!create) {
+        log.sendInfoMessageToPaperTrail(
+            QStringLiteral("Cancel to create box with wrong box type %1 instead %2").arg(tag.boxType, m_lot.boxType));
+        co_return;
+    }
+    log.sendInfoMessageToPaperTrail(QStringLiteral("Box press sheet %1 positions %2 to wrong box type %3 instead %4")
+                                        .arg(QString::number(m_lot.pressSheetId),
+                                             ProductItemFlow::positionsText(m_lot.positions), tag.boxType, m_lot.boxType));
+    createBox(tag.tagId, tag.boxType);
+}
+
+void ProductItemPage::createBox(const QString &barcode, const QString &boxType)
+{
+    runFlow(m_flow->createBox(m_lot, m_tableName, barcode, boxType, m_quantity),
+            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); }, {},
+            &m_flow->pressSheetItemsApi(), m_flow);
+}
+
+void ProductItemPage::boxCreated(const ProductItemFlow::CreatedBox &created)
+{
+    const ProductBox &box = created.box;
+    showInfoNotification(this, QStringLiteral("ProductBox %1 qty-%2 created").arg(box.barcode, QString::number(box.quantity)));
+    if (!created.tableFailure.isEmpty()) {
+        // The box is there; the pieces must not be boxed a second time from the table.
+        const QString text = QStringLiteral("%1 is made, but the lot is still on table %2 and must be removed there: %3")
+                                 .arg(box.barcode, m_tableName, created.tableFailure);
+        station().paperTrail().sendWarningMessageToPaperTrail(text);
+        showWarningNotification(this, text);
+    }
+    [[maybe_unused]] auto opening = openInstead(OperationEntity(box));
+}
+
+void ProductItemPage::createComponents()
+{
+    if (isLoading())
+        return;
+    runFlow(
+        m_flow->createComponents(m_lot, m_tableName),
+        [this](const std::optional<Component> &component) {
+            if (!component)
+                return;
+            showInfoNotification(this, QStringLiteral("Component %1 qty-%2 created")
+                                           .arg(component->barcode, QString::number(component->quantity)));
+            [[maybe_unused]] auto opening = openInstead(OperationEntity(*component));
+        },
+        {}, &m_flow->pressSheetItemsApi(), m_flow);
+}
+
+QCoro::Task<void> ProductItemPage::openInstead(OperationEntity entity)
+{
+    // The new box or component takes this page's place; nothing may touch the page afterwards.
+    Navigator &nav = navigator();
+    try {
+        co_await nav.replace(this, Routes::singleOperationPage, entity);
+    } catch (const std::exception &error) {
+        showWarningNotification(&nav, QStringLiteral("Cannot open ") + entity.displayId() + QStringLiteral(": ")
+                                          + QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/workflow/operation_entity.h"
+#include "core/workflow/product_item_flow.h"
+#include "ui/shell/base_scaffold.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class PreviewImage;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+/// One lot of finished pieces becomes a product box or components here. The operator scans the label
+/// of the box the pieces go into: a label in use adds a phantom box to that physical box, a tag makes
+/// a new box of the tag's type (asking first when it is not the type the lot wants). The new box or
+/// first component then takes this page's place on its single operation page.
+class ProductItemPage : public BaseScaffold
+{
+    Q_OBJECT
+public:
+    ProductItemPage(const PageContext &context, ProductItemFlow::Request request, QWidget *parent = nullptr);
+
+    const ProductItem &lot() const { return m_lot; }
+    /// The number of pieces the new box will hold.
+    int quantity() const { return m_quantity; }
+    bool showsFront() const { return m_showFront; }
+
+private:
+    QCoro::Task<void> scanBox();
+    void labelChecked(const QString &code, const QList<ProductBox> &boxes);
+    QCoro::Task<void> askAddToPhantomBox(QList<ProductBox> boxes);
+    void tagFetched(const Tag &tag);
+    QCoro::Task<void> askWrongBoxType(Tag tag);
+    void createBox(const QString &barcode, const QString &boxType);
+    void boxCreated(const ProductItemFlow::CreatedBox &created);
+    void createComponents();
+    QCoro::Task<void> openInstead(OperationEntity entity);
+    void showPreview();
+
+    std::shared_ptr<ProductItemFlow> m_flow;
+    ProductItem m_lot;
+    QString m_tableName;
+    int m_quantity;
+    bool m_showFront = true;
+    PreviewImage *m_preview;
+};
