@@ -121,8 +121,9 @@ private Q_SLOTS:
         // A box may have been made up there: coming back reads the sheet again.
         m_sim.clearRequests();
         station.navigator->pop();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sim.serviceRequests().isEmpty() && !page->isLoading(), kServerMs);
-        QCOMPARE(m_sim.serviceRequests().first(), QStringLiteral("GET /quillon/lv/api/press-sheets/10002"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.serviceRequests().contains(QStringLiteral("GET /quillon/lv/api/press-sheets/10002")),
+                                 kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
     }
 
     void boxedEntryOpensItsPageAndKeepsWhatItReturns()

@@ -299,7 +299,9 @@ private Q_SLOTS:
         QVERIFY(scan(station, page, QString()));
         QTest::qWait(100);
         QVERIFY(!page->isLoading());
-        QCOMPARE(m_sim.serviceRequests(), QStringList());
+        // The preview picture may still be on its way; no service is asked anything.
+        for (const QString &line : m_sim.serviceRequests())
+            QVERIFY2(line.startsWith(QLatin1String("GET /files/")), qPrintable(line));
     }
 
     void packerTableLotIsTakenOffItsTable()
