@@ -9,6 +9,7 @@
 #include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
 #include "core/station/station.h"
+#include "core/workflow/phantom_box_flow.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <QTest>
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void createPhantomBoxes_data();
     void createPhantomBoxes();
     void createPhantomBoxesFailsWhenACreationFails();
+    void sortedByPhantomNumber_data();
+    void sortedByPhantomNumber();
     void createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data();
     void createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown();
 };
@@ -259,6 +262,23 @@ void TestPhantomBoxHelper::createPhantomBoxesFailsWhenACreationFails()
     for (const QString &line : requestLines())
         QVERIFY2(!line.startsWith(QLatin1String("PATCH")) && !line.startsWith(QLatin1String("GET /api/product-boxes")),
                  qPrintable(line));
+}
+
+void TestPhantomBoxHelper::sortedByPhantomNumber_data()
+{
+    QTest::addColumn<QStringList>("barcodes");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::addRow("numbers, not text") << QStringList{"L-10", "L-2", "L-1"} << QStringList{"L-1", "L-2", "L-10"};
+    QTest::addRow("a plain box first") << QStringList{"L-1", "L"} << QStringList{"L", "L-1"};
+    QTest::addRow("one number twice keeps its order") << QStringList{"L-2", "M-2", "L-1"} << QStringList{"L-1", "L-2", "M-2"};
+}
+
+void TestPhantomBoxHelper::sortedByPhantomNumber()
+{
+    QFETCH(QStringList, barcodes);
+    QFETCH(QStringList, sorted);
+    QCOMPARE(barcodesOf(PhantomBoxFlow::sortedByPhantomNumber(boxes(barcodes))), sorted);
+    QVERIFY_THROWS_EXCEPTION(PhantomBarcodeException, PhantomBoxFlow::sortedByPhantomNumber(boxes({"L-1", "L-x"})));
 }
 
 void TestPhantomBoxHelper::createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data()

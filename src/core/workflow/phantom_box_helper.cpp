@@ -83,6 +83,19 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox bo
     co_return co_await m_clients.productBoxesApi().searchProductBoxes(phantomSearch(split->first));
 }
 
+QCoro::Task<QList<ProductBox>> PhantomBoxHelper::boxesOfLabel(QString code)
+{
+    std::optional<ProductBox> box;
+    try {
+        box = co_await m_clients.productBoxesApi().fetchProductBox(code);
+    } catch (const std::exception &) {
+        // No box under the label itself: the label may still name a physical box of phantom boxes.
+    }
+    if (box)
+        co_return QList<ProductBox>{*box};
+    co_return co_await m_clients.productBoxesApi().searchProductBoxes(phantomSearch(code));
+}
+
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagCode, QList<ProductItem> lots)
 {
     const Tag tag = co_await m_clients.varrickApi().fetchTag(tagCode);

@@ -37,6 +37,9 @@ public:
     QCoro::Task<ProductBox> changeBoxToPhantomBoxIfNeeded(ProductBox box);
     /// Every product box of the physical box this box belongs to.
     QCoro::Task<QList<ProductBox>> fetchPhantomBoxes(ProductBox box);
+    /// The product boxes a scanned label stands for: the box with that very barcode, else the phantom
+    /// boxes of the label ("code-…"); empty for a label no box has.
+    QCoro::Task<QList<ProductBox>> boxesOfLabel(QString code);
     /// Boxes the lots into the physical box labelled with the tag: one product box per lot, plus the
     /// tag's earlier plain box renamed to the next free number when there was one.
     QCoro::Task<QList<ProductBox>> createPhantomBoxes(QString tagCode, QList<ProductItem> lots);

@@ -82,15 +82,8 @@ const BaseNetworkApi &ProductItemFlow::pressSheetItemsApi() const { return m_cli
 
 QCoro::Task<QList<ProductBox>> ProductItemFlow::boxesOfLabel(QString code)
 {
-    std::optional<ProductBox> box;
-    try {
-        box = co_await m_clients.productBoxesApi().fetchProductBox(code);
-    } catch (const std::exception &) {
-        // No box under the label itself: the label may still name a physical box of phantom boxes.
-    }
-    if (box)
-        co_return QList<ProductBox>{*box};
-    co_return co_await m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code));
+    PhantomBoxHelper phantoms(m_clients);
+    co_return co_await phantoms.boxesOfLabel(code);
 }
 
 QCoro::Task<Tag> ProductItemFlow::fetchTag(QString code)

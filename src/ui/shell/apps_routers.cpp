@@ -4,6 +4,7 @@
 #include "ui/labels_creator/labels_creator_page.h"
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
+#include "ui/packing/phantom_box_page.h"
 #include "ui/packing/press_sheet_boxing_page.h"
 #include "ui/packing/product_item_page.h"
 #include "ui/printing/printers_list_page.h"
@@ -47,6 +48,9 @@ void AppsRouters::addRoutes(RouteTable &routes)
         [](const PageContext &context, const QVariant &argument) {
             return new ProductItemPage(context, *ProductItemFlow::readRequest(argument.toString()));
         });
+    routes.add<QList<ProductBox>>(Routes::phantomBoxPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
+        return new PhantomBoxPage(context, boxes);
+    });
     routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
         return new PrintingMenuPage(context, job);
     });

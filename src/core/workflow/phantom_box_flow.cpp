@@ -1,0 +1,102 @@
+#include "core/workflow/phantom_box_flow.h"
+
+#include "core/api/quillon/orders_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/settings/network_clients.h"
+#include "core/workflow/phantom_box_helper.h"
+
+#include <algorithm>
+
+namespace {
+
+qint64 phantomNumber(const ProductBox &box)
+{
+    const qsizetype dash = box.barcode.lastIndexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return 0;
+    const QString number = box.barcode.mid(dash + 1);
+    bool ok = !number.isEmpty()
+              && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const qint64 value = ok ? number.toLongLong(&ok) : 0;
+    if (!ok)
+        throw PhantomBarcodeException(
+            QStringLiteral("Cannot sort phantom boxes: \"%1\" does not end in a number").arg(box.barcode));
+    return value;
+}
+
+} // namespace
+
+QList<ProductBox> PhantomBoxFlow::sortedByPhantomNumber(QList<ProductBox> boxes)
+{
+    QList<std::pair<qint64, ProductBox>> numbered;
+    numbered.reserve(boxes.size());
+    for (const ProductBox &box : std::as_const(boxes))
+        numbered.append({phantomNumber(box), box});
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<ProductBox> sorted;
+    sorted.reserve(numbered.size());
+    for (const auto &entry : std::as_const(numbered))
+        sorted.append(entry.second);
+    return sorted;
+}
+
+QList<OrderItem> PhantomBoxFlow::orderItemsOfBoxes(const QList<ProductBox> &boxes, const QList<OrderItem> &fetched)
+{
+    QList<OrderItem> items;
+    for (const ProductBox &box : boxes) {
+        for (const OrderItem &item : fetched) {
+            if (item.order == box.order && item.number == box.orderItem)
+                items.append(item);
+        }
+    }
+    return items;
+}
+
+PhantomBoxFlow::PhantomBoxFlow(NetworkClients &clients)
+    : m_clients(clients)
+{
+}
+
+const BaseNetworkApi &PhantomBoxFlow::productBoxesApi() const { return m_clients.productBoxesApi(); }
+const BaseNetworkApi &PhantomBoxFlow::ordersApi() const { return m_clients.ordersApi(); }
+
+QCoro::Task<PhantomBoxFlow::PhysicalBox> PhantomBoxFlow::load(QList<ProductBox> boxes)
+{
+    PhysicalBox physical;
+    physical.boxes = sortedByPhantomNumber(std::move(boxes));
+    QList<int> orders;
+    for (const ProductBox &box : std::as_const(physical.boxes))
+        orders.append(box.order);
+    const QList<OrderItem> fetched = co_await m_clients.ordersApi().findOrderItemsForOrderIds(orders);
+    physical.orderItems = orderItemsOfBoxes(physical.boxes, fetched);
+    co_return physical;
+}
+
+QCoro::Task<QList<ProductBox>> PhantomBoxFlow::boxesOfLabel(QString code)
+{
+    PhantomBoxHelper phantoms(m_clients);
+    co_return co_await phantoms.boxesOfLabel(code);
+}
+
+QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> boxes, QList<ProductBox> moving)
+{
+    Added added{std::move(boxes), {}};
+    try {
+        if (added.boxes.size() == 1) {
+            PhantomBoxHelper phantoms(m_clients);
+            const ProductBox phantom = co_await phantoms.changeBoxToPhantomBoxIfNeeded(added.boxes.first());
+            added.boxes.first() = phantom;
+        }
+        const QString boxType = added.boxes.first().productBoxType;
+        // One after the other: each new barcode depends on the boxes moved before it.
+        for (const ProductBox &box : std::as_const(moving)) {
+            const QString barcode = PhantomBoxHelper::nextPhantomIdWithNumber(added.boxes);
+            const ProductBox moved = co_await m_clients.productBoxesApi().updateProductBox(box.barcode, barcode, boxType);
+            added.boxes.append(moved);
+        }
+    } catch (...) {
+        added.failure = std::current_exception();
+    }
+    co_return added;
+}

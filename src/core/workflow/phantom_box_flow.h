@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/data/order_item.h"
+#include "core/data/product_box.h"
+#include "core/station/station_exception.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class BaseNetworkApi;
+class NetworkClients;
+
+/// The phantom box page's work: the product boxes of one physical box in phantom-number order with
+/// their order items, and moving further boxes into that physical box. Failures are thrown as the
+/// services raised them.
+class PhantomBoxFlow
+{
+public:
+    /// The physical box as the page shows it.
+    struct PhysicalBox {
+        QList<ProductBox> boxes;
+        /// For each box, in box order, the order items fetched for it (normally exactly one).
+        QList<OrderItem> orderItems;
+    };
+    /// What "Add Product Box" did: the page's boxes with those moved in so far, and why it stopped
+    /// early (empty when every box was moved).
+    struct Added {
+        QList<ProductBox> boxes;
+        std::exception_ptr failure;
+    };
+
+    /// Smallest phantom number first; a plain box (no "-") counts as 0, boxes of one number keep
+    /// their order. Throws PhantomBarcodeException for a number part that is not a decimal number.
+    static QList<ProductBox> sortedByPhantomNumber(QList<ProductBox> boxes);
+    /// The order items matching each box, in box order.
+    static QList<OrderItem> orderItemsOfBoxes(const QList<ProductBox> &boxes, const QList<OrderItem> &fetched);
+
+    /// Requests go out through the APIs of `clients`, which outlive every request.
+    explicit PhantomBoxFlow(NetworkClients &clients);
+
+    const BaseNetworkApi &productBoxesApi() const;
+    const BaseNetworkApi &ordersApi() const;
+
+    /// Sorts the boxes and fetches the order items of their orders.
+    QCoro::Task<PhysicalBox> load(QList<ProductBox> boxes);
+    /// The boxes a scanned code stands for: the box with that barcode, else the phantom boxes of the
+    /// label (empty when there are none).
+    QCoro::Task<QList<ProductBox>> boxesOfLabel(QString code);
+    /// Moves `moving` into the physical box of `boxes`, one after the other: a single plain box of the
+    /// page becomes a phantom box first; each moved box takes the next free phantom barcode and the
+    /// box type of the page's first box.
+    QCoro::Task<Added> addBoxes(QList<ProductBox> boxes, QList<ProductBox> moving);
+
+private:
+    NetworkClients &m_clients;
+};

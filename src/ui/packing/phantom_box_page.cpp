@@ -1,0 +1,194 @@
+#include "ui/packing/phantom_box_page.h"
+
+#include "core/station/error_text.h"
+#include "core/station/station.h"
+#include "core/workflow/operation_entity.h"
+#include "ui/scan/scanner_request.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/content_button.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPreviewHeight = 160;
+
+QLabel *entryLine(const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+PhantomBoxPage::PhantomBoxPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Phantom Box"), parent)
+    , m_flow(std::make_shared<PhantomBoxFlow>(context.station.networkClients()))
+    , m_boxes(std::move(boxes))
+    , m_list(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("phantomBoxPage"));
+    auto *add = new QPushButton(QStringLiteral("Add Product Box"));
+    add->setObjectName(QStringLiteral("addProductBoxButton"));
+    add->setMinimumHeight(88);
+    connect(add, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto adding = addProductBox(); });
+    contentLayout()->addWidget(add);
+
+    auto *body = new QWidget;
+    body->setLayout(m_list);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(6);
+    m_list->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("boxingList"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    contentLayout()->addWidget(scroll, 1);
+    load();
+}
+
+void PhantomBoxPage::load()
+{
+    runFlow(
+        m_flow->load(m_boxes),
+        [this](const PhantomBoxFlow::PhysicalBox &physical) {
+            m_boxes = physical.boxes;
+            m_orderItems = physical.orderItems;
+            showBoxes();
+        },
+        {}, &m_flow->ordersApi(), m_flow);
+}
+
+void PhantomBoxPage::showBoxes()
+{
+    while (m_list->count() > 1) {
+        QLayoutItem *item = m_list->takeAt(0);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_boxButtons.clear();
+    for (qsizetype i = 0; i < m_boxes.size(); ++i) {
+        if (i > 0) {
+            auto *divider = new QFrame;
+            divider->setObjectName(QStringLiteral("stepDivider"));
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFixedHeight(2);
+            m_list->insertWidget(m_list->count() - 1, divider);
+        }
+        QPushButton *button = boxButton(i);
+        m_boxButtons.append(button);
+        m_list->insertWidget(m_list->count() - 1, button);
+    }
+}
+
+QPushButton *PhantomBoxPage::boxButton(qsizetype index)
+{
+    const ProductBox &box = m_boxes.at(index);
+    // The order items were matched box by box; a box whose item was not found leaves the rest unmatched.
+    const OrderItem orderItem = index < m_orderItems.size() ? m_orderItems.at(index) : OrderItem::placeholder(0, 0);
+    auto *button = new ContentButton;
+    button->setObjectName(QStringLiteral("phantomBoxEntry"));
+    button->setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(button);
+    layout->setContentsMargins(20, 10, 20, 10);
+    layout->setSpacing(4);
+    auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+    preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(preview, 0, Qt::AlignLeft);
+    preview->setUrl(orderItem.previewFrontMedium());
+    const WorkflowElement step = box.currentWorkflowElement();
+    const QStringList lines{box.barcode,
+                            QStringLiteral("Box: %1  QTY: %2").arg(box.productBoxType, QString::number(box.quantity)),
+                            step.toJson(),
+                            QStringLiteral("Expires: ")
+                                + orderItem.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+    layout->addWidget(entryLine(lines.at(0), "boxBarcode"));
+    layout->addWidget(entryLine(lines.at(1), "boxTypeAndQuantity"));
+    QLabel *status = entryLine(lines.at(2), "stepStatus");
+    // The stylesheet colours the step by its status, the same colours as everywhere.
+    status->setProperty("status", enumMemberName(step.status));
+    layout->addWidget(status, 0, Qt::AlignLeft);
+    layout->addWidget(entryLine(lines.at(3), "boxExpiry"));
+    button->setAccessibleName(lines.join(QLatin1Char('\n')));
+    connect(button, &QPushButton::clicked, this, [this, index] { [[maybe_unused]] auto opening = openBox(index); });
+    return button;
+}
+
+QCoro::Task<void> PhantomBoxPage::addProductBox()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    const QString code = scanned->code;
+    runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &moving) { moveIn(code, moving); }, {},
+            &m_flow->productBoxesApi(), m_flow);
+}
+
+void PhantomBoxPage::moveIn(const QString &code, const QList<ProductBox> &found)
+{
+    if (found.isEmpty()) {
+        showWarningNotification(this, QStringLiteral("Cannot find Product Box ") + code);
+        return;
+    }
+    // A box of this physical box already: renaming it into its own box would only renumber it.
+    QList<ProductBox> moving;
+    for (const ProductBox &box : found) {
+        const bool here = std::any_of(m_boxes.begin(), m_boxes.end(),
+                                      [&](const ProductBox &own) { return own.barcode == box.barcode; });
+        if (!here)
+            moving.append(box);
+    }
+    if (moving.isEmpty()) {
+        showInfoNotification(this, QStringLiteral("Product Box %1 is in this box already").arg(code));
+        return;
+    }
+    runFlow(
+        m_flow->addBoxes(m_boxes, moving),
+        [this](const PhantomBoxFlow::Added &added) {
+            // Boxes moved before a refusal stay moved: the list shows them either way.
+            m_boxes = added.boxes;
+            if (added.failure)
+                showWarningNotification(this, errorText(added.failure, &m_flow->productBoxesApi()));
+            load();
+        },
+        {}, &m_flow->productBoxesApi(), m_flow);
+}
+
+QCoro::Task<void> PhantomBoxPage::openBox(qsizetype index)
+{
+    if (isLoading() || index >= m_boxes.size())
+        co_return;
+    QPointer self(this);
+    const QString barcode = m_boxes.at(index).barcode;
+    const QVariant result = co_await navigator().push(Routes::singleOperationPage, OperationEntity(m_boxes.at(index)));
+    if (!self)
+        co_return;
+    const std::optional<OperationEntity> entity = OperationEntity::fromVariant(result);
+    const ProductBox *box = entity ? entity->productBox() : nullptr;
+    // The list may have been read again meanwhile: the entry is found by the barcode it was opened with.
+    const auto entry = std::find_if(m_boxes.begin(), m_boxes.end(),
+                                    [&](const ProductBox &own) { return own.barcode == barcode; });
+    if (!box || entry == m_boxes.end())
+        co_return;
+    *entry = *box;
+    showBoxes();
+}

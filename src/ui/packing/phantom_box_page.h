@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/workflow/phantom_box_flow.h"
+#include "ui/shell/base_scaffold.h"
+
+#include <QList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class QPushButton;
+class QVBoxLayout;
+
+/// The product boxes that make up one physical box, each with its order item's picture, quantity,
+/// current step and expiry. Scanning further boxes ("Add Product Box") moves them into this physical
+/// box under its next phantom numbers; a tap opens a box on its single operation page.
+class PhantomBoxPage : public BaseScaffold
+{
+    Q_OBJECT
+public:
+    PhantomBoxPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent = nullptr);
+
+    const QList<ProductBox> &boxes() const { return m_boxes; }
+    /// One button per box, in the list's order.
+    QList<QPushButton *> boxButtons() const { return m_boxButtons; }
+
+private:
+    void load();
+    void showBoxes();
+    QPushButton *boxButton(qsizetype index);
+    QCoro::Task<void> addProductBox();
+    void moveIn(const QString &code, const QList<ProductBox> &moving);
+    QCoro::Task<void> openBox(qsizetype index);
+
+    std::shared_ptr<PhantomBoxFlow> m_flow;
+    QList<ProductBox> m_boxes;
+    QList<OrderItem> m_orderItems;
+    QVBoxLayout *m_list;
+    QList<QPushButton *> m_boxButtons;
+};
