@@ -637,14 +637,12 @@ private Q_SLOTS:
         printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
         QVERIFY(printPdfDocument(pdf, printer));
 
+        QPdfDocument printedDocument;
+        QCOMPARE(printedDocument.load(output), QPdfDocument::Error::None);
+        QCOMPARE(printedDocument.pageCount(), 2);
         QFile file(output);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray printed = file.readAll();
-        QPdfDocument printedDocument;
-        QBuffer printedBuffer(const_cast<QByteArray *>(&printed));
-        printedBuffer.open(QIODevice::ReadOnly);
-        printedDocument.load(&printedBuffer);
-        QCOMPARE(printedDocument.pageCount(), 2);
         QSizeF sheet, onPaper;
         const QList<DecodedBarcode> original = codesOnFirstPage(pdf, &sheet);
         const QList<DecodedBarcode> found = codesOnFirstPage(printed, &onPaper);
