@@ -127,6 +127,18 @@ QByteArray programArchive(int megabytes)
     return bytes;
 }
 
+/// The same measure with nothing to do: what the machine itself costs (a busy or virtual machine
+/// can hold a thread back by itself).
+void idle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    StallMeter meter;
+    meter.start();
+    loop.exec();
+    report("(-) nothing to do, 2 s", meter.stop());
+}
+
 void installProgram(const QString &root)
 {
     const QString key = QStringLiteral("linux/apps/Big/Big.zip");
@@ -248,6 +260,7 @@ int main(int argc, char **argv)
     for (const char *folder : {"a/home", "a/tmp", "c/home", "c/tmp"})
         QDir().mkpath(root.filePath(QString::fromLatin1(folder)));
 
+    idle();
     installProgram(root.filePath(QStringLiteral("a")));
     makeTagSheets();
     upkeepPasses(root.filePath(QStringLiteral("c")));

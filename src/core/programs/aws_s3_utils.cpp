@@ -193,17 +193,18 @@ QCoro::Task<> AwsS3Utils::install(QString program, QStringList arguments, QStrin
 QCoro::Task<bool> AwsS3Utils::loadAndInstallProgram(AppInfo app, S3Client::Progress progress)
 {
     const std::shared_ptr<S3Client> store = client();
-    const QByteArray body = co_await store->getObject(app.key, std::move(progress));
+    QByteArray body = co_await store->getObject(app.key, std::move(progress));
 
     const bool isInstaller = app.downloadPath.endsWith(QLatin1String(".exe"));
     const bool isArchive = app.downloadPath.endsWith(QLatin1String(".zip"));
-    // Tens of megabytes written, synced, inflated and written again file by file take seconds.
-    const auto writeAndUnpack = [body, downloadPath = app.downloadPath, installPath = app.installPath, isInstaller,
-                                 isArchive] {
+    // Tens of megabytes written, synced, inflated and written again file by file take seconds. The
+    // download moves along, so that freeing it is the worker's business too.
+    auto writeAndUnpack = [body = std::move(body), downloadPath = app.downloadPath, installPath = app.installPath,
+                           isInstaller, isArchive] {
         writeDownload(downloadPath, body, isInstaller);
         return isArchive ? ZipUnpacker::unpack(body, installPath) : ZipUnpacker::Result();
     };
-    const ZipUnpacker::Result unpacked = co_await runInBackground(writeAndUnpack);
+    const ZipUnpacker::Result unpacked = co_await runInBackground(std::move(writeAndUnpack));
 
     if (isArchive) {
         for (const QString &entry : unpacked.skipped)

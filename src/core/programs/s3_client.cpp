@@ -160,13 +160,14 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
         throw TransportException(reply->errorString(), reply->error());
     }
     pieces->append(reply->readAll());
-    const auto assemble = [pieces = std::move(*pieces)] {
+    // Moved into the worker, so the pieces are also freed there.
+    auto assemble = [pieces = std::move(*pieces)] {
         Download download;
         download.body = pieces.join();
         download.sha256 = QCryptographicHash::hash(download.body, QCryptographicHash::Sha256);
         return download;
     };
-    const Download download = co_await runInBackground(assemble);
+    const Download download = co_await runInBackground(std::move(assemble));
     const QByteArray &body = download.body;
     m_log.sendInfoMessageToPaperTrail(
         QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown, QString::number(status), QString::number(body.size())));
