@@ -184,6 +184,9 @@ QByteArray PdfCreator::renderPdf(const QList<PdfPageInfo> &pages)
 
 QCoro::Task<QByteArray> PdfCreator::createPdf(QList<PdfPageInfo> pages)
 {
+    // Registering the fonts tells the application that its font list changed: the application's
+    // own thread does that, once, before the drawing moves off it.
+    fonts();
     // A hundred sheets take seconds to draw and compress.
     const auto render = [pages] { return renderPdf(pages); };
     co_return co_await runInBackground(render);
