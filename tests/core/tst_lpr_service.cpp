@@ -85,6 +85,8 @@ private slots:
     void fileSafePrinterName();
     void arguments_data();
     void arguments();
+    void documentArguments_data();
+    void documentArguments();
 
     void labelArrivesByteExact_data();
     void labelArrivesByteExact();
@@ -181,6 +183,45 @@ void TstLprService::arguments()
     const TestPlatform platform(os, "T", interfaces);
     const LprService lpr(platform, m_log);
     QCOMPARE(lpr.lprArguments(printer, lpr.jobFilePath(printer, 42)), expected);
+}
+
+void TstLprService::documentArguments_data()
+{
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<QString>("media");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("firstPage");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::addRow("every page at full size on its paper, filtered by CUPS, not raw")
+        << "Office" << "Letter" << 1 << 0 << 0
+        << QStringList{"-P", "Office", "-o", "media=Letter", "-o", "print-scaling=none", "T/lpr/Office_42"};
+    QTest::addRow("default queue: no -P") << "" << "A4" << 1 << 0 << 0
+                                          << QStringList{"-o", "media=A4", "-o", "print-scaling=none", "T/lpr/_42"};
+    QTest::addRow("page range and copies")
+        << "Office" << "Custom.288x432" << 3 << 2 << 5
+        << QStringList{"-P", "Office", "-o", "media=Custom.288x432", "-o", "print-scaling=none",
+                       "-o", "page-ranges=2-5", "-#", "3", "T/lpr/Office_42"};
+}
+
+void TstLprService::documentArguments()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, media);
+    QFETCH(int, copies);
+    QFETCH(int, firstPage);
+    QFETCH(int, lastPage);
+    QFETCH(QStringList, expected);
+
+    const TestPlatform platform(Platform::Os::Linux, "T");
+    const LprService lpr(platform, m_log);
+    LprService::DocumentOptions options;
+    options.media = media;
+    options.copies = copies;
+    options.firstPage = firstPage;
+    options.lastPage = lastPage;
+    QCOMPARE(LprService::documentArguments(printer, lpr.jobFilePath(printer, 42), options), expected);
 }
 
 void TstLprService::labelArrivesByteExact_data()

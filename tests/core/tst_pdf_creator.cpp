@@ -98,6 +98,7 @@ private slots:
     void fewCodesShareTheGridHeight();
     void captionsAndHumanReadableText();
     void letterPagesWithEmbeddedFontsAndNoImages();
+    void madeOffThreadAsInPlace();
 };
 
 void TstPdfCreator::cellCount_data()
@@ -217,6 +218,24 @@ void TstPdfCreator::letterPagesWithEmbeddedFontsAndNoImages()
     QVERIFY(bytes.contains("LiberationMono"));
     // Barcodes are vector paths, never pictures that blur when printed.
     QVERIFY(!bytes.contains("/Subtype /Image"));
+}
+
+// createPdf draws on a worker thread: the document is the one renderPdf draws in place, byte for
+// byte but for the time it was made.
+void TstPdfCreator::madeOffThreadAsInPlace()
+{
+    const QList<PdfPageInfo> pages{{QStringLiteral("5017"), numbered(QStringLiteral("7401"), 100, 30),
+                                    QStringList(30, QStringLiteral("BOX 12x9x4"))},
+                                   {QStringLiteral("88"), numbered(QStringLiteral("B"), 1, 4), {}}};
+    const auto withoutDate = [](QByteArray pdf) {
+        static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:[0-9Z+\\-']*\\)"));
+        return QString::fromLatin1(pdf).remove(date);
+    };
+    const QByteArray inPlace = PdfCreator::renderPdf(pages);
+    const QByteArray offThread = QCoro::waitFor(PdfCreator::createPdf(pages));
+    QVERIFY(!inPlace.isEmpty());
+    QCOMPARE(offThread.size(), inPlace.size());
+    QVERIFY(withoutDate(offThread) == withoutDate(inPlace));
 }
 
 QTEST_MAIN(TstPdfCreator)

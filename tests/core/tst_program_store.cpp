@@ -2,6 +2,7 @@
 #include "fake_http_server.h"
 #include "log_listener.h"
 #include "core/network/transport_exception.h"
+#include "core/platform/file_system_exception.h"
 #include "core/platform/platform.h"
 #include "core/programs/archive_exception.h"
 #include "core/programs/aws_s3_utils.h"
@@ -15,6 +16,7 @@
 #include "site_sim.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -146,6 +148,8 @@ private slots:
     void unpackSkipsEscapingEntriesAndKeepsExecBits();
     void unpackTwiceOverwrites();
     void damagedArchiveFails();
+    void installFailuresKeepTheirKind_data();
+    void installFailuresKeepTheirKind();
 
     void runProgramReportsExitCode_data();
     void runProgramReportsExitCode();
@@ -566,6 +570,74 @@ void TestProgramStore::damagedArchiveFails()
     QVERIFY(!QFileInfo::exists(programFolder("Tool") + "/Tool.exe"));
 }
 
+// --- Failures of an install come back as they were thrown -------------------------------------------
+
+void TestProgramStore::installFailuresKeepTheirKind_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addRow("not an archive") << "garbage";
+    QTest::addRow("damaged entry") << "damaged";
+    QTest::addRow("download folder cannot be made") << "blocked-download";
+    QTest::addRow("program folder cannot be made") << "blocked-program";
+}
+
+void TestProgramStore::installFailuresKeepTheirKind()
+{
+    QFETCH(QString, fault);
+    const QString key = QStringLiteral("linux/apps/Tool/Tool.zip");
+    QByteArray content(4096, Qt::Uninitialized);
+    QRandomGenerator noise(11);
+    for (char &c : content)
+        c = char(noise.bounded(256));
+    QByteArray archive = makeZip({{"Tool.exe", content, 0100755}});
+    if (fault == "garbage")
+        archive = "not a zip at all";
+    else if (fault == "damaged")
+        archive[200] = char(archive[200] ^ 0x55); // inside the entry's data: its CRC no longer holds
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    useStore(server.baseUrl(), "AKIAEXAMPLE", "secret");
+    const QByteArray checksum = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toBase64();
+    server.respond("GET", "/quillon-stations/" + key.toUtf8(), {200, "OK", archive, {{"x-amz-checksum-sha256", checksum}}});
+    const AppInfo app = store().appsFromListing({{key, utc("2024-01-01T00:00:00.000Z"), archive.size()}}).first();
+
+    // What the same work throws when done in place, on this thread.
+    QString expected;
+    if (fault == "blocked-download") {
+        // A plain file where the download's folder should be.
+        QVERIFY(QDir().mkpath(temp() + "/quillon-stations/linux/apps"));
+        QFile blocker(temp() + "/quillon-stations/linux/apps/Tool");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        expected = "FileSystemException: Cannot create the folder of " + app.downloadPath;
+    } else if (fault == "blocked-program") {
+        QVERIFY(QDir(app.installPath).removeRecursively());
+        QFile blocker(app.installPath);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        expected = "FileSystemException: Cannot create the folder of " + app.installPath + "/Tool.exe";
+    } else {
+        try {
+            ZipUnpacker::unpack(archive, m_root.filePath("elsewhere"));
+        } catch (const ArchiveException &failure) {
+            expected = "ArchiveException: " + failure.text();
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+
+    QString caught;
+    try {
+        awaitTask(store().loadAndInstallProgram(app));
+    } catch (const ArchiveException &failure) {
+        caught = "ArchiveException: " + failure.text();
+    } catch (const FileSystemException &failure) {
+        caught = "FileSystemException: " + failure.text();
+    } catch (const std::exception &failure) {
+        caught = QString::fromUtf8(failure.what());
+    }
+    QCOMPARE(caught, expected);
+    QVERIFY(!QFileInfo::exists(app.installPath + "/Tool.exe"));
+}
+
 // --- Running programs -------------------------------------------------------------------------------
 
 void TestProgramStore::runProgramReportsExitCode_data()
@@ -887,8 +959,12 @@ void TestProgramStore::simArchiveEscapeIsNotWritten()
     const auto it = std::find_if(apps.cbegin(), apps.cend(), [](const AppInfo &a) { return a.name == "LabelDesigner"; });
     QVERIFY(it != apps.cend());
 
+    LogListener log(m_station->paperTrail());
     QVERIFY(QCoro::waitFor(store().loadAndInstallProgram(*it)));
     QVERIFY(QFileInfo(it->installPath + "/LabelDesigner.exe").isExecutable());
+    // Told once the unpacking is over, by the thread the log belongs to.
+    QVERIFY2(log.waitForMessage(QString("Not unpacked from %1: ../outside.txt would land outside %2").arg(it->key, it->installPath)),
+             qPrintable(log.lines().join('\n')));
     QCOMPARE(readText(it->installPath + "/docs/readme.txt"), QString("Label designer stand-in.\n"));
     QVERIFY(!QFileInfo::exists(home() + "/quillon-stations/outside.txt"));
     // The archive itself stays in the temporary folder.

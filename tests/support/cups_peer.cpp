@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace CupsPeer {
@@ -23,8 +24,14 @@ QString unavailableReason()
 
 QStringList capturedJobs()
 {
-    return QDir(qEnvironmentVariable("QUILLON_TEST_CUPS_CAPTURE_DIR"))
-        .entryList({QStringLiteral("job-*.bin")}, QDir::Files, QDir::Name);
+    QStringList jobs;
+    const QDir captures(qEnvironmentVariable("QUILLON_TEST_CUPS_CAPTURE_DIR"));
+    for (const QFileInfo &file : captures.entryInfoList({QStringLiteral("job-*.bin")}, QDir::Files, QDir::Name)) {
+        // A connection that sent nothing is a probe of the port (a free-port search), not a job.
+        if (file.size() > 0)
+            jobs << file.fileName();
+    }
+    return jobs;
 }
 
 QByteArray capturedJob(const QString &name)

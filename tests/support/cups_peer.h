@@ -10,7 +10,8 @@ namespace CupsPeer {
 
 /// "" when the peer's environment is present, else why the tests cannot use it.
 QString unavailableReason();
-/// The job files the capturing port has received so far, oldest first.
+/// The job files the capturing port has received so far, oldest first; connections that sent
+/// nothing are left out.
 QStringList capturedJobs();
 QByteArray capturedJob(const QString &name);
 /// Runs lpadmin against the private server (e.g. {"-p", "Q", "-E", "-v", "socket://…"}); true on success.

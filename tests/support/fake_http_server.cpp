@@ -133,6 +133,8 @@ void FakeHttpServer::serve(QTcpSocket *socket)
         const FakeResponse response = answerFor(request);
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        for (const auto &[name, value] : response.headers)
+            out += name + ": " + value + "\r\n";
         out += "Connection: keep-alive\r\n\r\n";
         out += response.body;
         socket->write(out);

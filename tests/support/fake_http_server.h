@@ -33,6 +33,8 @@ struct FakeResponse {
     int status = 200;
     QByteArray reason = "OK";
     QByteArray body;
+    /// Further header lines (a store's checksum, say), sent in this order after Content-Length.
+    QList<QPair<QByteArray, QByteArray>> headers = {};
 };
 
 /// A tiny in-process HTTP/1.1 server for service tests: records every request byte for byte and

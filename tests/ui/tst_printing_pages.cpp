@@ -30,10 +30,14 @@
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -95,6 +99,87 @@ QStringList decodedTexts(const QImage &image)
     for (const DecodedBarcode &code : readBarcodes(image))
         texts << code.text;
     return texts;
+}
+
+/// A tag sheet as the box-tagging pages print it: one US Letter page of 30 tags with box types.
+QByteArray tagSheetPdf()
+{
+    QStringList tags;
+    for (int i = 0; i < PdfCreator::kCellsPerPage; ++i)
+        tags << QString::number(7401100 + i);
+    return QCoro::waitFor(PdfCreator::createPdf({{QStringLiteral("5017"), tags, QStringList(30, QStringLiteral("BOX 12x9x4"))}}));
+}
+
+/// An empty document of one page of `paper`.
+QByteArray blankPdf(QPageSize::PageSizeId paper, QPageLayout::Orientation orientation)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(QPageLayout(QPageSize(paper), orientation, QMarginsF()));
+    QPainter painter(&writer);
+    painter.end();
+    return bytes;
+}
+
+// A scanner's resolution: the cells' Code 128 modules of about 0.6 pt are 2.5 dots.
+constexpr qreal kReadDpi = 300;
+
+/// Every code on the first page of a PDF, with its centre in points from the page's top left.
+QList<DecodedBarcode> codesOnFirstPage(const QByteArray &pdf, QSizeF *pagePoints)
+{
+    QByteArray bytes = pdf;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    *pagePoints = document.pagePointSize(0);
+    QList<DecodedBarcode> codes = readBarcodes(document.render(0, (*pagePoints * kReadDpi / 72).toSize()));
+    for (DecodedBarcode &code : codes)
+        code.centre *= 72 / kReadDpi;
+    return codes;
+}
+
+/// The codes of `original` that `printed` lacks at their place moved by `shift` (points), within a
+/// point and a half; "" when every code is where it belongs.
+QString misplacedCodes(const QList<DecodedBarcode> &original, QList<DecodedBarcode> printed, const QPointF &shift)
+{
+    QStringList missing;
+    for (const DecodedBarcode &code : original) {
+        const auto match = std::find_if(printed.begin(), printed.end(), [&](const DecodedBarcode &p) {
+            const QPointF offset = p.centre - (code.centre + shift);
+            return p.format == code.format && p.text == code.text && qAbs(offset.x()) < 1.5 && qAbs(offset.y()) < 1.5;
+        });
+        if (match == printed.end())
+            missing << QStringLiteral("%1 %2 at %3,%4").arg(code.format, code.text, QString::number(code.centre.x()),
+                                                            QString::number(code.centre.y()));
+        else
+            printed.erase(match);
+    }
+    return missing.join(QStringLiteral("; "));
+}
+
+/// The print dialog the page opened, once it shows; null when it never does.
+QPrintDialog *openPrintDialog(QWidget *page)
+{
+    QPrintDialog *dialog = nullptr;
+    const bool shown =
+        QTest::qWaitFor([&] { return (dialog = page->findChild<QPrintDialog *>()) && dialog->isVisible(); }, 10000);
+    return shown ? dialog : nullptr;
+}
+
+/// Picks `queue` in the print dialog's list of printers; false when the dialog does not offer it.
+bool choosePrinter(QPrintDialog *dialog, const QString &queue)
+{
+    for (QComboBox *list : dialog->findChildren<QComboBox *>()) {
+        const int index = list->findText(queue);
+        if (index >= 0) {
+            list->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -510,13 +595,33 @@ private Q_SLOTS:
         QCOMPARE(m_station->networkClients().lprPrinterApi().baseUrl(), QString());
     }
 
-    void pdfPrintsWholePagesOnEitherPaper_data()
+    void pdfPageStartsOnTheDocumentsPaper_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<QString>("paper");
+        QTest::addRow("tag sheet") << tagSheetPdf() << "Letter";
+        QTest::addRow("A4 document") << blankPdf(QPageSize::A4, QPageLayout::Portrait) << "A4";
+        QTest::addRow("Letter turned") << blankPdf(QPageSize::Letter, QPageLayout::Landscape) << "Letter";
+    }
+    void pdfPageStartsOnTheDocumentsPaper()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(QString, paper);
+        PrintingPage page(context(), pdf);
+        QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(page.paperFormat(), paper);
+        QCOMPARE(page.findChild<QComboBox *>(QStringLiteral("paperFormat"))->count(), 2);
+    }
+
+    // A printer that cannot take the file itself gets every page at full size on its paper: the
+    // codes land where the sheet has them, however the paper differs.
+    void pdfRasterPrintKeepsFullSize_data()
     {
         QTest::addColumn<int>("paper");
-        QTest::addRow("A4") << int(QPageSize::A4);
         QTest::addRow("Letter") << int(QPageSize::Letter);
+        QTest::addRow("A4") << int(QPageSize::A4);
     }
-    void pdfPrintsWholePagesOnEitherPaper()
+    void pdfRasterPrintKeepsFullSize()
     {
         QFETCH(int, paper);
         const QByteArray pdf = samplePdf();
@@ -530,24 +635,82 @@ private Q_SLOTS:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(output);
         printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
-        QVERIFY(printPdfDocument(*page.document(), printer));
+        QVERIFY(printPdfDocument(pdf, printer));
 
-        QPdfDocument printed;
-        QCOMPARE(printed.load(output), QPdfDocument::Error::None);
-        QCOMPARE(printed.pageCount(), 2);
+        QPdfDocument printedDocument;
+        QCOMPARE(printedDocument.load(output), QPdfDocument::Error::None);
+        QCOMPARE(printedDocument.pageCount(), 2);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray printed = file.readAll();
+        QSizeF sheet, onPaper;
+        const QList<DecodedBarcode> original = codesOnFirstPage(pdf, &sheet);
+        const QList<DecodedBarcode> found = codesOnFirstPage(printed, &onPaper);
         const QSizeF expected = QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point);
-        QVERIFY2(qAbs(printed.pagePointSize(0).width() - expected.width()) < 1.0, "printed on the chosen paper");
-        // Every code of the sheet is still there and scans after scaling to the paper.
-        const QSize pixels = (printed.pagePointSize(0) * 3).toSize();
-        const QStringList codes = decodedTexts(onWhite(printed.render(0, pixels)));
-        for (const QString &code : {QStringLiteral("9001"), QStringLiteral("T-1"), QStringLiteral("T-2")})
-            QVERIFY2(codes.contains(code), qPrintable(codes.join(", ")));
+        QVERIFY2(qAbs(onPaper.width() - expected.width()) < 1 && qAbs(onPaper.height() - expected.height()) < 1,
+                 "printed on the chosen paper");
+        QCOMPARE(original.size(), 8);
+        // The sheet sits centred on the paper, unscaled.
+        const QPointF shift((onPaper.width() - sheet.width()) / 2, (onPaper.height() - sheet.height()) / 2);
+        QCOMPARE(misplacedCodes(original, found, shift), QString());
 
         const QString saved = m_temp->filePath(QStringLiteral("saved.pdf"));
         QCOMPARE(page.saveTo(saved), QString());
-        QFile file(saved);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), pdf);
+        QFile savedFile(saved);
+        QVERIFY(savedFile.open(QIODevice::ReadOnly));
+        QCOMPARE(savedFile.readAll(), pdf);
+    }
+
+    // On a CUPS queue the print dialog's choice sends the document's own bytes: a sticker sheet
+    // comes out on its paper at 100 %, whatever paper the dialog started with.
+    void pdfReachesCupsQueueAsItIs_data()
+    {
+        QTest::addColumn<QString>("queueVariable");
+        QTest::addColumn<QString>("paper");  // chosen before printing; "" keeps the page's choice
+        QTest::addColumn<bool>("printed");
+        QTest::addRow("tag sheet on its own paper") << "QUILLON_TEST_CUPS_QUEUE" << "" << true;
+        QTest::addRow("A4 chosen: the same bytes") << "QUILLON_TEST_CUPS_QUEUE" << "A4" << true;
+        QTest::addRow("queue refuses the job") << "QUILLON_TEST_CUPS_REJECTING_QUEUE" << "" << false;
+    }
+    void pdfReachesCupsQueueAsItIs()
+    {
+        QFETCH(QString, queueVariable);
+        QFETCH(QString, paper);
+        QFETCH(bool, printed);
+        REQUIRE_CUPS();
+        const QString queue = env(qPrintable(queueVariable));
+        const QByteArray pdf = tagSheetPdf();
+        const QStringList before = CupsPeer::capturedJobs();
+        navigator()->push(QStringLiteral("printingPage"), pdf);
+        auto *page = currentPage<PrintingPage>();
+        QVERIFY(page);
+        QTRY_VERIFY(buttonWithText(page, QStringLiteral("Print"))->isEnabled());
+        QCOMPARE(page->paperFormat(), QStringLiteral("Letter"));
+        if (!paper.isEmpty())
+            page->setPaperFormat(paper);
+
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("Print")), Qt::LeftButton);
+        QPrintDialog *dialog = openPrintDialog(page);
+        QVERIFY(dialog);
+        QVERIFY2(choosePrinter(dialog, queue), qPrintable(queue));
+        dialog->accept();
+
+        if (!printed) {
+            QTRY_COMPARE_WITH_TIMEOUT(bannerText(), QStringLiteral("Cannot print on ") + queue, 15000);
+            QCOMPARE(navigator()->currentRoute(), QStringLiteral("printingPage"));
+            QVERIFY(!page->isLoading());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames(), QStringList{"loginPage"}, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 15000);
+        const QByteArray job = CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast());
+        QSizeF sheet, atPrinter;
+        const QList<DecodedBarcode> original = codesOnFirstPage(pdf, &sheet);
+        const QList<DecodedBarcode> found = codesOnFirstPage(job, &atPrinter);
+        QCOMPARE(atPrinter, QSizeF(612, 792));
+        QCOMPARE(original.size(), 64);
+        QCOMPARE(misplacedCodes(original, found, QPointF()), QString());
+        QCOMPARE(job, pdf);
     }
 
     void pdfPageSaysWhenBytesAreNoPdf()

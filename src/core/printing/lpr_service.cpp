@@ -1,6 +1,7 @@
 #include "core/printing/lpr_service.h"
 
 #include "core/network/paper_trail_client.h"
+#include "core/platform/background.h"
 #include "core/platform/platform.h"
 #include "core/printing/print_job_exception.h"
 #include "core/station/error_text.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QCoroProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -102,7 +104,40 @@ QStringList LprService::lprArguments(const QString &printer, const QString &jobF
     return arguments;
 }
 
+QStringList LprService::documentArguments(const QString &printer, const QString &jobFile, const DocumentOptions &options)
+{
+    QStringList arguments;
+    if (!printer.isEmpty())
+        arguments << QStringLiteral("-P") << printer;
+    // Label and tag sheets are stickers laid out for their paper: at any other scale they miss it.
+    arguments << QStringLiteral("-o") << QStringLiteral("media=") + options.media << QStringLiteral("-o")
+              << QStringLiteral("print-scaling=none");
+    if (options.firstPage > 0) {
+        arguments << QStringLiteral("-o")
+                  << QStringLiteral("page-ranges=%1-%2")
+                         .arg(QString::number(options.firstPage),
+                              QString::number(std::max(options.firstPage, options.lastPage)));
+    }
+    if (options.copies > 1)
+        arguments << QStringLiteral("-#") << QString::number(options.copies);
+    arguments << jobFile;
+    return arguments;
+}
+
 QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
+{
+    return submit(printer, data, [this, printer](const QString &jobFile) { return lprArguments(printer, jobFile); });
+}
+
+QCoro::Task<bool> LprService::printDocument(QString printer, QByteArray pdf, DocumentOptions options)
+{
+    return submit(printer, pdf, [printer, options](const QString &jobFile) {
+        return documentArguments(printer, jobFile, options);
+    });
+}
+
+QCoro::Task<bool> LprService::submit(QString printer, QByteArray data,
+                                     std::function<QStringList(const QString &jobFile)> argumentsFor)
 {
     std::exception_ptr failure;
     try {
@@ -110,9 +145,11 @@ QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
         const QString jobFile = jobFilePath(printer, micros);
-        writeJobFile(jobFile, data, m_platform.isWindows());
+        // A document job is megabytes; the disk may be slow.
+        const auto write = [jobFile, data, windows = m_platform.isWindows()] { writeJobFile(jobFile, data, windows); };
+        co_await runInBackground(write);
 
-        const QStringList arguments = lprArguments(printer, jobFile);
+        const QStringList arguments = argumentsFor(jobFile);
         const QString program = QStringLiteral("lpr");
         m_log.sendInfoMessageToPaperTrail(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
 

@@ -5,15 +5,27 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class PaperTrailClient;
 class Platform;
 
-/// Hands finished label jobs (ZPL, EPL) to the operating system's `lpr` as raw data.
+/// Hands finished label jobs (ZPL, EPL) to the operating system's `lpr` as raw data, and PDF
+/// documents to a CUPS queue as they are.
 class LprService
 {
 public:
+    /// How a PDF is to come out of a CUPS queue.
+    struct DocumentOptions {
+        /// The paper by the name CUPS knows it by ("Letter", "A4", "Custom.288x432").
+        QString media;
+        int copies = 1;
+        /// The pages to print, from 1; 0 for every page.
+        int firstPage = 0;
+        int lastPage = 0;
+    };
+
     /// `platform` and `log` outlive the service.
     LprService(const Platform &platform, PaperTrailClient &log);
 
@@ -21,6 +33,9 @@ public:
     /// any other exit; a job file that cannot be written or an `lpr` that cannot be started is
     /// logged and thrown as PrintJobException.
     QCoro::Task<bool> printData(QString printer, QByteArray data);
+    /// Hands the PDF's own bytes to a CUPS queue (Linux, macOS), to be printed at full size on
+    /// `options.media`, never scaled to fit. Results and failures as printData.
+    QCoro::Task<bool> printDocument(QString printer, QByteArray pdf, DocumentOptions options);
 
     /// The printer name as it may stand in a file name: separators and characters no file
     /// system accepts become "_", so the job file always lies directly in the lpr folder.
@@ -32,8 +47,13 @@ public:
     static QString lpdServerAddress(const QList<QList<QHostAddress>> &interfaces);
     /// The `lpr` argument list for the service's platform.
     QStringList lprArguments(const QString &printer, const QString &jobFile) const;
+    /// The `lpr` argument list of a PDF document on a CUPS queue.
+    static QStringList documentArguments(const QString &printer, const QString &jobFile, const DocumentOptions &options);
 
 private:
+    /// Writes the job file (off the calling thread) and runs `lpr` with the arguments made for it.
+    QCoro::Task<bool> submit(QString printer, QByteArray data, std::function<QStringList(const QString &jobFile)> arguments);
+
     /// The path with the separators of the service's platform.
     QString nativePath(const QString &path) const;
 

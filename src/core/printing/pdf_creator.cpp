@@ -1,5 +1,6 @@
 #include "core/printing/pdf_creator.h"
 
+#include "core/platform/background.h"
 #include "core/printing/barcode_painter.h"
 
 #include <QBuffer>
@@ -183,5 +184,10 @@ QByteArray PdfCreator::renderPdf(const QList<PdfPageInfo> &pages)
 
 QCoro::Task<QByteArray> PdfCreator::createPdf(QList<PdfPageInfo> pages)
 {
-    co_return renderPdf(pages);
+    // Registering the fonts tells the application that its font list changed: the application's
+    // own thread does that, once, before the drawing moves off it.
+    fonts();
+    // A hundred sheets take seconds to draw and compress.
+    const auto render = [pages] { return renderPdf(pages); };
+    co_return co_await runInBackground(render);
 }

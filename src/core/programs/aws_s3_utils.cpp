@@ -1,6 +1,7 @@
 #include "core/programs/aws_s3_utils.h"
 
 #include "core/network/paper_trail_client.h"
+#include "core/platform/background.h"
 #include "core/platform/file_system_exception.h"
 #include "core/platform/global.h"
 #include "core/station/error_text.h"
@@ -76,12 +77,16 @@ AppInfo AwsS3Utils::describe(const S3Object &object) const
     app.lastModified = object.lastModified;
     app.downloadPath = Helper::joinPath({m_platform.tempPath(), kStationsFolder, object.key}, separator);
     app.installPath = Helper::programsPath(m_platform, app.name);
+    return app;
+}
+
+void AwsS3Utils::inspectInstallation(AppInfo &app)
+{
     app.executablePath = Helper::findExecutableFile(app.installPath);
     const QFileInfo executable(app.executablePath);
     app.isInstalled = !app.executablePath.isEmpty() && executable.exists();
     app.hasUpdate = app.isInstalled && executable.lastModified() < app.lastModified;
     app.settingsPath = Helper::findFileEndsWith(app.installPath, kSettingsFile);
-    return app;
 }
 
 std::shared_ptr<S3Client> AwsS3Utils::client()
@@ -94,6 +99,14 @@ std::shared_ptr<S3Client> AwsS3Utils::client()
 }
 
 QList<AppInfo> AwsS3Utils::appsFromListing(const QList<S3Object> &objects) const
+{
+    QList<AppInfo> apps = programsInListing(objects);
+    for (AppInfo &app : apps)
+        inspectInstallation(app);
+    return apps;
+}
+
+QList<AppInfo> AwsS3Utils::programsInListing(const QList<S3Object> &objects) const
 {
     // Which file of a program folder counts: the newest object wins. The store is how programs
     // are updated, so the file uploaded last is the one to compare, offer and install.
@@ -121,7 +134,13 @@ QCoro::Task<QList<AppInfo>> AwsS3Utils::fetchAppsFromS3(QString folder)
 {
     const std::shared_ptr<S3Client> store = client();
     const QList<S3Object> objects = co_await store->listObjects(folder + QLatin1Char('/'));
-    co_return appsFromListing(objects);
+    // Looking for a program's files walks its folder tree, however big the program is.
+    const auto inspect = [apps = programsInListing(objects)]() mutable {
+        for (AppInfo &app : apps)
+            inspectInstallation(app);
+        return apps;
+    };
+    co_return co_await runInBackground(inspect);
 }
 
 QCoro::Task<AwsS3Utils::StoreLists> AwsS3Utils::fetchStoreLists()
@@ -174,13 +193,20 @@ QCoro::Task<> AwsS3Utils::install(QString program, QStringList arguments, QStrin
 QCoro::Task<bool> AwsS3Utils::loadAndInstallProgram(AppInfo app, S3Client::Progress progress)
 {
     const std::shared_ptr<S3Client> store = client();
-    const QByteArray body = co_await store->getObject(app.key, std::move(progress));
+    QByteArray body = co_await store->getObject(app.key, std::move(progress));
 
     const bool isInstaller = app.downloadPath.endsWith(QLatin1String(".exe"));
-    writeDownload(app.downloadPath, body, isInstaller);
+    const bool isArchive = app.downloadPath.endsWith(QLatin1String(".zip"));
+    // Tens of megabytes written, synced, inflated and written again file by file take seconds. The
+    // download moves along, so that freeing it is the worker's business too.
+    auto writeAndUnpack = [body = std::move(body), downloadPath = app.downloadPath, installPath = app.installPath,
+                           isInstaller, isArchive] {
+        writeDownload(downloadPath, body, isInstaller);
+        return isArchive ? ZipUnpacker::unpack(body, installPath) : ZipUnpacker::Result();
+    };
+    const ZipUnpacker::Result unpacked = co_await runInBackground(std::move(writeAndUnpack));
 
-    if (app.downloadPath.endsWith(QLatin1String(".zip"))) {
-        const ZipUnpacker::Result unpacked = ZipUnpacker::unpack(body, app.installPath);
+    if (isArchive) {
         for (const QString &entry : unpacked.skipped)
             m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Not unpacked from %1: %2 would land outside %3").arg(app.key, entry, app.installPath));

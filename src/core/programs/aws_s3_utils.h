@@ -63,7 +63,11 @@ public:
     std::shared_ptr<S3Client> client();
 
 private:
+    /// The kept objects of a listing with their paths, not yet looked for on disk.
+    QList<AppInfo> programsInListing(const QList<S3Object> &objects) const;
     AppInfo describe(const S3Object &object) const;
+    /// Fills in what the program folder holds: executable, installed, update, settings file.
+    static void inspectInstallation(AppInfo &app);
 
     const AppSettings &m_settings;
     const Platform &m_platform;

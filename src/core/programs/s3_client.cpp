@@ -2,8 +2,10 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/network/transport_exception.h"
+#include "core/platform/background.h"
 #include "core/programs/s3_exception.h"
 
+#include <QByteArrayList>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,6 +22,15 @@ struct ReplyDeleter {
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 const QByteArray kEmptyBodySha256 = QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex();
+
+// What the transport holds of a download before the station takes it.
+constexpr qint64 kDownloadPiece = 256 * 1024;
+
+/// A downloaded body and its SHA-256, both made off the UI thread.
+struct Download {
+    QByteArray body;
+    QByteArray sha256;
+};
 
 QString describeSettingsProblem(const AwsS3Settings &settings)
 {
@@ -135,6 +146,12 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     ReplyPtr reply(m_transport.get(request));
     if (progress)
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), progress);
+    // Taken in small pieces as it arrives: tens of megabytes read or joined at once are copied at
+    // once, and that is a frozen screen.
+    reply->setReadBufferSize(kDownloadPiece);
+    auto pieces = std::make_shared<QByteArrayList>();
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [reply = reply.get(), pieces] { pieces->append(reply->readAll()); });
     co_await reply.get();
     const int status = statusOf(*reply);
     if (status == 0) {
@@ -142,7 +159,16 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
         throw TransportException(reply->errorString(), reply->error());
     }
-    const QByteArray body = reply->readAll();
+    pieces->append(reply->readAll());
+    // Moved into the worker, so the pieces are also freed there.
+    auto assemble = [pieces = std::move(*pieces)] {
+        Download download;
+        download.body = pieces.join();
+        download.sha256 = QCryptographicHash::hash(download.body, QCryptographicHash::Sha256);
+        return download;
+    };
+    const Download download = co_await runInBackground(std::move(assemble));
+    const QByteArray &body = download.body;
     m_log.sendInfoMessageToPaperTrail(
         QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown, QString::number(status), QString::number(body.size())));
     if (status != 200)
@@ -154,7 +180,7 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
         throw S3Exception(QStringLiteral("Cannot download %1: the program store sent no SHA-256 checksum for it").arg(key),
                           status, QStringLiteral("MissingChecksum"));
     const auto expected = QByteArray::fromBase64Encoding(announced, QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray actual = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+    const QByteArray &actual = download.sha256;
     if (!expected || *expected != actual) {
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1: SHA-256 %2 does not match the store's checksum %3")

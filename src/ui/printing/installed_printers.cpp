@@ -1,19 +1,23 @@
 #include "ui/printing/installed_printers.h"
 
-#include <QCoro/QCoroTimer>
-#include <QPrinterInfo>
-#include <QTimer>
+#include "core/platform/background.h"
 
-#include <chrono>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPrinterInfo>
 
 QCoro::Task<QStringList> installedPrinters()
 {
-    // Let the page paint its busy state before the print system is asked.
-    QTimer tick;
-    tick.setSingleShot(true);
-    tick.start(std::chrono::milliseconds(0));
-    co_await tick;
-    QStringList names = QPrinterInfo::availablePrinterNames();
+    // The print system answers from its server, or from every network printer it knows of: that
+    // can take seconds.
+    const auto ask = [] {
+        // Qt makes its print support on first use without a lock, and overlapping upkeep passes
+        // or pages may ask at the same time: one question at a time.
+        static QMutex asking;
+        const QMutexLocker locker(&asking);
+        return QPrinterInfo::availablePrinterNames();
+    };
+    QStringList names = co_await runInBackground(ask);
     names.sort(Qt::CaseInsensitive);
     co_return names;
 }

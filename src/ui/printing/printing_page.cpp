@@ -1,9 +1,11 @@
 #include "ui/printing/printing_page.h"
 
 #include "core/network/paper_trail_client.h"
+#include "core/platform/background.h"
+#include "core/platform/platform.h"
+#include "core/printing/lpr_service.h"
 #include "core/station/station.h"
 #include "ui/printing/pdf_document_printer.h"
-#include "core/station/error_text.h"
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>
@@ -19,6 +21,40 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+const QString kA4 = QStringLiteral("A4");
+const QString kLetter = QStringLiteral("Letter");
+
+// Sheets of stickers fit only the paper they were laid out for: the dialog starts with that one.
+QString paperNearest(const QSizeF &points)
+{
+    const auto distance = [&points](QPageSize::PageSizeId id) {
+        const QSizeF paper = QPageSize(id).size(QPageSize::Point);
+        const qreal shorter = std::min(points.width(), points.height());
+        const qreal longer = std::max(points.width(), points.height());
+        return qAbs(paper.width() - shorter) + qAbs(paper.height() - longer);
+    };
+    return distance(QPageSize::A4) < distance(QPageSize::Letter) ? kA4 : kLetter;
+}
+
+LprService::DocumentOptions documentOptions(const QPrinter &printer)
+{
+    LprService::DocumentOptions options;
+    // Qt names a standard paper as CUPS does ("Letter", "A4") and any other in CUPS' "Custom.WxH".
+    options.media = printer.pageLayout().pageSize().key();
+    options.copies = printer.copyCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        options.firstPage = printer.fromPage();
+        options.lastPage = printer.toPage();
+    }
+    return options;
+}
+
+} // namespace
 
 PrintingPage::PrintingPage(const PageContext &context, const QByteArray &pdf, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Printing Page"), parent)
@@ -40,7 +76,7 @@ PrintingPage::PrintingPage(const PageContext &context, const QByteArray &pdf, QW
     m_problem->setAlignment(Qt::AlignCenter);
     m_problem->hide();
     m_paper->setObjectName(QStringLiteral("paperFormat"));
-    m_paper->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
+    m_paper->addItems({kA4, kLetter});
     m_paper->setMinimumWidth(200);
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -84,6 +120,8 @@ void PrintingPage::documentStatusChanged()
     const QPdfDocument::Status status = m_document->status();
     const bool ready = status == QPdfDocument::Status::Ready && m_document->pageCount() > 0;
     m_printButton->setEnabled(ready);
+    if (ready)
+        m_paper->setCurrentText(paperNearest(m_document->pagePointSize(0)));
     if (status == QPdfDocument::Status::Error) {
         // Not a readable PDF: say so rather than show an empty preview; the bytes can still be saved.
         const QString text = QStringLiteral("Cannot show this document (%1 bytes)").arg(m_bytes.size());
@@ -98,9 +136,9 @@ QCoro::Task<> PrintingPage::print()
 {
     QPointer<PrintingPage> self(this);
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageSize(paperFormat() == QLatin1String("Letter") ? QPageSize(QPageSize::Letter)
-                                                                  : QPageSize(QPageSize::A4));
-    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setPageSize(paperFormat() == kLetter ? QPageSize(QPageSize::Letter) : QPageSize(QPageSize::A4));
+    const QSizeF firstPage = m_document->pagePointSize(0);
+    printer->setPageOrientation(firstPage.width() > firstPage.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer->setDocName(QStringLiteral("Quillon-Station"));
     // Deleted by us once answered (or with the page), so its answer can still be read.
     QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), this);
@@ -113,15 +151,28 @@ QCoro::Task<> PrintingPage::print()
         dialog->deleteLater();
     if (!self || result != QDialog::Accepted)
         co_return;
-    setLoading(true);
-    const bool printed = printPdfDocument(*m_document, *printer);
-    setLoading(false);
-    if (printed) {
-        station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + printer->printerName());
-        leave();
-    } else {
-        showWarningNotification(this, QStringLiteral("Cannot print on ") + printer->printerName());
+    const QString name = printer->printerName();
+    runFlow(sendToPrinter(printer), [this, name](bool printed) {
+        if (printed) {
+            station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + name);
+            leave();
+        } else {
+            showWarningNotification(this, QStringLiteral("Cannot print on ") + name);
+        }
+    });
+}
+
+QCoro::Task<bool> PrintingPage::sendToPrinter(std::shared_ptr<QPrinter> printer)
+{
+    const QByteArray bytes = m_bytes;
+    if (!station().platform().isWindows() && printer->outputFormat() == QPrinter::NativeFormat) {
+        // CUPS prints the file itself, vectors and all, at full size on the paper chosen.
+        LprService &lpr = station().lprService();
+        const LprService::DocumentOptions options = documentOptions(*printer);
+        co_return co_await lpr.printDocument(printer->printerName(), bytes, options);
     }
+    const auto rasterise = [bytes, printer] { return printPdfDocument(bytes, *printer); };
+    co_return co_await runInBackground(rasterise);
 }
 
 QString PrintingPage::saveTo(const QString &path) const

@@ -6,14 +6,18 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
+class QPrinter;
 class QPushButton;
 
 /// Preview of a PDF document with the system's print dialog and "Save as PDF…" as the desktop's
-/// way to hand the file on. The bytes printed and saved are always the ones the page was given.
+/// way to hand the file on. The bytes printed and saved are always the ones the page was given,
+/// at full size: a CUPS queue gets the file itself, any other printer the pages rasterised.
 class PrintingPage : public BaseScaffold
 {
     Q_OBJECT
@@ -22,7 +26,8 @@ public:
     ~PrintingPage() override;
 
     QPdfDocument *document() const { return m_document; }
-    /// "A4" or "Letter": the paper the print dialog starts with.
+    /// "A4" or "Letter": the paper the print dialog starts with; at first the one nearest to the
+    /// document's own page.
     QString paperFormat() const;
     void setPaperFormat(const QString &format);
 
@@ -31,6 +36,8 @@ public:
 
 private:
     QCoro::Task<> print();
+    /// Hands the document to the printer the dialog set up; true once the printer has it.
+    QCoro::Task<bool> sendToPrinter(std::shared_ptr<QPrinter> printer);
     QCoro::Task<> saveAs();
     void documentStatusChanged();
 

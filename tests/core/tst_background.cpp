@@ -1,0 +1,125 @@
+// Work sent off the UI thread comes back to it: its result, or its failure as the very exception
+// it was, so callers catch and show it as if the work had run in place.
+#include "await_task.h"
+
+#include "core/network/conflict_exception.h"
+#include "core/platform/background.h"
+#include "core/platform/file_system_exception.h"
+#include "core/programs/archive_exception.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+/// What a caller makes of a failure: its kind as the caller tells kinds apart, and its text.
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileSystemException &e) {
+        return QStringLiteral("FileSystemException(%1): %2").arg(e.path(), e.text());
+    } catch (const ConflictException &e) {
+        return QStringLiteral("ConflictException[%1]: %2").arg(e.prefix(), e.text());
+    } catch (const ArchiveException &e) {
+        return QStringLiteral("ArchiveException: ") + e.text();
+    } catch (const std::runtime_error &e) {
+        return QStringLiteral("std::runtime_error: ") + QString::fromUtf8(e.what());
+    } catch (int code) {
+        return QStringLiteral("int: %1").arg(code);
+    }
+}
+
+} // namespace
+
+class TestBackground : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resultArrivesOnTheCallersThread()
+    {
+        QThread *caller = QThread::currentThread();
+        QThread *worker = nullptr;
+        QThread *resumed = nullptr;
+        auto run = [&]() -> QCoro::Task<QByteArray> {
+            const auto work = [&worker] {
+                worker = QThread::currentThread();
+                return QByteArray(3, 'x');
+            };
+            QByteArray result = co_await runInBackground(work);
+            resumed = QThread::currentThread();
+            co_return result;
+        };
+        QCOMPARE(awaitTask(run()), QByteArray("xxx"));
+        QVERIFY(worker);
+        QVERIFY(worker != caller);
+        QCOMPARE(resumed, caller);
+    }
+
+    void workWithoutResultIsAwaited()
+    {
+        std::atomic_bool done = false;
+        const auto work = [&done] { done = true; };
+        awaitTask([&]() -> QCoro::Task<int> {
+            co_await runInBackground(work);
+            co_return 0;
+        }());
+        QVERIFY(done);
+    }
+
+    void failureKeepsItsKindAndText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caught");
+        QTest::addRow("station failure with its own fields")
+            << "file" << "FileSystemException(/p/a.bin): Cannot write /p/a.bin: disk full";
+        QTest::addRow("a kind derived twice") << "conflict" << "ConflictException[Conflict: ]: Conflict: box moved";
+        QTest::addRow("station failure") << "archive" << "ArchiveException: damaged";
+        QTest::addRow("standard library failure") << "runtime" << "std::runtime_error: out of range";
+        QTest::addRow("not an exception class") << "int" << "int: 7";
+    }
+    void failureKeepsItsKindAndText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, caught);
+        const auto fail = [kind] {
+            if (kind == QLatin1String("file"))
+                throw FileSystemException(QStringLiteral("Cannot write /p/a.bin: disk full"), QStringLiteral("/p/a.bin"));
+            if (kind == QLatin1String("conflict"))
+                throw ConflictException(QStringLiteral("box moved"));
+            if (kind == QLatin1String("archive"))
+                throw ArchiveException(QStringLiteral("damaged"));
+            if (kind == QLatin1String("runtime"))
+                throw std::runtime_error("out of range");
+            throw 7;
+        };
+        for (const bool withResult : {false, true}) {
+            std::exception_ptr failure;
+            try {
+                if (withResult) {
+                    const auto work = [fail] {
+                        fail();
+                        return 1;
+                    };
+                    awaitTask(runInBackground(work));
+                } else {
+                    awaitTask([&]() -> QCoro::Task<int> {
+                        co_await runInBackground(fail);
+                        co_return 0;
+                    }());
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QVERIFY2(failure, withResult ? "with a result" : "without a result");
+            QCOMPARE(describe(failure), caught);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackground)
+#include "tst_background.moc"
