@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -69,6 +70,38 @@ private slots:
             co_return 0;
         }());
         QVERIFY(done);
+    }
+
+    // The station closing while work runs: its callers are abandoned, never resumed into what is gone.
+    void callerIsAbandonedWhenItsGuardGoes_data()
+    {
+        QTest::addColumn<bool>("guardStays");
+        QTest::addRow("guard stays") << true;
+        QTest::addRow("guard destroyed meanwhile") << false;
+    }
+    void callerIsAbandonedWhenItsGuardGoes()
+    {
+        QFETCH(bool, guardStays);
+        auto guard = std::make_unique<QObject>();
+        std::atomic_bool release = false;
+        std::atomic_bool finished = false;
+        bool resumed = false;
+        const auto work = [&release, &finished] {
+            while (!release)
+                QThread::msleep(1);
+            finished = true;
+            return 7;
+        };
+        [[maybe_unused]] auto waiting = [&]() -> QCoro::Task<> {
+            co_await runInBackground(work, guard.get());
+            resumed = true;
+        }();
+        if (!guardStays)
+            guard.reset();
+        release = true;
+        QTRY_VERIFY(finished);
+        QTest::qWait(50);
+        QCOMPARE(resumed, guardStays);
     }
 
     void failureKeepsItsKindAndText_data()

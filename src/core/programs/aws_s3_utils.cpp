@@ -12,6 +12,7 @@
 #include "core/settings/app_settings.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -140,7 +141,7 @@ QCoro::Task<QList<AppInfo>> AwsS3Utils::fetchAppsFromS3(QString folder)
             inspectInstallation(app);
         return apps;
     };
-    co_return co_await runInBackground(inspect);
+    co_return co_await runInBackground(inspect, &m_transport);
 }
 
 QCoro::Task<AwsS3Utils::StoreLists> AwsS3Utils::fetchStoreLists()
@@ -204,7 +205,7 @@ QCoro::Task<bool> AwsS3Utils::loadAndInstallProgram(AppInfo app, S3Client::Progr
         writeDownload(downloadPath, body, isInstaller);
         return isArchive ? ZipUnpacker::unpack(body, installPath) : ZipUnpacker::Result();
     };
-    const ZipUnpacker::Result unpacked = co_await runInBackground(std::move(writeAndUnpack));
+    const ZipUnpacker::Result unpacked = co_await runInBackground(std::move(writeAndUnpack), &m_transport);
 
     if (isArchive) {
         for (const QString &entry : unpacked.skipped)

@@ -167,7 +167,8 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
         download.sha256 = QCryptographicHash::hash(download.body, QCryptographicHash::Sha256);
         return download;
     };
-    const Download download = co_await runInBackground(std::move(assemble));
+    // Gone with the station: nothing after this may run once the transport is destroyed.
+    const Download download = co_await runInBackground(std::move(assemble), &m_transport);
     const QByteArray &body = download.body;
     m_log.sendInfoMessageToPaperTrail(
         QStringLiteral("S3 GET %1 -> %2 (%3 bytes)").arg(shown, QString::number(status), QString::number(body.size())));
