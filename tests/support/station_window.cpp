@@ -8,6 +8,7 @@
 #include "core/data/product_table.h"
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
+#include "ui/scan/scanner_request.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
@@ -103,6 +104,14 @@ void StationWindow::back()
     if (QWidget *page = currentPage())
         if (auto *button = page->findChild<QPushButton *>(QStringLiteral("backButton")))
             QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool StationWindow::answerScanner(const QString &code)
+{
+    if (!QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("scannerPage"); }, 10000))
+        return false;
+    navigator->pop(code.isEmpty() ? QVariant() : QVariant::fromValue(ScannedCode{code, false}));
+    return true;
 }
 
 QString StationWindow::describe(const QVariant &argument)

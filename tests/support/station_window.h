@@ -49,6 +49,9 @@ public:
     QString banner() const;
     /// Presses the back control of the current page.
     void back();
+    /// Waits for the scanner page (a stand-in) to open on top and answers it with `code`; an empty
+    /// `code` leaves it without one, as Back does. False when no scanner page opened.
+    bool answerScanner(const QString &code);
 
     /// What a route argument holds, as one line a test table can name ("ProductBox PB1", "int 7").
     static QString describe(const QVariant &argument);

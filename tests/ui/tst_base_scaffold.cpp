@@ -1,4 +1,5 @@
 #include "log_listener.h"
+#include "screenshot.h"
 #include "core/platform/platform.h"
 #include "core/station/station.h"
 #include "ui/scan/scanner_page.h"
@@ -24,13 +25,6 @@
 namespace {
 
 /// Where QUILLON_SCREENSHOT_DIR is set, keeps a picture of the window for a person to look at.
-void saveScreenshot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 /// One key stroke as a keyboard-wedge scanner (or a person) makes it.
 struct Stroke {
     QString text;

@@ -2,6 +2,7 @@
 // order items, boxes moved in by scanning, codes that find nothing or a box already there, and a box
 // opened and changed on its single operation page.
 #include "await_task.h"
+#include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
 
@@ -10,7 +11,6 @@
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "ui/packing/phantom_box_page.h"
-#include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
@@ -24,13 +24,6 @@ namespace {
 
 constexpr int kServerMs = 10000;
 const QString kOperator = QStringLiteral("operator@quillon.test");
-
-void saveScreenshot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 QStringList barcodesOf(const QList<ProductBox> &boxes)
 {
@@ -71,13 +64,8 @@ private:
     /// Presses "Add Product Box" and answers the scanner page with `code`.
     static bool add(StationWindow &station, PhantomBoxPage *page, const QString &code)
     {
-        const qsizetype before = station.opened.size();
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("addProductBoxButton")), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return station.opened.size() > before; }, kServerMs)
-            || station.opened.last().route != QLatin1String("scannerPage"))
-            return false;
-        station.navigator->pop(QVariant::fromValue(ScannedCode{code, false}));
-        return true;
+        return station.answerScanner(code);
     }
 
     QStringList patches()

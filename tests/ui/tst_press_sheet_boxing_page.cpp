@@ -2,6 +2,7 @@
 // taps to the product item page (list read again on its return) and to the single operation page
 // (its answer kept), and a sheet not ready for boxing.
 #include "await_task.h"
+#include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
 
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kServerMs = 10000;
 const QString kOperator = QStringLiteral("operator@quillon.test");
-
-void saveScreenshot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 // Each entry's quantity line, then "RUSH" and "boxed" where they apply.
 QStringList entryTexts(const PressSheetBoxingPage &page)

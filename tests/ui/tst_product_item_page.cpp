@@ -3,6 +3,7 @@
 // off its table, a component lot, and the quantity spin box.
 #include "await_task.h"
 #include "log_listener.h"
+#include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
 
@@ -13,7 +14,6 @@
 #include "core/settings/network_clients.h"
 #include "core/workflow/press_sheet_boxing.h"
 #include "ui/packing/product_item_page.h"
-#include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
@@ -28,13 +28,6 @@ namespace {
 
 constexpr int kServerMs = 10000;
 const QString kOperator = QStringLiteral("operator@quillon.test");
-
-void saveScreenshot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 QString text(QWidget *page, const char *name)
 {
@@ -80,13 +73,8 @@ private:
         auto *button = page->findChild<QPushButton *>(QStringLiteral("scanBoxButton"));
         if (!button)
             return false;
-        const qsizetype before = station.opened.size();
         QTest::mouseClick(button, Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return station.opened.size() > before; }, kServerMs)
-            || station.opened.last().route != QLatin1String("scannerPage"))
-            return false;
-        station.navigator->pop(code.isEmpty() ? QVariant() : QVariant::fromValue(ScannedCode{code, false}));
-        return true;
+        return station.answerScanner(code);
     }
 
     QStringList posts()

@@ -1,4 +1,5 @@
 #include "log_listener.h"
+#include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
 #include "test_broker.h"
@@ -31,13 +32,6 @@
 namespace {
 
 /// Where QUILLON_SCREENSHOT_DIR is set, keeps a picture of the window for a person to look at.
-void saveScreenshot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 using json = nlohmann::ordered_json;
 
 /// The station window with the scan routes real; every other route records what it was opened with.

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
 
@@ -21,13 +22,6 @@
 namespace {
 
 constexpr int kServerMs = 15000;
-
-void saveScreenshot(QWidget *widget, const char *name)
-{
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 const QString kOperator = QStringLiteral("operator@quillon.test");
 const QString kLocation = QStringLiteral("LV");

@@ -6,20 +6,18 @@
 #include "ui/operations/operation_failure.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
+#include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QScroller>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,8 +69,7 @@ SingleOperationPage::SingleOperationPage(const PageContext &context, OperationEn
     , m_updateButton(new QPushButton(QStringLiteral("Update")))
     , m_qcButton(new QPushButton(QStringLiteral("QC")))
     , m_mergeButton(new QPushButton)
-    , m_scroll(new QScrollArea)
-    , m_steps(new QVBoxLayout)
+    , m_scroll(new ButtonList)
 {
     setObjectName(QStringLiteral("singleOperationPage"));
     // Back hands the entity as it is now to the page that opened this one.
@@ -106,19 +103,7 @@ SingleOperationPage::SingleOperationPage(const PageContext &context, OperationEn
     connect(m_qcButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = requestQc(); });
     connect(m_mergeButton, &QPushButton::clicked, this, &SingleOperationPage::openPhantomBoxes);
 
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("workflowBody"));
-    body->setLayout(m_steps);
-    m_steps->setContentsMargins(0, 0, 0, 0);
-    m_steps->setSpacing(6);
-    m_steps->addStretch(1);
     m_scroll->setObjectName(QStringLiteral("workflowList"));
-    m_scroll->setWidget(body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Gloved fingers drag the list itself; the scroll bar is only a second way.
-    QScroller::grabGesture(m_scroll->viewport(), QScroller::TouchGesture);
     contentLayout()->addWidget(m_scroll, 1);
 
     if (const PressSheet *sheet = m_entity.pressSheet()) {
@@ -157,28 +142,17 @@ void SingleOperationPage::refresh()
     rebuildSteps();
 }
 
+QList<QPushButton *> SingleOperationPage::stepButtons() const
+{
+    return m_scroll->buttons();
+}
+
 void SingleOperationPage::rebuildSteps()
 {
-    while (m_steps->count() > 1) {
-        QLayoutItem *item = m_steps->takeAt(0);
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    m_stepButtons.clear();
-    const QList<WorkflowElement> workflow = m_entity.workflow();
-    for (qsizetype i = 0; i < workflow.size(); ++i) {
-        if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setObjectName(QStringLiteral("stepDivider"));
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(2);
-            m_steps->insertWidget(m_steps->count() - 1, divider);
-        }
-        QPushButton *button = stepButton(workflow.at(i));
-        m_stepButtons.append(button);
-        m_steps->insertWidget(m_steps->count() - 1, button);
-    }
+    QList<QPushButton *> buttons;
+    for (const WorkflowElement &step : m_entity.workflow())
+        buttons.append(stepButton(step));
+    m_scroll->setButtons(buttons);
 }
 
 QPushButton *SingleOperationPage::stepButton(const WorkflowElement &step)
@@ -219,11 +193,11 @@ void SingleOperationPage::scrollToOpenStep()
             body->layout()->activate();
         const int index = Rules::firstOpenStep(m_entity.workflow());
         QScrollBar *bar = m_scroll->verticalScrollBar();
-        if (index < 0 || index >= m_stepButtons.size()) {
+        if (index < 0 || index >= m_scroll->buttons().size()) {
             bar->setValue(0);
             return;
         }
-        bar->setValue(m_stepButtons.at(index)->y());
+        bar->setValue(m_scroll->buttons().at(index)->y());
     });
 }
 

@@ -3,6 +3,7 @@
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/single_operation_flow.h"
 #include "ui/shell/base_scaffold.h"
+#include "ui/shell/button_list.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,6 @@
 class BaseNetworkApi;
 class PreviewImage;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 /// One press sheet, product box, component or ship group with its workflow: the operator steps it
 /// along, asks for QC, changes a box, and is taken on to boxing, binning and shipping. Leaving with
@@ -30,7 +29,7 @@ public:
     bool showsFront() const { return m_showFront; }
     PreviewImage *preview() const { return m_preview; }
     /// One button per workflow step, in workflow order.
-    QList<QPushButton *> stepButtons() const { return m_stepButtons; }
+    QList<QPushButton *> stepButtons() const;
     QScrollArea *workflowList() const { return m_scroll; }
 
 protected:
@@ -72,7 +71,5 @@ private:
     QPushButton *m_updateButton;
     QPushButton *m_qcButton;
     QPushButton *m_mergeButton;
-    QScrollArea *m_scroll;
-    QVBoxLayout *m_steps;
-    QList<QPushButton *> m_stepButtons;
+    ButtonList *m_scroll;
 };

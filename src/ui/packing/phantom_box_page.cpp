@@ -5,16 +5,14 @@
 #include "core/workflow/operation_entity.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/apps_routers.h"
+#include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,7 +35,7 @@ PhantomBoxPage::PhantomBoxPage(const PageContext &context, QList<ProductBox> box
     : BaseScaffold(context, QStringLiteral("Phantom Box"), parent)
     , m_flow(std::make_shared<PhantomBoxFlow>(context.station.networkClients()))
     , m_boxes(std::move(boxes))
-    , m_list(new QVBoxLayout)
+    , m_list(new ButtonList)
 {
     setObjectName(QStringLiteral("phantomBoxPage"));
     auto *add = new QPushButton(QStringLiteral("Add Product Box"));
@@ -46,19 +44,7 @@ PhantomBoxPage::PhantomBoxPage(const PageContext &context, QList<ProductBox> box
     connect(add, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto adding = addProductBox(); });
     contentLayout()->addWidget(add);
 
-    auto *body = new QWidget;
-    body->setLayout(m_list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(6);
-    m_list->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("boxingList"));
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
-    contentLayout()->addWidget(scroll, 1);
+    contentLayout()->addWidget(m_list, 1);
     load();
 }
 
@@ -76,25 +62,15 @@ void PhantomBoxPage::load()
 
 void PhantomBoxPage::showBoxes()
 {
-    while (m_list->count() > 1) {
-        QLayoutItem *item = m_list->takeAt(0);
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    m_boxButtons.clear();
-    for (qsizetype i = 0; i < m_boxes.size(); ++i) {
-        if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setObjectName(QStringLiteral("stepDivider"));
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(2);
-            m_list->insertWidget(m_list->count() - 1, divider);
-        }
-        QPushButton *button = boxButton(i);
-        m_boxButtons.append(button);
-        m_list->insertWidget(m_list->count() - 1, button);
-    }
+    QList<QPushButton *> buttons;
+    for (qsizetype i = 0; i < m_boxes.size(); ++i)
+        buttons.append(boxButton(i));
+    m_list->setButtons(buttons);
+}
+
+QList<QPushButton *> PhantomBoxPage::boxButtons() const
+{
+    return m_list->buttons();
 }
 
 QPushButton *PhantomBoxPage::boxButton(qsizetype index)

@@ -8,8 +8,8 @@
 
 #include <memory>
 
+class ButtonList;
 class QPushButton;
-class QVBoxLayout;
 
 /// The product boxes that make up one physical box, each with its order item's picture, quantity,
 /// current step and expiry. Scanning further boxes ("Add Product Box") moves them into this physical
@@ -22,7 +22,7 @@ public:
 
     const QList<ProductBox> &boxes() const { return m_boxes; }
     /// One button per box, in the list's order.
-    QList<QPushButton *> boxButtons() const { return m_boxButtons; }
+    QList<QPushButton *> boxButtons() const;
 
 private:
     void load();
@@ -35,6 +35,5 @@ private:
     std::shared_ptr<PhantomBoxFlow> m_flow;
     QList<ProductBox> m_boxes;
     QList<OrderItem> m_orderItems;
-    QVBoxLayout *m_list;
-    QList<QPushButton *> m_boxButtons;
+    ButtonList *m_list;
 };

@@ -3,16 +3,14 @@
 #include "core/station/station.h"
 #include "core/workflow/product_item_flow.h"
 #include "ui/shell/app_bar.h"
+#include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 
@@ -40,24 +38,10 @@ PressSheetBoxingPage::PressSheetBoxingPage(const PageContext &context, int press
     : BaseScaffold(context, QStringLiteral("Press Sheet ") + QString::number(pressSheetId), parent)
     , m_flow(std::make_shared<PressSheetBoxingFlow>(context.station.networkClients()))
     , m_pressSheetId(QString::number(pressSheetId))
-    , m_list(new QVBoxLayout)
+    , m_list(new ButtonList)
 {
     setObjectName(QStringLiteral("pressSheetBoxingPage"));
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("boxingBody"));
-    body->setLayout(m_list);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(6);
-    m_list->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("boxingList"));
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Gloved fingers drag the list itself; the scroll bar is only a second way.
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
-    contentLayout()->addWidget(scroll, 1);
+    contentLayout()->addWidget(m_list, 1);
     load();
 }
 
@@ -78,25 +62,15 @@ void PressSheetBoxingPage::showList(const PressSheetBoxingFlow::BoxingList &list
 {
     m_entries = list.entries;
     m_boxed = list.boxed;
-    while (m_list->count() > 1) {
-        QLayoutItem *item = m_list->takeAt(0);
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    m_entryButtons.clear();
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (i > 0) {
-            auto *divider = new QFrame;
-            divider->setObjectName(QStringLiteral("stepDivider"));
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFixedHeight(2);
-            m_list->insertWidget(m_list->count() - 1, divider);
-        }
-        QPushButton *button = entryButton(m_entries.at(i));
-        m_entryButtons.append(button);
-        m_list->insertWidget(m_list->count() - 1, button);
-    }
+    QList<QPushButton *> buttons;
+    for (const BoxingEntry &entry : std::as_const(m_entries))
+        buttons.append(entryButton(entry));
+    m_list->setButtons(buttons);
+}
+
+QList<QPushButton *> PressSheetBoxingPage::entryButtons() const
+{
+    return m_list->buttons();
 }
 
 QPushButton *PressSheetBoxingPage::entryButton(const BoxingEntry &entry)

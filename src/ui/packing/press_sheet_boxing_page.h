@@ -10,8 +10,8 @@
 
 #include <memory>
 
+class ButtonList;
 class QPushButton;
-class QVBoxLayout;
 
 /// What is left to box from one press sheet, and what has been boxed from it already. A lot opens
 /// the product item page, where its box or component is made; a box or component opens its single
@@ -24,7 +24,7 @@ public:
 
     const QList<BoxingEntry> &entries() const { return m_entries; }
     /// One button per entry, in the list's order.
-    QList<QPushButton *> entryButtons() const { return m_entryButtons; }
+    QList<QPushButton *> entryButtons() const;
     /// The boxes and components made from the sheet, as last read or as their pages returned them.
     const QMap<QString, OperationEntity> &boxed() const { return m_boxed; }
 
@@ -40,6 +40,5 @@ private:
     QString m_pressSheetId;
     QList<BoxingEntry> m_entries;
     QMap<QString, OperationEntity> m_boxed;
-    QVBoxLayout *m_list;
-    QList<QPushButton *> m_entryButtons;
+    ButtonList *m_list;
 };
