@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <csignal>
@@ -137,6 +138,15 @@ QString SiteSim::signIn(Station &station, const QString &email, const QString &l
 }
 
 void SiteSim::reset() { request("POST", QStringLiteral("/_sim/reset")); }
+
+QStringList SiteSim::serviceRequests(const QString &method)
+{
+    const QString start = method + QLatin1Char(' ');
+    QStringList lines = serviceRequests();
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const QString &line) { return !line.startsWith(start); }),
+                lines.end());
+    return lines;
+}
 
 QStringList SiteSim::serviceRequests()
 {

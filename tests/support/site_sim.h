@@ -56,6 +56,8 @@ public:
     void reset();
     /// The service requests since the last reset/clear, as "METHOD target" lines, oldest first.
     QStringList serviceRequests();
+    /// The same, only those of one method ("POST", "PATCH", …).
+    QStringList serviceRequests(const QString &method);
     void clearRequests();
 
 private:

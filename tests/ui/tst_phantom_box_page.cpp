@@ -68,14 +68,6 @@ private:
         return station.answerScanner(code);
     }
 
-    QStringList patches()
-    {
-        QStringList lines = m_sim.serviceRequests();
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString &line) { return !line.startsWith(QLatin1String("PATCH ")); }),
-                    lines.end());
-        return lines;
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -122,7 +114,7 @@ private Q_SLOTS:
         const ProductBox moved = awaitTask(siteBoxes().fetchProductBox(QStringLiteral("TG70000102-2")));
         QCOMPARE(moved.order, 5050);
         QCOMPARE(moved.productBoxType, QStringLiteral("S"));
-        QCOMPARE(patches(), (QStringList{"PATCH /quillon/lv/api/product-boxes/TG70000102",
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), (QStringList{"PATCH /quillon/lv/api/product-boxes/TG70000102",
                                          "PATCH /quillon/lv/api/product-boxes/PB20002"}));
     }
 
@@ -154,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(add(station, page, code));
         QTRY_COMPARE_WITH_TIMEOUT(station.banner(), banner, kServerMs);
         QVERIFY(!page->isLoading());
-        QCOMPARE(patches(), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
         QCOMPARE(barcodesOf(page->boxes()), (QStringList{"L-1", "L-3"}));
     }
 

@@ -77,14 +77,6 @@ private:
         return station.answerScanner(code);
     }
 
-    QStringList posts()
-    {
-        QStringList lines = m_sim.serviceRequests();
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString &line) { return !line.startsWith(QLatin1String("POST ")); }),
-                    lines.end());
-        return lines;
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -219,7 +211,7 @@ private Q_SLOTS:
             QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox TG70000101"));
         } else {
             QTRY_VERIFY(!page->isLoading());
-            QCOMPARE(posts(), QStringList());
+            QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
             QCOMPARE(station.opened.size(), 1);
         }
     }
@@ -274,7 +266,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Add to Phantom Box"), kServerMs);
         QVERIFY(station.answerDialog(false));
         QTRY_VERIFY(!page->isLoading());
-        QCOMPARE(posts(), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QCOMPARE(station.navigator->routeNames().last(), QStringLiteral("packerItemInfoPage"));
     }
 

@@ -50,14 +50,6 @@ private:
         return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
     }
 
-    QStringList patches()
-    {
-        QStringList lines = m_sim.serviceRequests();
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const QString &line) { return !line.startsWith(QLatin1String("PATCH ")); }),
-                    lines.end());
-        return lines;
-    }
 
     /// Signs the window's station in like the test's own and opens the page there with the box as
     /// the site holds it; waits until it has settled.
@@ -222,8 +214,8 @@ void TestUpdateProductBoxPage::updateQuantity()
     QTRY_COMPARE(station.dialogTitle(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
     if (patchesSent)
-        QTRY_COMPARE_WITH_TIMEOUT(patches().size(), patchesSent, kServerMs);
-    QCOMPARE(patches(), patchesSent ? QStringList{QStringLiteral("PATCH /quillon/lv/api/product-boxes/P7-1")} : QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim.serviceRequests(QStringLiteral("PATCH")).size(), patchesSent, kServerMs);
+    QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), patchesSent ? QStringList{QStringLiteral("PATCH /quillon/lv/api/product-boxes/P7-1")} : QStringList{});
     QTRY_COMPARE(page->box().quantity, quantityAfter);
     QCOMPARE(text(page, "boxQuantityLabel"), QStringLiteral("Box QTY: %1").arg(quantityAfter));
     QCOMPARE(serverBox(QStringLiteral("P7-1")).quantity, quantityAfter);
@@ -287,7 +279,7 @@ void TestUpdateProductBoxPage::unknownTagIsReported()
     QVERIFY(!page->isLoading());
     QCOMPARE(station.dialogTitle(), QString());
     QCOMPARE(page->box().barcode, QStringLiteral("P7-1"));
-    QCOMPARE(patches(), QStringList());
+    QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
 }
 
 QTEST_MAIN(TestUpdateProductBoxPage)

@@ -13,21 +13,12 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kPreviewHeight = 160;
-
-QLabel *entryLine(const QString &text, const char *objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
 
 } // namespace
 
@@ -81,12 +72,9 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
     auto *button = new ContentButton;
     button->setObjectName(QStringLiteral("phantomBoxEntry"));
     button->setFocusPolicy(Qt::NoFocus);
-    auto *layout = new QVBoxLayout(button);
-    layout->setContentsMargins(20, 10, 20, 10);
-    layout->setSpacing(4);
     auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(preview, 0, Qt::AlignLeft);
+    button->column()->addWidget(preview, 0, Qt::AlignLeft);
     preview->setUrl(orderItem.previewFrontMedium());
     const WorkflowElement step = box.currentWorkflowElement();
     const QStringList lines{box.barcode,
@@ -94,13 +82,11 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
                             step.toJson(),
                             QStringLiteral("Expires: ")
                                 + orderItem.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
-    layout->addWidget(entryLine(lines.at(0), "boxBarcode"));
-    layout->addWidget(entryLine(lines.at(1), "boxTypeAndQuantity"));
-    QLabel *status = entryLine(lines.at(2), "stepStatus");
+    button->addLine(lines.at(0), "boxBarcode");
+    button->addLine(lines.at(1), "boxTypeAndQuantity");
     // The stylesheet colours the step by its status, the same colours as everywhere.
-    status->setProperty("status", enumMemberName(step.status));
-    layout->addWidget(status, 0, Qt::AlignLeft);
-    layout->addWidget(entryLine(lines.at(3), "boxExpiry"));
+    button->addLine(lines.at(2), "stepStatus")->setProperty("status", enumMemberName(step.status));
+    button->addLine(lines.at(3), "boxExpiry");
     button->setAccessibleName(lines.join(QLatin1Char('\n')));
     connect(button, &QPushButton::clicked, this, [this, index] { [[maybe_unused]] auto opening = openBox(index); });
     return button;

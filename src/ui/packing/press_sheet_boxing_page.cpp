@@ -8,23 +8,13 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 
 namespace {
 
 constexpr int kPreviewHeight = 160;
-
-QLabel *entryLine(const QString &text, const char *objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
 
 QString quantityLine(const ProductItem &item)
 {
@@ -81,21 +71,18 @@ QPushButton *PressSheetBoxingPage::entryButton(const BoxingEntry &entry)
     // The stylesheet paints lots to box green and boxed entries blue-grey.
     button->setProperty("boxed", entry.isBoxed());
     button->setFocusPolicy(Qt::NoFocus);
-    auto *layout = new QVBoxLayout(button);
-    layout->setContentsMargins(20, 10, 20, 10);
-    layout->setSpacing(4);
     auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(preview, 0, Qt::AlignLeft);
+    button->column()->addWidget(preview, 0, Qt::AlignLeft);
     preview->setUrl(item.frontPreview);
     QStringList lines{quantityLine(item)};
-    layout->addWidget(entryLine(lines.last(), "entryQuantity"));
+    button->addLine(lines.last(), "entryQuantity");
     if (item.isRush) {
         lines << QStringLiteral("RUSH");
-        layout->addWidget(entryLine(lines.last(), "entryRush"));
+        button->addLine(lines.last(), "entryRush");
     }
     lines << QStringLiteral("Expires: ") + item.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    layout->addWidget(entryLine(lines.last(), "entryExpiry"));
+    button->addLine(lines.last(), "entryExpiry");
     button->setAccessibleName(lines.join(QLatin1Char('\n')));
     connect(button, &QPushButton::clicked, this, [this, entry] { entryClicked(entry); });
     return button;
