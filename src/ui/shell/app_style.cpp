@@ -49,6 +49,15 @@ QPushButton#phantomBoxEntry { background: #FAFAFA; border: 2px solid #B0BEC5; bo
 QPushButton#phantomBoxEntry:pressed { background: #BBDEFB; }
 QLabel#boxBarcode, QLabel#boxTypeAndQuantity, QLabel#boxExpiry { color: #212121; font-size: 22pt; }
 QLabel#boxBarcode { font-weight: bold; }
+QFrame#tableCard { border-radius: 12px; background: #2E7D32; }
+QFrame#tableCard[tone="rush"] { background: #EF6C00; }
+QFrame#tableCard[tone="expired"] { background: #D84315; }
+QFrame#tableCard QLabel { color: white; font-size: 22pt; font-weight: bold; }
+QPushButton#tableLot { background: #FAFAFA; border-radius: 10px; padding: 0; }
+QPushButton#tableLot QLabel { color: #212121; }
+QPushButton#tableLot QLabel#lotStatus { color: #C62828; }
+QPushButton#tableButton { font-size: 28pt; }
+QPushButton#phantomBoxButton { background: #37474F; }
 QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }

@@ -4,6 +4,8 @@
 #include "ui/labels_creator/labels_creator_page.h"
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
+#include "ui/packing/packer_table_info_page.h"
+#include "ui/packing/packer_tables_list_page.h"
 #include "ui/packing/phantom_box_page.h"
 #include "ui/packing/press_sheet_boxing_page.h"
 #include "ui/packing/product_item_page.h"
@@ -50,6 +52,11 @@ void AppsRouters::addRoutes(RouteTable &routes)
         });
     routes.add<QList<ProductBox>>(Routes::phantomBoxPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
         return new PhantomBoxPage(context, boxes);
+    });
+    routes.add(Routes::packerTablesListPage,
+               [](const PageContext &context) { return new PackerTablesListPage(context); });
+    routes.add<ProductTable>(Routes::packerTableInfoPage, [](const PageContext &context, const ProductTable &table) {
+        return new PackerTableInfoPage(context, table);
     });
     routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
         return new PrintingMenuPage(context, job);

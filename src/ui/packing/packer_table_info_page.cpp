@@ -1,0 +1,233 @@
+#include "ui/packing/packer_table_info_page.h"
+
+#include "core/network/paper_trail_client.h"
+#include "core/station/station.h"
+#include "core/workflow/product_item_flow.h"
+#include "ui/scan/scanner_request.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/content_button.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+namespace {
+
+constexpr int kPreviewHeight = 120;
+
+QLabel *cardLine(const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    return label;
+}
+
+} // namespace
+
+PackerTableInfoPage::PackerTableInfoPage(const PageContext &context, ProductTable table, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Table ") + table.name, parent)
+    , m_flow(std::make_shared<PackerTableFlow>(context.station.networkClients()))
+    , m_table(std::move(table))
+    , m_column(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("packerTableInfoPage"));
+    auto *print = new QPushButton(QStringLiteral("Print Table QR code"));
+    print->setObjectName(QStringLiteral("printTableQrButton"));
+    print->setMinimumHeight(80);
+    connect(print, &QPushButton::clicked, this, [this] {
+        [[maybe_unused]] auto opening =
+            navigator().push(Routes::labelsCreatorPage, std::optional<QString>(m_table.name));
+    });
+    contentLayout()->addWidget(print);
+
+    auto *body = new QWidget;
+    body->setLayout(m_column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    m_column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("buttonList"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    contentLayout()->addWidget(scroll, 1);
+    prepare();
+}
+
+void PackerTableInfoPage::prepare()
+{
+    m_groups = PackerTableFlow::groupLots(m_table.items);
+    m_orderItems.clear();
+    PaperTrailClient &log = station().paperTrail();
+    // One unreadable lot must not hide the others: it gets a line of its own and the log hears of it.
+    for (const ProductItem &lot : std::as_const(m_groups.unreadable))
+        log.sendWarningMessageToPaperTrail(QStringLiteral("Table %1: lot %2 cannot be read").arg(m_table.name, lot.id));
+    showGroups();
+    runFlow(
+        m_flow->fetchOrderItems(PackerTableFlow::ordersOf(m_table.items)),
+        [this](const QList<OrderItem> &items) {
+            m_orderItems = items;
+            const QList<ProductItem> stale = PackerTableFlow::applyOrderItems(m_groups.groups, items);
+            PaperTrailClient &log = station().paperTrail();
+            // Taken off without waiting; they show until the table is read again.
+            for (const ProductItem &lot : stale) {
+                log.sendInfoMessageToPaperTrail(PackerTableFlow::staleLine(m_table.name, lot));
+                m_flow->removeLotsRegardless(m_table.name, {lot.id});
+            }
+            showGroups();
+        },
+        {}, &m_flow->ordersApi(), m_flow);
+}
+
+void PackerTableInfoPage::reload()
+{
+    runFlow(
+        m_flow->fetchTable(m_table.name),
+        [this](const ProductTable &table) {
+            m_table.items = table.items;
+            prepare();
+        },
+        // Its last lot gone, the service no longer knows the table: back to the list, which reads again.
+        [this](const QString &, const std::exception_ptr &) { navigator().close(this); }, &m_flow->tablesApi(), m_flow);
+}
+
+void PackerTableInfoPage::showGroups()
+{
+    while (m_column->count() > 1) {
+        QLayoutItem *item = m_column->takeAt(0);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_cards.clear();
+    for (const QList<ProductItem> &group : std::as_const(m_groups.groups)) {
+        QFrame *groupCard = card(group);
+        m_cards.append(groupCard);
+        m_column->insertWidget(m_column->count() - 1, groupCard);
+    }
+    for (const ProductItem &lot : std::as_const(m_groups.unreadable)) {
+        QLabel *line = cardLine(QStringLiteral("%1 cannot be read").arg(lot.id), "unreadableLot");
+        line->setWordWrap(true);
+        m_column->insertWidget(m_column->count() - 1, line);
+    }
+}
+
+QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
+{
+    const ProductItem &first = group.first();
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("tableCard"));
+    const QString tone = QDateTime::currentDateTime() > first.expiresAt ? QStringLiteral("expired")
+                         : first.isRush                                 ? QStringLiteral("rush")
+                                                                        : QStringLiteral("normal");
+    card->setProperty("tone", tone);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    column->addWidget(cardLine(QStringLiteral("Order: ") + QString::number(first.order), "cardOrder"));
+    for (const ProductItem &lot : group) {
+        auto *button = new ContentButton;
+        button->setObjectName(QStringLiteral("tableLot"));
+        button->setFocusPolicy(Qt::NoFocus);
+        auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+        preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->column()->addWidget(preview, 0, Qt::AlignLeft);
+        preview->setUrl(lot.frontPreview);
+        QStringList lines{QStringLiteral("%1. %2  QTY: %3")
+                              .arg(QString::number(lot.orderItem), lot.boxType, QString::number(lot.quantity))};
+        button->addLine(lines.last(), "lotLine");
+        if (const std::optional<OrderItem> item = PackerTableFlow::orderItemOf(lot, m_orderItems);
+            item && item->status != EntityStatus::valid) {
+            lines << enumMemberName(item->status).toUpper();
+            button->addLine(lines.last(), "lotStatus");
+        }
+        button->setAccessibleName(lines.join(QLatin1Char('\n')));
+        connect(button, &QPushButton::clicked, this, [this, lot] { [[maybe_unused]] auto tapping = lotClicked(lot); });
+        column->addWidget(button);
+    }
+    column->addWidget(cardLine(QStringLiteral("Expires: ")
+                                   + first.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                               "cardExpiry"));
+    if (group.size() > 1) {
+        const int total = std::accumulate(group.begin(), group.end(), 0,
+                                          [](int sum, const ProductItem &lot) { return sum + lot.quantity; });
+        auto *phantom = new QPushButton(QStringLiteral("Put %1 items in phantom box\nQTY: %2")
+                                            .arg(QString::number(group.size()), QString::number(total)));
+        phantom->setObjectName(QStringLiteral("phantomBoxButton"));
+        phantom->setMinimumHeight(96);
+        phantom->setFocusPolicy(Qt::NoFocus);
+        connect(phantom, &QPushButton::clicked, this, [this, group] { [[maybe_unused]] auto putting = putInPhantomBox(group); });
+        column->addWidget(phantom);
+    }
+    auto *marks = new QHBoxLayout;
+    marks->addWidget(cardLine(first.isSingle ? QStringLiteral("SINGLE") : QString(), "cardSingle"));
+    marks->addWidget(cardLine(first.isRush ? QStringLiteral("RUSH") : QString(), "cardRush"));
+    marks->addStretch(1);
+    column->addLayout(marks);
+    return card;
+}
+
+QCoro::Task<void> PackerTableInfoPage::lotClicked(ProductItem lot)
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<OrderItem> item = PackerTableFlow::orderItemOf(lot, m_orderItems);
+    if (!item || item->status == EntityStatus::valid) {
+        co_await openOnTopAndReload(Routes::packerItemInfoPage, ProductItemFlow::requestText(lot, m_table.name));
+        co_return;
+    }
+    const QString order = QString::number(lot.order);
+    const bool remove = co_await Dialogs::showInfoDialog(
+        this,
+        QStringLiteral("Removed this %1 item %2-%3 from %4")
+            .arg(enumMemberName(item->status).toUpper(), order, QString::number(lot.orderItem), m_table.name),
+        QStringLiteral("Remove"), QStringLiteral("Remove ") + order);
+    if (!self || !remove)
+        co_return;
+    runFlow(m_flow->removeLots(m_table.name, {lot.id}), [this] { reload(); }, {}, &m_flow->tablesApi(), m_flow);
+}
+
+QCoro::Task<void> PackerTableInfoPage::putInPhantomBox(QList<ProductItem> lots)
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    const QString tag = scanned->code;
+    runFlow(
+        m_flow->createPhantomBoxes(tag, lots),
+        [this, tag, lots](const QList<ProductBox> &boxes) {
+            QStringList ids;
+            for (const ProductItem &lot : lots)
+                ids << lot.id;
+            m_flow->removeLotsRegardless(m_table.name, ids);
+            showInfoNotification(this, QStringLiteral("Phantom Box %1 created").arg(tag));
+            [[maybe_unused]] auto opening = openOnTopAndReload(Routes::phantomBoxPage, QVariant::fromValue(boxes));
+        },
+        {}, &m_flow->productBoxesApi(), m_flow);
+}
+
+QCoro::Task<void> PackerTableInfoPage::openOnTopAndReload(QString route, QVariant argument)
+{
+    QPointer self(this);
+    co_await navigator().push(route, argument);
+    // Lots may have been boxed or taken off meanwhile.
+    if (self)
+        reload();
+}

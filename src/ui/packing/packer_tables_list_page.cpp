@@ -1,0 +1,54 @@
+#include "ui/packing/packer_tables_list_page.h"
+
+#include "core/station/station.h"
+#include "ui/shell/button_list.h"
+#include "ui/shell/navigator.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+PackerTablesListPage::PackerTablesListPage(const PageContext &context, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Tables"), parent)
+    , m_flow(std::make_shared<PackerTableFlow>(context.station.networkClients()))
+    , m_list(new ButtonList)
+{
+    setObjectName(QStringLiteral("packerTablesListPage"));
+    contentLayout()->addWidget(m_list, 1);
+    load();
+}
+
+QList<QPushButton *> PackerTablesListPage::tableButtons() const
+{
+    return m_list->buttons();
+}
+
+void PackerTablesListPage::load()
+{
+    runFlow(
+        m_flow->fetchTables(),
+        [this](const QList<ProductTable> &tables) {
+            m_tables = tables;
+            QList<QPushButton *> buttons;
+            for (const ProductTable &table : tables) {
+                auto *button = new QPushButton(table.name);
+                button->setObjectName(QStringLiteral("tableButton"));
+                button->setMinimumHeight(96);
+                button->setFocusPolicy(Qt::NoFocus);
+                connect(button, &QPushButton::clicked, this, [this, table] { [[maybe_unused]] auto opening = openTable(table); });
+                buttons.append(button);
+            }
+            m_list->setButtons(buttons);
+        },
+        {}, &m_flow->tablesApi(), m_flow);
+}
+
+QCoro::Task<void> PackerTablesListPage::openTable(ProductTable table)
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    co_await navigator().push(Routes::packerTableInfoPage, table);
+    // Lots were boxed or removed up there, or the table is gone.
+    if (self)
+        load();
+}

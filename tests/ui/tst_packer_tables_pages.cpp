@@ -1,0 +1,195 @@
+// The packer tables pages against the site simulator: the tables list, table PT-A end to end (stale
+// lot taken off, a held item, an unreadable lot, an order's lots put into one phantom box) and table
+// PT-B, which the service forgets with its last lot.
+#include "await_task.h"
+#include "screenshot.h"
+#include "site_sim.h"
+#include "station_window.h"
+
+#include "core/api/kelvane/product_table_api.h"
+#include "core/settings/network_clients.h"
+#include "ui/packing/packer_table_info_page.h"
+#include "ui/packing/packer_tables_list_page.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int kServerMs = 10000;
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+QStringList lotIds(const ProductTable &table)
+{
+    QStringList ids;
+    for (const ProductItem &item : table.items)
+        ids << item.id;
+    return ids;
+}
+
+QStringList texts(QWidget *widget, const QString &objectName)
+{
+    QStringList lines;
+    for (const QLabel *label : widget->findChildren<QLabel *>(objectName))
+        lines << label->text();
+    return lines;
+}
+
+} // namespace
+
+class TestPackerTablesPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    Station m_site{DeploymentConfig{}};
+
+    ProductTable siteTable(const QString &name)
+    {
+        return awaitTask(m_site.networkClients().productTableApi().fetchProductTable(name));
+    }
+
+    PackerTableInfoPage *openTable(StationWindow &station, const QString &name)
+    {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
+        station.open(QStringLiteral("packerTableInfoPage"), QVariant::fromValue(siteTable(name)));
+        PackerTableInfoPage *page = station.page<PackerTableInfoPage>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+    }
+
+    void listsTheTables()
+    {
+        StationWindow station({QStringLiteral("packerTablesListPage")});
+        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        station.open(QStringLiteral("packerTablesListPage"));
+        auto *page = station.page<PackerTablesListPage>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Tables"));
+        QStringList names;
+        for (const QPushButton *button : page->tableButtons())
+            names << button->text();
+        QCOMPARE(names, (QStringList{"PT-A", "PT-B"}));
+        saveScreenshot(&station.window, "packer-tables");
+        QTest::mouseClick(page->tableButtons().first(), Qt::LeftButton);
+        QTRY_COMPARE(station.opened.size(), 1);
+        QCOMPARE(station.opened.first().route, QStringLiteral("packerTableInfoPage"));
+    }
+
+    void tableShowsItsOrdersAndTakesStaleLotsOff()
+    {
+        StationWindow station({QStringLiteral("packerTableInfoPage")});
+        PackerTableInfoPage *page = openTable(station, QStringLiteral("PT-A"));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Table PT-A"));
+        QStringList orders;
+        for (QFrame *card : page->cards())
+            orders << texts(card, QStringLiteral("cardOrder")).value(0);
+        // Order 5011 expires first.
+        QCOMPARE(orders.first(), QStringLiteral("Order: 5011"));
+        QCOMPARE(orders.size(), 4);
+
+        QFrame *order5010 = page->cards().at(orders.indexOf(QStringLiteral("Order: 5010")));
+        QCOMPARE(texts(order5010, QStringLiteral("lotLine")), (QStringList{"1. S  QTY: 120", "2.   QTY: 200"}));
+        QCOMPARE(texts(order5010, QStringLiteral("cardSingle")), QStringList{"SINGLE"});
+        auto *phantom = order5010->findChild<QPushButton *>(QStringLiteral("phantomBoxButton"));
+        QVERIFY(phantom);
+        QCOMPARE(phantom->text(), QStringLiteral("Put 2 items in phantom box\nQTY: 320"));
+        QFrame *held = page->cards().at(orders.indexOf(QStringLiteral("Order: 5012")));
+        QCOMPARE(texts(held, QStringLiteral("lotStatus")), QStringList{"HOLD"});
+        QVERIFY(!held->findChild<QPushButton *>(QStringLiteral("phantomBoxButton")));
+        QCOMPARE(texts(page, QStringLiteral("unreadableLot")), QStringList{"lot-bad cannot be read"});
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "packer-table");
+
+        // The finished order item's lot is taken off on the server, and still shown until read again.
+        QVERIFY(orders.contains(QStringLiteral("Order: 5013")));
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a5")), kServerMs);
+    }
+
+    void heldItemAsksToBeRemoved()
+    {
+        StationWindow station({QStringLiteral("packerTableInfoPage")});
+        PackerTableInfoPage *page = openTable(station, QStringLiteral("PT-A"));
+        QVERIFY(page);
+        QFrame *held = nullptr;
+        for (QFrame *card : page->cards())
+            if (texts(card, QStringLiteral("cardOrder")).value(0) == QLatin1String("Order: 5012"))
+                held = card;
+        QVERIFY(held);
+        QTest::mouseClick(held->findChild<QPushButton *>(QStringLiteral("tableLot")), Qt::LeftButton);
+        QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Remove"));
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Removed this HOLD item 5012-1 from PT-A"));
+        QCOMPARE(station.dialogOkText(), QStringLiteral("Remove 5012"));
+        QVERIFY(station.answerDialog(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a4")), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QVERIFY(station.opened.isEmpty());
+    }
+
+    void anOrdersLotsGoIntoOnePhantomBox()
+    {
+        StationWindow station({QStringLiteral("packerTableInfoPage")});
+        PackerTableInfoPage *page = openTable(station, QStringLiteral("PT-A"));
+        QVERIFY(page);
+        QPushButton *phantom = nullptr;
+        for (QFrame *card : page->cards())
+            if (texts(card, QStringLiteral("cardOrder")).value(0) == QLatin1String("Order: 5010"))
+                phantom = card->findChild<QPushButton *>(QStringLiteral("phantomBoxButton"));
+        QVERIFY(phantom);
+        QTest::mouseClick(phantom, Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("TG70000105")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("phantomBoxPage"), kServerMs);
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBoxes TG70000105-1,TG70000105-2"));
+        QCOMPARE(station.banner(), QStringLiteral("Phantom Box TG70000105 created"));
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a1"))
+                                     && !lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a2")),
+                                 kServerMs);
+    }
+
+    void tableGoneWithItsLastLotClosesItsPage()
+    {
+        StationWindow station({QStringLiteral("packerTableInfoPage")});
+        PackerTableInfoPage *page = openTable(station, QStringLiteral("PT-B"));
+        QVERIFY(page);
+        QTest::mouseClick(page->cards().first()->findChild<QPushButton *>(QStringLiteral("tableLot")), Qt::LeftButton);
+        QTRY_COMPARE(station.opened.size(), 1);
+        QCOMPARE(station.opened.first().route, QStringLiteral("packerItemInfoPage"));
+        // Boxed up there: the lot leaves the table, and the service forgets the empty table.
+        awaitTask(m_site.networkClients().productTableApi().removeProductTable(QStringLiteral("PT-B"), {QStringLiteral("lot-b1")}));
+        station.navigator->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
+    }
+};
+
+QTEST_MAIN(TestPackerTablesPages)
+#include "tst_packer_tables_pages.moc"
