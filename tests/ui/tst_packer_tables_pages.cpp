@@ -57,6 +57,15 @@ private:
         return awaitTask(m_site.networkClients().productTableApi().fetchProductTable(name));
     }
 
+    /// Whether the simulator's log sink received a line containing `part`.
+    bool logged(const QString &part)
+    {
+        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
+            if (QString::fromStdString(line.get<std::string>()).contains(part))
+                return true;
+        return false;
+    }
+
     PackerTableInfoPage *openTable(StationWindow &station, const QString &name)
     {
         if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
@@ -98,6 +107,7 @@ private Q_SLOTS:
         for (const QPushButton *button : page->tableButtons())
             names << button->text();
         QCOMPARE(names, (QStringList{"PT-A", "PT-B"}));
+        QTest::qWait(300);
         saveScreenshot(&station.window, "packer-tables");
         QTest::mouseClick(page->tableButtons().first(), Qt::LeftButton);
         QTRY_COMPARE(station.opened.size(), 1);
@@ -133,6 +143,13 @@ private Q_SLOTS:
         // The finished order item's lot is taken off on the server, and still shown until read again.
         QVERIFY(orders.contains(QStringLiteral("Order: 5013")));
         QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a5")), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Remove from PT-A order 5013-1 QTY-40")), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Table PT-A: lot lot-bad cannot be read")), kServerMs);
+
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("printTableQrButton")), Qt::LeftButton);
+        QTRY_COMPARE(station.opened.size(), 1);
+        QCOMPARE(station.opened.first().route, QStringLiteral("labelsCreatorPage"));
+        QCOMPARE(station.opened.first().argument.toString(), QStringLiteral("PT-A"));
     }
 
     void heldItemAsksToBeRemoved()

@@ -9,6 +9,7 @@
 
 struct Basket;
 struct Bin;
+struct OrderItem;
 struct PrintingData;
 struct ProductBox;
 struct ProductTable;
@@ -61,6 +62,9 @@ inline constexpr RouteName<void> binningMenuPage{QLatin1String("binningMenuPage"
 inline constexpr RouteName<std::optional<bool>> shipGroupsListPage{QLatin1String("shipGroupsListPage")};
 inline constexpr RouteName<void> labelsMenuPage{QLatin1String("labelsMenuPage")};
 inline constexpr RouteName<void> packerTablesListPage{QLatin1String("packerTablesListPage")};
+inline constexpr RouteName<void> nonPrintableProductListPage{QLatin1String("nonPrintableProductListPage")};
+/// The order items of one product.
+inline constexpr RouteName<QList<OrderItem>> orderItemsListPage{QLatin1String("orderItemsListPage")};
 } // namespace Routes
 
 /// How a route argument travels: the value itself; nothing for a left-out optional one.

@@ -58,6 +58,13 @@ QPushButton#tableLot QLabel { color: #212121; }
 QPushButton#tableLot QLabel#lotStatus { color: #C62828; }
 QPushButton#tableButton { font-size: 28pt; }
 QPushButton#phantomBoxButton { background: #37474F; }
+QPushButton#productButton, QPushButton#orderItemButton { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; }
+QPushButton#productButton:pressed, QPushButton#orderItemButton:pressed { background: #BBDEFB; }
+QLabel#productName, QLabel#orderItemNumber, QLabel#orderItemQuantity { color: #212121; font-size: 22pt; }
+QLabel#productName { font-weight: bold; }
+QLabel#productTotal { color: #EF6C00; font-size: 20pt; font-weight: bold; }
+QLabel#orderItemExpiry { color: #2E7D32; font-size: 20pt; }
+QLabel#orderItemExpiry[expired="true"] { color: #C62828; }
 QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }

@@ -1,6 +1,8 @@
 #include "ui/shell/apps_routers.h"
 
 #include "core/workflow/operation_entity.h"
+#include "ui/inventory/non_printable_product_list_page.h"
+#include "ui/inventory/order_items_list_page.h"
 #include "ui/labels_creator/labels_creator_page.h"
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
@@ -57,6 +59,11 @@ void AppsRouters::addRoutes(RouteTable &routes)
                [](const PageContext &context) { return new PackerTablesListPage(context); });
     routes.add<ProductTable>(Routes::packerTableInfoPage, [](const PageContext &context, const ProductTable &table) {
         return new PackerTableInfoPage(context, table);
+    });
+    routes.add(Routes::nonPrintableProductListPage,
+               [](const PageContext &context) { return new NonPrintableProductListPage(context); });
+    routes.add<QList<OrderItem>>(Routes::orderItemsListPage, [](const PageContext &context, const QList<OrderItem> &items) {
+        return new OrderItemsListPage(context, items);
     });
     routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
         return new PrintingMenuPage(context, job);
