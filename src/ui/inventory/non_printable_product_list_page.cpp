@@ -5,7 +5,6 @@
 #include "ui/shell/content_button.h"
 #include "ui/shell/navigator.h"
 
-#include <QPointer>
 
 NonPrintableProductListPage::NonPrintableProductListPage(const PageContext &context, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Non Printable Product to Box"), parent)
@@ -38,7 +37,7 @@ void NonPrintableProductListPage::load()
                 button->addLine(total, "productTotal");
                 button->setAccessibleName(product.first + QLatin1Char('\n') + total);
                 const QList<OrderItem> items = product.second;
-                connect(button, &QPushButton::clicked, this, [this, items] { [[maybe_unused]] auto opening = openProduct(items); });
+                connect(button, &QPushButton::clicked, this, [this, items] { openProduct(items); });
                 buttons.append(button);
             }
             m_list->setButtons(buttons);
@@ -46,13 +45,10 @@ void NonPrintableProductListPage::load()
         {}, &m_flow->ordersApi(), m_flow);
 }
 
-QCoro::Task<void> NonPrintableProductListPage::openProduct(QList<OrderItem> items)
+void NonPrintableProductListPage::openProduct(const QList<OrderItem> &items)
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    // Completes when the list closes or gives way to the product item page.
-    co_await navigator().push(Routes::orderItemsListPage, items);
-    if (self)
-        load();
+        return;
+    // Read again when the list closes or gives way to the product item page.
+    openOnTop(Routes::orderItemsListPage, QVariant::fromValue(items), [this](const QVariant &) { load(); });
 }

@@ -4,7 +4,6 @@
 #include "ui/shell/base_scaffold.h"
 
 #include <QList>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -25,7 +24,7 @@ public:
 
 private:
     void load();
-    QCoro::Task<void> openProduct(QList<OrderItem> items);
+    void openProduct(const QList<OrderItem> &items);
 
     std::shared_ptr<InventoryFlow> m_flow;
     QList<InventoryFlow::ProductItems> m_products;

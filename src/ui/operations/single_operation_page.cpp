@@ -345,7 +345,8 @@ void SingleOperationPage::openBinningIn()
     runFlow(
         m_flow->fetchPhantomBoxes(*box),
         [this](const QList<ProductBox> &boxes) {
-            [[maybe_unused]] auto opening = openOnTopAndReread(Routes::binningInPage, QVariant::fromValue(boxes));
+            // What is done up there changes the entity on the server.
+            openOnTop(Routes::binningInPage, QVariant::fromValue(boxes), [this](const QVariant &) { fetchEntityInfo(); });
         },
         {}, &m_flow->productBoxesApi(), m_flow);
 }
@@ -355,18 +356,9 @@ void SingleOperationPage::openBinInfo()
     runFlow(
         m_flow->fetchBin(m_entity.bin()),
         [this](const Bin &bin) {
-            [[maybe_unused]] auto opening = openOnTopAndReread(Routes::binInfoPage, QVariant::fromValue(bin));
+            openOnTop(Routes::binInfoPage, QVariant::fromValue(bin), [this](const QVariant &) { fetchEntityInfo(); });
         },
         {}, &m_flow->binsApi(), m_flow);
-}
-
-QCoro::Task<void> SingleOperationPage::openOnTopAndReread(QString route, QVariant argument)
-{
-    QPointer self(this);
-    co_await navigator().push(route, argument);
-    // What was done up there changed the entity on the server.
-    if (self)
-        fetchEntityInfo();
 }
 
 void SingleOperationPage::fetchEntityInfo()

@@ -45,8 +45,6 @@ private:
     void openPhantomBoxes();
     void openBinningIn();
     void openBinInfo();
-    /// Opens a page over this one and reads the entity again once it has closed.
-    QCoro::Task<void> openOnTopAndReread(QString route, QVariant argument);
     void fetchEntityInfo();
     void goToShipping();
 

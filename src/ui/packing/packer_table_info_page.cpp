@@ -187,7 +187,9 @@ QCoro::Task<void> PackerTableInfoPage::lotClicked(ProductItem lot)
     QPointer self(this);
     const std::optional<OrderItem> item = PackerTableFlow::orderItemOf(lot, m_orderItems);
     if (!item || item->status == EntityStatus::valid) {
-        co_await openOnTopAndReload(Routes::packerItemInfoPage, ProductItemFlow::requestText(lot, m_table.name));
+        // Boxed or not, the table may have changed meanwhile.
+        openOnTop(Routes::packerItemInfoPage, ProductItemFlow::requestText(lot, m_table.name),
+                  [this](const QVariant &) { reload(); });
         co_return;
     }
     const QString order = QString::number(lot.order);
@@ -218,16 +220,7 @@ QCoro::Task<void> PackerTableInfoPage::putInPhantomBox(QList<ProductItem> lots)
                 ids << lot.id;
             m_flow->removeLotsRegardless(m_table.name, ids);
             showInfoNotification(this, QStringLiteral("Phantom Box %1 created").arg(tag));
-            [[maybe_unused]] auto opening = openOnTopAndReload(Routes::phantomBoxPage, QVariant::fromValue(boxes));
+            openOnTop(Routes::phantomBoxPage, QVariant::fromValue(boxes), [this](const QVariant &) { reload(); });
         },
         {}, &m_flow->productBoxesApi(), m_flow);
-}
-
-QCoro::Task<void> PackerTableInfoPage::openOnTopAndReload(QString route, QVariant argument)
-{
-    QPointer self(this);
-    co_await navigator().push(route, argument);
-    // Lots may have been boxed or taken off meanwhile.
-    if (self)
-        reload();
 }

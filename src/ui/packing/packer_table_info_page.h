@@ -33,7 +33,6 @@ private:
     QFrame *card(const QList<ProductItem> &group);
     QCoro::Task<void> lotClicked(ProductItem lot);
     QCoro::Task<void> putInPhantomBox(QList<ProductItem> lots);
-    QCoro::Task<void> openOnTopAndReload(QString route, QVariant argument);
 
     std::shared_ptr<PackerTableFlow> m_flow;
     ProductTable m_table;

@@ -4,7 +4,6 @@
 #include "ui/shell/button_list.h"
 #include "ui/shell/navigator.h"
 
-#include <QPointer>
 #include <QPushButton>
 
 PackerTablesListPage::PackerTablesListPage(const PageContext &context, QWidget *parent)
@@ -34,7 +33,7 @@ void PackerTablesListPage::load()
                 button->setObjectName(QStringLiteral("tableButton"));
                 button->setMinimumHeight(96);
                 button->setFocusPolicy(Qt::NoFocus);
-                connect(button, &QPushButton::clicked, this, [this, table] { [[maybe_unused]] auto opening = openTable(table); });
+                connect(button, &QPushButton::clicked, this, [this, table] { openTable(table); });
                 buttons.append(button);
             }
             m_list->setButtons(buttons);
@@ -42,13 +41,10 @@ void PackerTablesListPage::load()
         {}, &m_flow->tablesApi(), m_flow);
 }
 
-QCoro::Task<void> PackerTablesListPage::openTable(ProductTable table)
+void PackerTablesListPage::openTable(const ProductTable &table)
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    co_await navigator().push(Routes::packerTableInfoPage, table);
+        return;
     // Lots were boxed or removed up there, or the table is gone.
-    if (self)
-        load();
+    openOnTop(Routes::packerTableInfoPage, QVariant::fromValue(table), [this](const QVariant &) { load(); });
 }

@@ -4,7 +4,6 @@
 #include "ui/shell/base_scaffold.h"
 
 #include <QList>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -24,7 +23,7 @@ public:
 
 private:
     void load();
-    QCoro::Task<void> openTable(ProductTable table);
+    void openTable(const ProductTable &table);
 
     std::shared_ptr<PackerTableFlow> m_flow;
     QList<ProductTable> m_tables;

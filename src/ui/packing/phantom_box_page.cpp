@@ -88,7 +88,7 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
     button->addLine(lines.at(2), "stepStatus")->setProperty("status", enumMemberName(step.status));
     button->addLine(lines.at(3), "boxExpiry");
     button->setAccessibleName(lines.join(QLatin1Char('\n')));
-    connect(button, &QPushButton::clicked, this, [this, index] { [[maybe_unused]] auto opening = openBox(index); });
+    connect(button, &QPushButton::clicked, this, [this, index] { openBox(index); });
     return button;
 }
 
@@ -135,22 +135,20 @@ void PhantomBoxPage::moveIn(const QString &code, const QList<ProductBox> &found)
         {}, &m_flow->productBoxesApi(), m_flow);
 }
 
-QCoro::Task<void> PhantomBoxPage::openBox(qsizetype index)
+void PhantomBoxPage::openBox(qsizetype index)
 {
     if (isLoading() || index >= m_boxes.size())
-        co_return;
-    QPointer self(this);
+        return;
     const QString barcode = m_boxes.at(index).barcode;
-    const QVariant result = co_await navigator().push(Routes::singleOperationPage, OperationEntity(m_boxes.at(index)));
-    if (!self)
-        co_return;
-    const std::optional<OperationEntity> entity = OperationEntity::fromVariant(result);
-    const ProductBox *box = entity ? entity->productBox() : nullptr;
-    // The list may have been read again meanwhile: the entry is found by the barcode it was opened with.
-    const auto entry = std::find_if(m_boxes.begin(), m_boxes.end(),
-                                    [&](const ProductBox &own) { return own.barcode == barcode; });
-    if (!box || entry == m_boxes.end())
-        co_return;
-    *entry = *box;
-    showBoxes();
+    openOnTop(Routes::singleOperationPage, QVariant::fromValue(m_boxes.at(index)), [this, barcode](const QVariant &result) {
+        const std::optional<OperationEntity> entity = OperationEntity::fromVariant(result);
+        const ProductBox *box = entity ? entity->productBox() : nullptr;
+        // The list may have been read again meanwhile: the entry is found by the barcode it was opened with.
+        const auto entry = std::find_if(m_boxes.begin(), m_boxes.end(),
+                                        [&](const ProductBox &own) { return own.barcode == barcode; });
+        if (!box || entry == m_boxes.end())
+            return;
+        *entry = *box;
+        showBoxes();
+    });
 }

@@ -30,7 +30,7 @@ private:
     QPushButton *boxButton(qsizetype index);
     QCoro::Task<void> addProductBox();
     void moveIn(const QString &code, const QList<ProductBox> &moving);
-    QCoro::Task<void> openBox(qsizetype index);
+    void openBox(qsizetype index);
 
     std::shared_ptr<PhantomBoxFlow> m_flow;
     QList<ProductBox> m_boxes;

@@ -92,29 +92,18 @@ void PressSheetBoxingPage::entryClicked(const BoxingEntry &entry)
 {
     if (isLoading())
         return;
-    if (entry.isBoxed())
-        [[maybe_unused]] auto opening = openBoxed(entry.boxBarcode);
-    else
-        [[maybe_unused]] auto opening = openLot(entry.item);
-}
-
-QCoro::Task<void> PressSheetBoxingPage::openBoxed(QString barcode)
-{
-    const auto boxed = m_boxed.constFind(barcode);
+    if (!entry.isBoxed()) {
+        // A box or component may be made from the lot: what is left to box changes.
+        openOnTop(Routes::packerItemInfoPage, ProductItemFlow::requestText(entry.item, m_pressSheetId),
+                  [this](const QVariant &) { load(); });
+        return;
+    }
+    const auto boxed = m_boxed.constFind(entry.boxBarcode);
     if (boxed == m_boxed.constEnd())
-        co_return;
-    QPointer self(this);
-    const QVariant result = co_await navigator().push(Routes::singleOperationPage, *boxed);
+        return;
     // What was done there is kept: the next tap opens the box or component as it is now.
-    if (const std::optional<OperationEntity> entity = OperationEntity::fromVariant(result); self && entity)
-        m_boxed.insert(barcode, *entity);
-}
-
-QCoro::Task<void> PressSheetBoxingPage::openLot(ProductItem lot)
-{
-    QPointer self(this);
-    co_await navigator().push(Routes::packerItemInfoPage, ProductItemFlow::requestText(lot, m_pressSheetId));
-    // A box or component may have been made from the lot: what is left to box has changed.
-    if (self)
-        load();
+    openOnTop(Routes::singleOperationPage, boxed->toVariant(), [this, barcode = entry.boxBarcode](const QVariant &result) {
+        if (const std::optional<OperationEntity> entity = OperationEntity::fromVariant(result))
+            m_boxed.insert(barcode, *entity);
+    });
 }

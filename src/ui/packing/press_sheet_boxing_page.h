@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -33,8 +32,6 @@ private:
     void showList(const PressSheetBoxingFlow::BoxingList &list);
     QPushButton *entryButton(const BoxingEntry &entry);
     void entryClicked(const BoxingEntry &entry);
-    QCoro::Task<void> openBoxed(QString barcode);
-    QCoro::Task<void> openLot(ProductItem lot);
 
     std::shared_ptr<PressSheetBoxingFlow> m_flow;
     QString m_pressSheetId;

@@ -51,3 +51,9 @@ void Page::showFailure(const std::exception_ptr &failure, const FailureHandler &
     else
         showWarningNotification(this, text);
 }
+
+void Page::openOnTop(const QString &route, const QVariant &argument, std::function<void(const QVariant &)> onClosed)
+{
+    QCoro::connect(navigator().push(route, argument), this,
+                   [onClosed = std::move(onClosed)](const QVariant &result) { onClosed(result); });
+}

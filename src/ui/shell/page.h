@@ -48,6 +48,11 @@ protected:
     /// page was pushed over it meanwhile.
     void leave(const QVariant &result = {});
 
+    /// Opens a route on top of this page; once it has left (closed, or replaced by another page),
+    /// `onClosed` gets the result it left with, but only while this page is still there. Throws
+    /// like `Navigator::push` when the route refuses its argument.
+    void openOnTop(const QString &route, const QVariant &argument, std::function<void(const QVariant &)> onClosed);
+
     /// Runs one of the page's flows: the busy overlay covers the page while it runs; `onDone` gets
     /// its result only if the page is still there when it ends; a failure clears the overlay and
     /// goes to `onFailure` (a warning banner when none is given). `api` names the service whose
