@@ -34,6 +34,16 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+/// The same for a task without a result.
+inline void awaitTask(QCoro::Task<> task)
+{
+    auto withResult = [](QCoro::Task<> task) -> QCoro::Task<bool> {
+        co_await std::move(task);
+        co_return true;
+    };
+    awaitTask(withResult(std::move(task)));
+}
+
 /// What a task that a test expects to end in one kind of failure did: that failure, or why not (it
 /// succeeded, or failed otherwise). The case then fails on its own instead of ending the whole run
 /// with an exception nobody caught.

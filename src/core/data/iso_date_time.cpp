@@ -121,6 +121,11 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
     return parseIsoDateTime(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
+QString expiryLine(const QDateTime &expiry)
+{
+    return QStringLiteral("Expires: ") + expiry.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 QString formatIsoDateTime(const QDateTime &value)
 {
     const QDateTime shown = (value.timeSpec() == Qt::LocalTime || value.timeSpec() == Qt::UTC) ? value : value.toUTC();

@@ -15,5 +15,8 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text);
 /// ISO 8601 with milliseconds, "Z" appended for UTC values; values in any other zone are written in UTC.
 QString formatIsoDateTime(const QDateTime &value);
 
+/// "Expires: " and the moment in local time to the minute, as every page shows an expiry.
+QString expiryLine(const QDateTime &expiry);
+
 /// Stands for "no expiry": one millisecond after the epoch, held in local time.
 QDateTime noExpiryMarker();

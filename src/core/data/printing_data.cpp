@@ -1,6 +1,12 @@
 #include "core/data/printing_data.h"
 
 #include "core/data/json_reader.h"
+#include "core/settings/app_settings.h"
+
+PrintingData PrintingData::forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data)
+{
+    return PrintingData{printer.appIdForPrint, printer.name, format, std::move(data)};
+}
 
 PrintingData PrintingData::fromJson(const ordered_json &json)
 {

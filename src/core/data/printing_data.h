@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct PrinterSettings;
+
 /// One print job: the station application that asked for it, the printer, the format and the bytes.
 struct PrintingData {
     QString appId;
@@ -13,6 +15,8 @@ struct PrintingData {
     DataFormat dataFormat = DataFormat::zpl;
     QByteArray data;
 
+    /// A job for the station's own label printer and the station that prints for it.
+    static PrintingData forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data);
     static PrintingData fromJson(const ordered_json &json);
     /// The job from its JSON text (a printing message body or a printer QR code); throws JsonParseError.
     static PrintingData fromString(const QString &text);

@@ -54,6 +54,10 @@ inline constexpr RouteName<QString> packerItemInfoPage{QLatin1String("packerItem
 inline constexpr RouteName<QList<ProductBox>> binningInPage{QLatin1String("binningInPage")};
 inline constexpr RouteName<ShipGroup> binningOutPage{QLatin1String("binningOutPage")};
 inline constexpr RouteName<Bin> binInfoPage{QLatin1String("binInfoPage")};
+inline constexpr RouteName<void> aisleListPage{QLatin1String("aisleListPage")};
+/// The bins of one aisle.
+inline constexpr RouteName<QList<Bin>> binsListPage{QLatin1String("binsListPage")};
+inline constexpr RouteName<ShipGroup> updateShipGroupPage{QLatin1String("updateShipGroupPage")};
 inline constexpr RouteName<ShipGroup> shippingMenuPage{QLatin1String("shippingMenuPage")};
 inline constexpr RouteName<Tag> tagInfoPage{QLatin1String("tagInfoPage")};
 inline constexpr RouteName<ProductTable> packerTableInfoPage{QLatin1String("packerTableInfoPage")};

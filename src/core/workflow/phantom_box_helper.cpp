@@ -4,6 +4,7 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/network/fetch_data_exception.h"
+#include "core/platform/all_answers.h"
 #include "core/settings/network_clients.h"
 
 #include <QSet>
@@ -109,19 +110,7 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
             lot.pressSheetId, lot.positions, tag.tagId + QLatin1Char('-') + QString::number(i + 1), tag.boxType,
             lot.quantity));
     }
-    QList<ProductBox> created;
-    std::exception_ptr firstFailure;
-    for (auto &creation : creations) {
-        // Every creation is awaited, also after a failure, so no answer goes unobserved.
-        try {
-            created.append(co_await std::move(creation));
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    }
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
+    QList<ProductBox> created = co_await allAnswers(std::move(creations));
 
     std::optional<ProductBox> earlierBox;
     try {

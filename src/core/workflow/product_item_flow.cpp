@@ -5,6 +5,7 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/platform/all_answers.h"
 #include "core/settings/network_clients.h"
 #include "core/station/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
@@ -133,19 +134,7 @@ QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductI
     creations.reserve(size_t(lot.positions.size()));
     for (int position : std::as_const(lot.positions))
         creations.push_back(m_clients.pressSheetItemsApi().createComponents(lot.pressSheetId, position));
-    QList<QList<Component>> answers;
-    std::exception_ptr firstFailure;
-    for (auto &creation : creations) {
-        // Every creation is awaited, also after a failure, so no answer goes unobserved.
-        try {
-            answers.append(co_await std::move(creation));
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    }
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
+    const QList<QList<Component>> answers = co_await allAnswers(std::move(creations));
     if (answers.isEmpty() || answers.first().isEmpty())
         co_return std::nullopt;
     // A lot of a press sheet lies on no table; only a lot with an id is taken off one.

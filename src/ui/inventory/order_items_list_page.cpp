@@ -1,5 +1,6 @@
 #include "ui/inventory/order_items_list_page.h"
 
+#include "core/data/iso_date_time.h"
 #include "core/workflow/inventory_flow.h"
 #include "core/workflow/product_item_flow.h"
 #include "ui/shell/button_list.h"
@@ -26,13 +27,13 @@ OrderItemsListPage::OrderItemsListPage(const PageContext &context, QList<OrderIt
         const QStringList lines{
             QStringLiteral("%1-%2").arg(QString::number(item.order), QString::number(item.number)),
             QStringLiteral("QTY: ") + QString::number(item.quantity),
-            QStringLiteral("Expires: ") + item.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+            expiryLine(item.expiresAt)};
         button->addLine(lines.at(0), "orderItemNumber");
         button->addLine(lines.at(1), "orderItemQuantity");
         // The stylesheet shows an expired item's line in red, any other in green.
         button->addLine(lines.at(2), "orderItemExpiry")->setProperty("expired", item.expiresAt < now);
         button->setAccessibleName(lines.join(QLatin1Char('\n')));
-        connect(button, &QPushButton::clicked, this, [this, item] { [[maybe_unused]] auto boxing = boxItem(item); });
+        connect(button, &QPushButton::clicked, this, [this, item] { boxItem(item); });
         buttons.append(button);
     }
     m_list->setButtons(buttons);
@@ -43,14 +44,9 @@ QList<QPushButton *> OrderItemsListPage::itemButtons() const
     return m_list->buttons();
 }
 
-QCoro::Task<void> OrderItemsListPage::boxItem(OrderItem item)
+void OrderItemsListPage::boxItem(const OrderItem &item)
 {
-    // The product item page takes this page's place; nothing may touch the page afterwards.
-    Navigator &nav = navigator();
-    try {
-        co_await nav.replace(this, Routes::packerItemInfoPage,
-                             ProductItemFlow::requestText(InventoryFlow::productItemFor(item), QString()));
-    } catch (const std::exception &error) {
-        showWarningNotification(&nav, QStringLiteral("Cannot open packerItemInfoPage: ") + QString::fromUtf8(error.what()));
-    }
+    // The product item page takes this page's place.
+    replaceBy(Routes::packerItemInfoPage,
+              ProductItemFlow::requestText(InventoryFlow::productItemFor(item), QString()));
 }

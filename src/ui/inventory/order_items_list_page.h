@@ -20,7 +20,7 @@ public:
     QList<QPushButton *> itemButtons() const;
 
 private:
-    QCoro::Task<void> boxItem(OrderItem item);
+    void boxItem(const OrderItem &item);
 
     QList<OrderItem> m_items;
     ButtonList *m_list;

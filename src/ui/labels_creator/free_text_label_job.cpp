@@ -5,10 +5,5 @@
 
 PrintingData freeTextLabelJob(const QString &text, const QDateTime &now, const PrinterSettings &printer)
 {
-    PrintingData job;
-    job.dataFormat = DataFormat::zpl;
-    job.printer = printer.name;
-    job.appId = printer.appIdForPrint;
-    job.data = labelBytes(ZplCreator::freeTextLabel(text, now));
-    return job;
+    return PrintingData::forPrinter(printer, DataFormat::zpl, labelBytes(ZplCreator::freeTextLabel(text, now)));
 }

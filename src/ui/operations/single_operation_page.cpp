@@ -201,17 +201,9 @@ void SingleOperationPage::scrollToOpenStep()
     });
 }
 
-QCoro::Task<void> SingleOperationPage::replaceWith(QString route, QVariant argument)
+void SingleOperationPage::replaceWith(const QString &route, const QVariant &argument)
 {
-    // The target page takes this page's place; the task ends only when the target leaves. The page
-    // itself is gone by then, so nothing after the replace may touch it.
-    Navigator &nav = navigator();
-    try {
-        co_await nav.replace(this, route, argument, m_entity.toVariant());
-    } catch (const std::exception &error) {
-        showWarningNotification(&nav, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
-                                          + QString::fromUtf8(error.what()));
-    }
+    replaceBy(route, argument, m_entity.toVariant());
 }
 
 void SingleOperationPage::goToBoxing()
@@ -221,7 +213,7 @@ void SingleOperationPage::goToBoxing()
         showWarningNotification(this, QStringLiteral("%1 was not boxed from a press sheet").arg(m_entity.displayId()));
         return;
     }
-    [[maybe_unused]] auto replacing = replaceWith(Routes::pressSheetBoxingPage, QVariant(sheetId));
+    replaceWith(Routes::pressSheetBoxingPage, QVariant(sheetId));
 }
 
 void SingleOperationPage::show(const OperationEntity &entity)
@@ -331,7 +323,7 @@ void SingleOperationPage::openPhantomBoxes()
     runFlow(
         m_flow->fetchPhantomBoxes(*box),
         [this](const QList<ProductBox> &boxes) {
-            [[maybe_unused]] auto replacing = replaceWith(Routes::phantomBoxPage, QVariant::fromValue(boxes));
+            replaceWith(Routes::phantomBoxPage, QVariant::fromValue(boxes));
         },
         {}, &m_flow->productBoxesApi(), m_flow);
 }
@@ -372,7 +364,7 @@ void SingleOperationPage::goToShipping()
     runFlow(
         m_flow->fetchShipGroup(m_entity),
         [this](const ShipGroup &group) {
-            [[maybe_unused]] auto replacing = replaceWith(Routes::shippingMenuPage, QVariant::fromValue(group));
+            replaceWith(Routes::shippingMenuPage, QVariant::fromValue(group));
         },
         {}, &m_flow->shipGroupsApi(), m_flow);
 }

@@ -55,7 +55,7 @@ private:
     void showPreview();
     void scrollToOpenStep();
     void goToBoxing();
-    QCoro::Task<void> replaceWith(QString route, QVariant argument);
+    void replaceWith(const QString &route, const QVariant &argument);
     QPushButton *stepButton(const WorkflowElement &step);
 
     std::shared_ptr<SingleOperationFlow> m_flow;

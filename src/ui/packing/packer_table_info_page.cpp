@@ -1,5 +1,6 @@
 #include "ui/packing/packer_table_info_page.h"
 
+#include "core/data/iso_date_time.h"
 #include "core/network/paper_trail_client.h"
 #include "core/station/station.h"
 #include "core/workflow/product_item_flow.h"
@@ -158,8 +159,7 @@ QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
         connect(button, &QPushButton::clicked, this, [this, lot] { [[maybe_unused]] auto tapping = lotClicked(lot); });
         column->addWidget(button);
     }
-    column->addWidget(cardLine(QStringLiteral("Expires: ")
-                                   + first.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+    column->addWidget(cardLine(expiryLine(first.expiresAt),
                                "cardExpiry"));
     if (group.size() > 1) {
         const int total = std::accumulate(group.begin(), group.end(), 0,

@@ -1,5 +1,6 @@
 #include "ui/packing/phantom_box_page.h"
 
+#include "core/data/iso_date_time.h"
 #include "core/station/error_text.h"
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
@@ -80,8 +81,7 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
     const QStringList lines{box.barcode,
                             QStringLiteral("Box: %1  QTY: %2").arg(box.productBoxType, QString::number(box.quantity)),
                             step.toJson(),
-                            QStringLiteral("Expires: ")
-                                + orderItem.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))};
+                            expiryLine(orderItem.expiresAt)};
     button->addLine(lines.at(0), "boxBarcode");
     button->addLine(lines.at(1), "boxTypeAndQuantity");
     // The stylesheet colours the step by its status, the same colours as everywhere.

@@ -1,5 +1,6 @@
 #include "ui/packing/press_sheet_boxing_page.h"
 
+#include "core/data/iso_date_time.h"
 #include "core/station/station.h"
 #include "core/workflow/product_item_flow.h"
 #include "ui/shell/app_bar.h"
@@ -81,7 +82,7 @@ QPushButton *PressSheetBoxingPage::entryButton(const BoxingEntry &entry)
         lines << QStringLiteral("RUSH");
         button->addLine(lines.last(), "entryRush");
     }
-    lines << QStringLiteral("Expires: ") + item.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    lines << expiryLine(item.expiresAt);
     button->addLine(lines.last(), "entryExpiry");
     button->setAccessibleName(lines.join(QLatin1Char('\n')));
     connect(button, &QPushButton::clicked, this, [this, entry] { entryClicked(entry); });

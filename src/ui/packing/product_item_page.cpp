@@ -1,5 +1,6 @@
 #include "ui/packing/product_item_page.h"
 
+#include "core/data/iso_date_time.h"
 #include "core/network/paper_trail_client.h"
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
@@ -92,8 +93,7 @@ ProductItemPage::ProductItemPage(const PageContext &context, ProductItemFlow::Re
     }
     if (!m_lot.boxType.isEmpty())
         column->addWidget(textLine(QStringLiteral("Box Type: ") + m_lot.boxType, "boxTypeLine"));
-    QLabel *expiry = textLine(QStringLiteral("Expires: ")
-                                  + m_lot.expiresAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+    QLabel *expiry = textLine(expiryLine(m_lot.expiresAt),
                               "expiryLine");
     const bool expired = QDateTime::currentDateTime() >= m_lot.expiresAt;
     expiry->setProperty("expired", expired);
@@ -207,7 +207,7 @@ void ProductItemPage::boxCreated(const ProductItemFlow::CreatedBox &created)
         station().paperTrail().sendWarningMessageToPaperTrail(text);
         showWarningNotification(this, text);
     }
-    [[maybe_unused]] auto opening = openInstead(OperationEntity(box));
+    openInstead(OperationEntity(box));
 }
 
 void ProductItemPage::createComponents()
@@ -221,19 +221,13 @@ void ProductItemPage::createComponents()
                 return;
             showInfoNotification(this, QStringLiteral("Component %1 qty-%2 created")
                                            .arg(component->barcode, QString::number(component->quantity)));
-            [[maybe_unused]] auto opening = openInstead(OperationEntity(*component));
+            openInstead(OperationEntity(*component));
         },
         {}, &m_flow->pressSheetItemsApi(), m_flow);
 }
 
-QCoro::Task<void> ProductItemPage::openInstead(OperationEntity entity)
+void ProductItemPage::openInstead(const OperationEntity &entity)
 {
-    // The new box or component takes this page's place; nothing may touch the page afterwards.
-    Navigator &nav = navigator();
-    try {
-        co_await nav.replace(this, Routes::singleOperationPage, entity);
-    } catch (const std::exception &error) {
-        showWarningNotification(&nav, QStringLiteral("Cannot open ") + entity.displayId() + QStringLiteral(": ")
-                                          + QString::fromUtf8(error.what()));
-    }
+    // The new box or component takes this page's place.
+    replaceBy(Routes::singleOperationPage, entity.toVariant());
 }

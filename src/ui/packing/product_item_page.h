@@ -39,7 +39,7 @@ private:
     void createBox(const QString &barcode, const QString &boxType);
     void boxCreated(const ProductItemFlow::CreatedBox &created);
     void createComponents();
-    QCoro::Task<void> openInstead(OperationEntity entity);
+    void openInstead(const OperationEntity &entity);
     void showPreview();
 
     std::shared_ptr<ProductItemFlow> m_flow;

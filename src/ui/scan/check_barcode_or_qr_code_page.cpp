@@ -1,5 +1,6 @@
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 
+#include "core/data/iso_date_time.h"
 #include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
 #include "core/station/station.h"
@@ -213,7 +214,7 @@ QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidat
             [[maybe_unused]] auto loading = loadPreview(station().transport(), preview, url);
     }
     layout->addWidget(buttonLine(
-        QStringLiteral("Expires: ") + candidate.expiresAt().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+        expiryLine(candidate.expiresAt()),
         "candidateExpiry", 20));
     button->setMinimumHeight(layout->sizeHint().height());
     connect(button, &QPushButton::clicked, this, [this, candidate] { choose(candidate); });

@@ -79,5 +79,21 @@ QFrame#utilityTile QLabel { color: white; font-size: 13pt; font-weight: bold; }
 QFrame#appTile QPushButton { font-size: 18pt; padding: 4px 8px; }
 QFrame#appTile QPushButton#settingsButton { background: #37474F; }
 QFrame#appTile QPushButton#settingsButton:disabled { background: #78909C; color: #CFD8DC; }
+QPushButton#binningMenuButton { min-height: 112px; font-size: 24pt; }
+QPushButton#listRow { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 8px 16px; }
+QPushButton#listRow:pressed { background: #BBDEFB; }
+QPushButton#listRow QLabel { color: #212121; font-size: 22pt; }
+QLabel[tone="good"], QPushButton#listRow QLabel[tone="good"] { color: #2E7D32; }
+QLabel[tone="bad"], QPushButton#listRow QLabel[tone="bad"] { color: #C62828; }
+QPushButton#listRow QLabel#statusBadge { color: white; font-size: 18pt; font-weight: bold; border-radius: 6px; padding: 2px 14px; background: #757575; }
+QPushButton#listRow QLabel#statusBadge[tone="good"] { background: #2E7D32; }
+QPushButton#listRow QLabel#statusBadge[tone="waiting"] { background: #FBC02D; color: #212121; }
+QLabel#binInstruction { font-size: 32pt; font-weight: bold; }
+QFrame#searchField { background: white; border-radius: 8px; }
+QFrame#searchField QLineEdit { border: none; }
+QToolButton#searchCancel { border: none; background: transparent; }
+QFrame#itemRow { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; }
+QFrame#itemRow QLabel { color: #212121; }
+QPushButton#separateShipBoxButton { background: #C62828; }
 )");
 }

@@ -1,6 +1,12 @@
 #include "ui/shell/apps_routers.h"
 
 #include "core/workflow/operation_entity.h"
+#include "ui/binning/aisle_list_page.h"
+#include "ui/binning/bin_info_page.h"
+#include "ui/binning/binning_in_page.h"
+#include "ui/binning/binning_menu_page.h"
+#include "ui/binning/binning_out_page.h"
+#include "ui/binning/bins_list_page.h"
 #include "ui/inventory/non_printable_product_list_page.h"
 #include "ui/inventory/order_items_list_page.h"
 #include "ui/labels_creator/labels_creator_page.h"
@@ -17,6 +23,9 @@
 #include "ui/printing/printing_zpl_page.h"
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 #include "ui/scan/scanner_page.h"
+#include "ui/shipping/ship_groups_list_page.h"
+#include "ui/shipping/shipping_page.h"
+#include "ui/shipping/update_ship_group_page.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/route_table.h"
 
@@ -64,6 +73,28 @@ void AppsRouters::addRoutes(RouteTable &routes)
                [](const PageContext &context) { return new NonPrintableProductListPage(context); });
     routes.add<QList<OrderItem>>(Routes::orderItemsListPage, [](const PageContext &context, const QList<OrderItem> &items) {
         return new OrderItemsListPage(context, items);
+    });
+    routes.add(Routes::binningMenuPage, [](const PageContext &context) { return new BinningMenuPage(context); });
+    routes.add<QList<ProductBox>>(Routes::binningInPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
+        return new BinningInPage(context, boxes);
+    });
+    routes.add<ShipGroup>(Routes::binningOutPage, [](const PageContext &context, const ShipGroup &group) {
+        return new BinningOutPage(context, group);
+    });
+    routes.add(Routes::aisleListPage, [](const PageContext &context) { return new AisleListPage(context); });
+    routes.add<QList<Bin>>(Routes::binsListPage, [](const PageContext &context, const QList<Bin> &bins) {
+        return new BinsListPage(context, bins);
+    });
+    routes.add<Bin>(Routes::binInfoPage, [](const PageContext &context, const Bin &bin) { return new BinInfoPage(context, bin); });
+    routes.add<std::optional<bool>>(Routes::shipGroupsListPage,
+                                    [](const PageContext &context, const std::optional<bool> &binsOnly) {
+                                        return new ShipGroupsListPage(context, binsOnly.value_or(false));
+                                    });
+    routes.add<ShipGroup>(Routes::updateShipGroupPage, [](const PageContext &context, const ShipGroup &group) {
+        return new UpdateShipGroupPage(context, group);
+    });
+    routes.add<ShipGroup>(Routes::shippingMenuPage, [](const PageContext &context, const ShipGroup &group) {
+        return new ShippingPage(context, group);
     });
     routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
         return new PrintingMenuPage(context, job);

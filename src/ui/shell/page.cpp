@@ -8,6 +8,20 @@
 
 #include <QVBoxLayout>
 
+namespace {
+
+QCoro::Task<void> replacing(Navigator &navigator, QWidget *page, QString route, QVariant argument, QVariant result)
+{
+    try {
+        co_await navigator.replace(page, route, argument, result);
+    } catch (const std::exception &error) {
+        showWarningNotification(&navigator, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
+                                                + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
 Page::Page(const PageContext &context, const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
@@ -56,4 +70,10 @@ void Page::openOnTop(const QString &route, const QVariant &argument, std::functi
 {
     QCoro::connect(navigator().push(route, argument), this,
                    [onClosed = std::move(onClosed)](const QVariant &result) { onClosed(result); });
+}
+
+void Page::replaceBy(const QString &route, const QVariant &argument, const QVariant &resultForReplaced)
+{
+    // Ends when the new page leaves; this page is gone by then.
+    [[maybe_unused]] auto running = replacing(navigator(), this, route, argument, resultForReplaced);
 }

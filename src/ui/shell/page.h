@@ -53,6 +53,11 @@ protected:
     /// like `Navigator::push` when the route refuses its argument.
     void openOnTop(const QString &route, const QVariant &argument, std::function<void(const QVariant &)> onClosed);
 
+    /// Puts the route in this page's place (this page's own route completes with `resultForReplaced`);
+    /// nothing may touch the page afterwards. A route that refuses its argument is reported on the
+    /// page below.
+    void replaceBy(const QString &route, const QVariant &argument, const QVariant &resultForReplaced = {});
+
     /// Runs one of the page's flows: the busy overlay covers the page while it runs; `onDone` gets
     /// its result only if the page is still there when it ends; a failure clears the overlay and
     /// goes to `onFailure` (a warning banner when none is given). `api` names the service whose

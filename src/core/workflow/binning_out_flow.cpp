@@ -1,0 +1,116 @@
+#include "core/workflow/binning_out_flow.h"
+
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/data/transition.h"
+#include "core/platform/all_answers.h"
+#include "core/settings/network_clients.h"
+#include "core/workflow/phantom_box_helper.h"
+
+#include <vector>
+
+BinningOutFlow::BinningOutFlow(NetworkClients &clients, ShipGroup group)
+    : m_clients(clients)
+    , m_group(std::move(group))
+{
+}
+
+const BaseNetworkApi &BinningOutFlow::productBoxesApi() const
+{
+    return m_clients.productBoxesApi();
+}
+
+const BaseNetworkApi &BinningOutFlow::shipGroupsApi() const
+{
+    return m_clients.shipGroupsApi();
+}
+
+QString BinningOutFlow::title() const
+{
+    return QStringLiteral("Bin out: ") + m_group.barcode;
+}
+
+QString BinningOutFlow::scanButtonText() const
+{
+    return QStringLiteral("Scan boxes (%1 of %2)").arg(m_scanned.size()).arg(m_group.items.size());
+}
+
+bool BinningOutFlow::isScanned(const QString &code) const
+{
+    return m_scanned.contains(PhantomBoxHelper::phantomBoxId(code));
+}
+
+bool BinningOutFlow::allScanned() const
+{
+    for (const ShipGroupItem &item : m_group.items)
+        if (!isScanned(item.referenceId))
+            return false;
+    return true;
+}
+
+BinningOutFlow::Scan BinningOutFlow::scan(const QString &code)
+{
+    if (m_scanned.contains(code))
+        return Scan::alreadyScanned;
+    bool matched = false;
+    for (const ShipGroupItem &item : std::as_const(m_group.items)) {
+        const QString id = PhantomBoxHelper::phantomBoxId(item.referenceId);
+        if (id == code) {
+            m_scanned << id;
+            matched = true;
+        }
+    }
+    return matched ? Scan::matched : Scan::noMatch;
+}
+
+QCoro::Task<> BinningOutFlow::findOtherBoxes()
+{
+    QStringList items;
+    QStringList prefixes;
+    for (const ShipGroupItem &item : std::as_const(m_group.items)) {
+        items << item.referenceId;
+        const QString id = PhantomBoxHelper::phantomBoxId(item.referenceId);
+        if (id != item.referenceId && !prefixes.contains(id))
+            prefixes << id;
+    }
+    // One search per phantom box, all at once; every answer counts, so a group holding two phantom
+    // boxes keeps the other boxes of both.
+    std::vector<QCoro::Task<QList<ProductBox>>> searches;
+    for (const QString &prefix : std::as_const(prefixes)) {
+        const QueryMap query{{QStringLiteral("barcode-starts-with"), prefix + QLatin1Char('-')}};
+        searches.push_back(m_clients.productBoxesApi().searchProductBoxes(query));
+    }
+    const QList<QList<ProductBox>> answers = co_await allAnswers(std::move(searches));
+    QList<ProductBox> others;
+    QStringList seen;
+    for (const QList<ProductBox> &answer : answers) {
+        for (const ProductBox &box : answer) {
+            if (items.contains(box.barcode) || seen.contains(box.barcode))
+                continue;
+            seen << box.barcode;
+            others << box;
+        }
+    }
+    m_otherBoxes = others;
+}
+
+QCoro::Task<ShipGroup> BinningOutFlow::finish()
+{
+    if (!m_otherBoxes.isEmpty()) {
+        QStringList barcodes;
+        for (const ProductBox &box : std::as_const(m_otherBoxes))
+            barcodes << box.barcode;
+        const QString unchanged;
+        const std::optional<QStringList> added = barcodes;
+        m_group = co_await m_clients.shipGroupsApi().updateShipGroup(m_group.id, unchanged, unchanged, added);
+        co_return m_group;
+    }
+    std::vector<QCoro::Task<ProductBox>> stops;
+    for (const ShipGroupItem &item : std::as_const(m_group.items)) {
+        const Transition transition{item.referenceId, WorkflowAction::binning, TransitionEvent::stop, PaperSide::notSet};
+        stops.push_back(m_clients.productBoxesApi().requestTransition(transition));
+    }
+    co_await allAnswers(std::move(stops));
+    m_group = co_await m_clients.shipGroupsApi().fetchShipGroup(m_group.barcode);
+    co_return m_group;
+}

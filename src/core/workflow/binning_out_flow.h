@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/data/product_box.h"
+#include "core/data/ship_group.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+class BaseNetworkApi;
+class NetworkClients;
+
+/// The bin-out page's work: the ship group's boxes taken out of its bin one scan at a time, then
+/// the group moved on. A phantom box's code (the part before its "-") stands for all its boxes.
+class BinningOutFlow
+{
+public:
+    /// What one scanned code did.
+    enum class Scan { alreadyScanned, matched, noMatch };
+
+    /// Requests go out through the APIs of `clients`, which outlive every request.
+    BinningOutFlow(NetworkClients &clients, ShipGroup group);
+
+    const BaseNetworkApi &productBoxesApi() const;
+    const BaseNetworkApi &shipGroupsApi() const;
+
+    const ShipGroup &group() const { return m_group; }
+    /// Boxes of the group's phantom boxes that are not among its items.
+    const QList<ProductBox> &otherBoxes() const { return m_otherBoxes; }
+    const QStringList &scanned() const { return m_scanned; }
+
+    QString title() const;
+    QString scanButtonText() const;
+    /// Whether the scanned list holds the phantom id of `code` (an item's reference id, a box's barcode).
+    bool isScanned(const QString &code) const;
+    bool allScanned() const;
+
+    /// Marks every item whose phantom id is `code`.
+    Scan scan(const QString &code);
+
+    /// Finds the other boxes: the boxes of each phantom prefix among the items that are not items
+    /// themselves, each once, in item order.
+    QCoro::Task<> findOtherBoxes();
+    /// Moves the group on once every item is scanned: with other boxes, they are added to the group;
+    /// without, the binning of every item's box is stopped. The group as the server then holds it.
+    QCoro::Task<ShipGroup> finish();
+
+private:
+    NetworkClients &m_clients;
+    ShipGroup m_group;
+    QList<ProductBox> m_otherBoxes;
+    QStringList m_scanned;
+};

@@ -1,0 +1,131 @@
+#include "core/workflow/ship_groups_flow.h"
+
+#include "core/api/quillon/bins_api.h"
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/data/workflow_element.h"
+#include "core/settings/network_clients.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+QueryMap ShipGroupsFlow::listQuery(bool binsOnly)
+{
+    if (!binsOnly)
+        return {{QStringLiteral("sort"), QStringLiteral("shipping-date")}};
+    const WorkflowElement ready{WorkflowAction::ship_boxing, WorkflowStatus::is_ready_for, PaperSide::notSet};
+    const WorkflowElement running{WorkflowAction::ship_boxing, WorkflowStatus::in_progress, PaperSide::notSet};
+    return {{QStringLiteral("per_page"), QStringLiteral("100")},
+            {QStringLiteral("workflow"), ready.toJson() + QLatin1Char(',') + running.toJson()}};
+}
+
+QList<ShipGroup> ShipGroupsFlow::listed(QList<ShipGroup> groups, bool binsOnly)
+{
+    groups.removeIf([binsOnly](const ShipGroup &group) {
+        return group.items.isEmpty() || (binsOnly && group.bin.isEmpty());
+    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const ShipGroup &a, const ShipGroup &b) { return a.expiresAt < b.expiresAt; });
+    return groups;
+}
+
+bool ShipGroupsFlow::matchesSearch(const ShipGroup &group, const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    if (!group.bin.isEmpty())
+        return group.bin.contains(text, Qt::CaseInsensitive);
+    return group.barcode.contains(text, Qt::CaseInsensitive);
+}
+
+QList<ShipGroup> ShipGroupsFlow::search(const QList<ShipGroup> &groups, const QString &text)
+{
+    QList<ShipGroup> shown;
+    for (const ShipGroup &group : groups)
+        if (matchesSearch(group, text))
+            shown << group;
+    return shown;
+}
+
+QString ShipGroupsFlow::rowTitle(const ShipGroup &group)
+{
+    const QString name = group.bin.isEmpty() ? group.barcode : group.bin;
+    return name + QStringLiteral(" (") + QString::number(group.items.size()) + QLatin1Char(')');
+}
+
+bool ShipGroupsFlow::isExpired(const QDateTime &expiry, const QDateTime &now)
+{
+    return expiry < now;
+}
+
+QString ShipGroupsFlow::weightText(double weight)
+{
+    QString text = QString::number(weight, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && std::isfinite(weight))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+ShipGroupsFlow::ShipGroupsFlow(NetworkClients &clients)
+    : m_clients(clients)
+{
+}
+
+const BaseNetworkApi &ShipGroupsFlow::shipGroupsApi() const
+{
+    return m_clients.shipGroupsApi();
+}
+
+const BaseNetworkApi &ShipGroupsFlow::binsApi() const
+{
+    return m_clients.binsApi();
+}
+
+const BaseNetworkApi &ShipGroupsFlow::varrickApi() const
+{
+    return m_clients.varrickApi();
+}
+
+QCoro::Task<QList<ShipGroup>> ShipGroupsFlow::fetchShipGroups(bool binsOnly)
+{
+    const QueryMap query = listQuery(binsOnly);
+    QList<ShipGroup> groups = co_await m_clients.shipGroupsApi().findShipGroups(query);
+    co_return listed(std::move(groups), binsOnly);
+}
+
+QCoro::Task<Bin> ShipGroupsFlow::fetchBin(QString name)
+{
+    co_return co_await m_clients.binsApi().fetchBin(name);
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::fetchShipGroup(QString barcode)
+{
+    co_return co_await m_clients.shipGroupsApi().fetchShipGroup(barcode);
+}
+
+QCoro::Task<Tag> ShipGroupsFlow::fetchTag(QString code)
+{
+    co_return co_await m_clients.varrickApi().fetchTag(code);
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::updateWeight(ShipGroup group, double weight)
+{
+    const QString unchanged;
+    const std::optional<QStringList> noBoxes;
+    co_return co_await m_clients.shipGroupsApi().updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged,
+                                                                 weight);
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::changeBox(ShipGroup group, Tag tag)
+{
+    co_return co_await m_clients.shipGroupsApi().updateShipGroup(group.id, tag.tagId, tag.boxType);
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::addProductBox(ShipGroup group, QString barcode)
+{
+    const QString unchanged;
+    const std::optional<QStringList> added = QStringList{barcode};
+    co_return co_await m_clients.shipGroupsApi().updateShipGroup(group.id, unchanged, unchanged, added);
+}

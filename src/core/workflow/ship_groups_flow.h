@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/data/bin.h"
+#include "core/data/ship_group.h"
+#include "core/data/tag.h"
+#include "core/network/url_builder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class BaseNetworkApi;
+class NetworkClients;
+
+/// The ship-group list and the ship-box update page: which groups are listed and found by a search,
+/// how a group is shown, and the requests behind both pages.
+class ShipGroupsFlow
+{
+public:
+    /// The list's query: with `binsOnly` the groups waiting in bins for ship boxing, otherwise every
+    /// open group by shipping date.
+    static QueryMap listQuery(bool binsOnly);
+    /// The groups worth listing (with items; with a bin when `binsOnly`), earliest expiry first.
+    static QList<ShipGroup> listed(QList<ShipGroup> groups, bool binsOnly);
+    /// A group is found by its bin; only a group without a bin is found by its ship-box barcode.
+    static bool matchesSearch(const ShipGroup &group, const QString &text);
+    static QList<ShipGroup> search(const QList<ShipGroup> &groups, const QString &text);
+    /// The row's first line: the bin, else the ship-box barcode, and the number of items.
+    static QString rowTitle(const ShipGroup &group);
+    static bool isExpired(const QDateTime &expiry, const QDateTime &now);
+    /// The shortest decimal form that reads back as `weight`, always with a fractional part.
+    static QString weightText(double weight);
+
+    /// Requests go out through the APIs of `clients`, which outlive every request.
+    explicit ShipGroupsFlow(NetworkClients &clients);
+
+    const BaseNetworkApi &shipGroupsApi() const;
+    const BaseNetworkApi &binsApi() const;
+    const BaseNetworkApi &varrickApi() const;
+
+    QCoro::Task<QList<ShipGroup>> fetchShipGroups(bool binsOnly);
+    QCoro::Task<Bin> fetchBin(QString name);
+    QCoro::Task<ShipGroup> fetchShipGroup(QString barcode);
+    QCoro::Task<Tag> fetchTag(QString code);
+    QCoro::Task<ShipGroup> updateWeight(ShipGroup group, double weight);
+    /// The group's ship box becomes the tagged box, of the tag's box type.
+    QCoro::Task<ShipGroup> changeBox(ShipGroup group, Tag tag);
+    QCoro::Task<ShipGroup> addProductBox(ShipGroup group, QString barcode);
+
+private:
+    NetworkClients &m_clients;
+};

@@ -1,0 +1,98 @@
+#include "core/workflow/shipping_flow.h"
+
+#include "core/api/quillon/orders_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/api/sableway/print_provider_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/data/shipment_response.h"
+#include "core/data/transition.h"
+#include "core/platform/all_answers.h"
+#include "core/settings/network_clients.h"
+
+#include <vector>
+
+QString ShippingFlow::title(const ShipGroup &group)
+{
+    QString text = group.barcode + QLatin1Char(' ');
+    if (!group.productBoxType.isEmpty())
+        text += QLatin1Char(' ') + group.productBoxType;
+    return text;
+}
+
+QString ShippingFlow::printButtonText(const ShipGroup &group)
+{
+    return group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for
+               ? QStringLiteral("Print Shipping Label")
+               : QStringLiteral("Reprint Shipping Label");
+}
+
+bool ShippingFlow::showsWeight(const ShipGroup &group)
+{
+    return group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::done;
+}
+
+QString ShippingFlow::noLabelText(const ShipGroup &group)
+{
+    return QStringLiteral("No shipping label for order %1 (tracking %2) yet")
+        .arg(QString::number(group.order), group.trackingNumber);
+}
+
+ShippingFlow::ShippingFlow(NetworkClients &clients)
+    : m_clients(clients)
+{
+}
+
+const BaseNetworkApi &ShippingFlow::ordersApi() const
+{
+    return m_clients.ordersApi();
+}
+
+const BaseNetworkApi &ShippingFlow::shipGroupsApi() const
+{
+    return m_clients.shipGroupsApi();
+}
+
+const BaseNetworkApi &ShippingFlow::varrickApi() const
+{
+    return m_clients.varrickApi();
+}
+
+QCoro::Task<OrderItem> ShippingFlow::orderItemOfBox(QString barcode)
+{
+    const ProductBox box = co_await m_clients.productBoxesApi().fetchProductBox(barcode);
+    co_return co_await m_clients.ordersApi().fetchOrderItem(box.order, box.orderItem);
+}
+
+QCoro::Task<QList<OrderItem>> ShippingFlow::fetchOrderItems(ShipGroup group)
+{
+    std::vector<QCoro::Task<OrderItem>> requests;
+    for (const ShipGroupItem &item : std::as_const(group.items))
+        requests.push_back(orderItemOfBox(item.referenceId));
+    co_return co_await allAnswers(std::move(requests));
+}
+
+QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group)
+{
+    if (group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for) {
+        const Transition transition{group.id, WorkflowAction::ship_label, TransitionEvent::start, PaperSide::notSet};
+        group = co_await m_clients.shipGroupsApi().requestTransition(transition);
+    }
+    const QList<ShipmentResponse> shipments =
+        co_await m_clients.printProviderApi().fetchShippingLabel(qint64(group.order), group.trackingNumber);
+    Label outcome{group, std::nullopt};
+    if (!shipments.isEmpty())
+        outcome.label = shipments.first().shippingLabel();
+    co_return outcome;
+}
+
+QCoro::Task<Tag> ShippingFlow::fetchTag(QString code)
+{
+    co_return co_await m_clients.varrickApi().fetchTag(code);
+}
+
+QCoro::Task<ShipGroup> ShippingFlow::putToSeparateShipBox(QString referenceId, Tag tag)
+{
+    const QStringList items{referenceId};
+    co_return co_await m_clients.shipGroupsApi().createShipGroup(items, tag.tagId, tag.boxType);
+}

@@ -1,0 +1,115 @@
+#include "ui/binning/binning_in_page.h"
+
+#include "core/station/route_names.h"
+#include "core/station/station.h"
+#include "ui/scan/scanner_request.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+BinningInPage::BinningInPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent)
+    : BaseScaffold(context, BinningInFlow::title(boxes), parent)
+    , m_flow(std::make_shared<BinningInFlow>(context.station.networkClients(), std::move(boxes)))
+    , m_instruction(new QLabel)
+    , m_scanButton(new QPushButton)
+{
+    setObjectName(QStringLiteral("binningInPage"));
+    m_instruction->setObjectName(QStringLiteral("binInstruction"));
+    m_instruction->setAlignment(Qt::AlignCenter);
+    m_instruction->setWordWrap(true);
+    m_scanButton->setObjectName(QStringLiteral("scanBinButton"));
+    m_scanButton->setMinimumHeight(112);
+    m_scanButton->setFocusPolicy(Qt::NoFocus);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelBinningButton"));
+    cancel->setMinimumHeight(96);
+    cancel->setFocusPolicy(Qt::NoFocus);
+    contentLayout()->addWidget(m_instruction, 1);
+    contentLayout()->addWidget(m_scanButton);
+    contentLayout()->addWidget(cancel);
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto scanning = scanBin(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { revert(); });
+    // Leaving before the boxes are placed takes their binning back.
+    disconnect(appBar(), &AppBar::backRequested, this, nullptr);
+    connect(appBar(), &AppBar::backRequested, this, [this] {
+        if (m_done)
+            leave();
+        else
+            revert();
+    });
+    showBoxes();
+    start();
+}
+
+void BinningInPage::start()
+{
+    runFlow(m_flow->start(), [this] { showBoxes(); }, {}, &m_flow->productBoxesApi(), m_flow);
+}
+
+void BinningInPage::showBoxes()
+{
+    const QList<ProductBox> &boxes = m_flow->boxes();
+    appBar()->setTitle(BinningInFlow::title(boxes));
+    m_instruction->setText(BinningInFlow::instruction(boxes));
+    m_scanButton->setText(BinningInFlow::scanTitle(boxes));
+}
+
+void BinningInPage::onCodeScanned(const QString &code)
+{
+    if (!isLoading() && !m_done)
+        checkBinCode(code);
+}
+
+QCoro::Task<void> BinningInPage::scanBin()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned =
+        co_await AppsRouters::showScannerPage(navigator(), BinningInFlow::scanTitle(m_flow->boxes()));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    checkBinCode(scanned->code);
+}
+
+void BinningInPage::checkBinCode(const QString &code)
+{
+    const QList<ProductBox> &boxes = m_flow->boxes();
+    const QString bins = BinningInFlow::binNames(boxes);
+    switch (m_flow->checkBinCode(code)) {
+    case BinningInFlow::BinScan::accepted:
+        showInfoNotification(this, QStringLiteral("Box '") + BinningInFlow::boxCodes(boxes) + QStringLiteral("' in bin '")
+                                       + bins + QLatin1Char('\''));
+        m_done = true;
+        replaceBy(Routes::binInfoPage, QVariant::fromValue(*m_flow->targetBin()));
+        return;
+    case BinningInFlow::BinScan::wrongBin:
+        showWarningNotification(this, QStringLiteral("Wrong bin '") + code + QStringLiteral("', Scan bin '") + bins
+                                          + QLatin1Char('\''));
+        return;
+    case BinningInFlow::BinScan::binUnknown:
+        // Without the bin no code can be checked; the boxes stay where they are until Cancel.
+        showWarningNotification(this, QStringLiteral("Bin '") + bins
+                                          + QStringLiteral("' could not be loaded, the scan cannot be checked: press Cancel"));
+        return;
+    }
+}
+
+void BinningInPage::revert()
+{
+    if (isLoading())
+        return;
+    runFlow(m_flow->revert(), [this](const QStringList &failures) {
+        m_done = true;
+        Navigator &nav = navigator();
+        leave();
+        if (!failures.isEmpty())
+            showWarningNotification(&nav, QStringLiteral("Binning not taken back: ") + failures.join(QStringLiteral("; ")));
+    });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/workflow/binning_in_flow.h"
+#include "ui/shell/base_scaffold.h"
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+/// Puts product boxes into their bin: their binning is started on opening, the operator scans the
+/// bin (with the button's scanner page or straight from the wedge) and the bin's page takes over;
+/// Cancel, or Back before that, aborts the binning again.
+class BinningInPage : public BaseScaffold
+{
+    Q_OBJECT
+public:
+    BinningInPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent = nullptr);
+
+    const BinningInFlow &flow() const { return *m_flow; }
+
+protected:
+    /// A wedge scan on this page is the bin's code.
+    void onCodeScanned(const QString &code) override;
+
+private:
+    void start();
+    void showBoxes();
+    QCoro::Task<void> scanBin();
+    void checkBinCode(const QString &code);
+    void revert();
+
+    std::shared_ptr<BinningInFlow> m_flow;
+    bool m_done = false;
+    QLabel *m_instruction;
+    QPushButton *m_scanButton;
+};

@@ -1,0 +1,207 @@
+#include "ui/shipping/shipping_page.h"
+
+#include "core/data/iso_date_time.h"
+#include "core/data/printing_data.h"
+#include "core/network/paper_trail_client.h"
+#include "core/printing/label_bytes.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/network_clients.h"
+#include "core/station/route_names.h"
+#include "core/station/station.h"
+#include "core/workflow/ship_groups_flow.h"
+#include "ui/scan/scanner_request.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/preview_image.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPreviewHeight = 100;
+
+QLabel *infoLine(const char *objectName)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QString::fromLatin1(objectName));
+    return label;
+}
+
+} // namespace
+
+ShippingPage::ShippingPage(const PageContext &context, ShipGroup group, QWidget *parent)
+    : BaseScaffold(context, ShippingFlow::title(group), parent)
+    , m_flow(std::make_shared<ShippingFlow>(context.station.networkClients()))
+    , m_group(std::move(group))
+    , m_printButton(new QPushButton)
+    , m_order(infoLine("shipOrder"))
+    , m_weight(infoLine("shipWeight"))
+    , m_shipType(infoLine("shipType"))
+    , m_contract(infoLine("shipContract"))
+    , m_expiry(infoLine("shipExpiry"))
+    , m_column(new QVBoxLayout)
+{
+    setObjectName(QStringLiteral("shippingMenuPage"));
+    m_printButton->setObjectName(QStringLiteral("printShippingLabelButton"));
+    auto *update = new QPushButton(QStringLiteral("Update"));
+    update->setObjectName(QStringLiteral("updateShipGroupButton"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    for (QPushButton *button : {m_printButton, update}) {
+        button->setMinimumHeight(96);
+        button->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(button, 1);
+    }
+    connect(m_printButton, &QPushButton::clicked, this, [this] { printShippingLabel(); });
+    connect(update, &QPushButton::clicked, this, [this] { openUpdate(); });
+    contentLayout()->addLayout(buttons);
+
+    // The group's lines, then its items, scroll together: a big group must not push the items off.
+    auto *body = new QWidget;
+    body->setLayout(m_column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(8);
+    for (QLabel *line : {m_order, m_weight, m_shipType, m_contract, m_expiry})
+        m_column->addWidget(line);
+    m_column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("buttonList"));
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    contentLayout()->addWidget(scroll, 1);
+
+    showGroup();
+    runFlow(
+        m_flow->fetchOrderItems(m_group),
+        [this](const QList<OrderItem> &items) {
+            m_orderItems = items;
+            showGroup();
+        },
+        {}, &m_flow->ordersApi(), m_flow);
+}
+
+void ShippingPage::showGroup()
+{
+    appBar()->setTitle(ShippingFlow::title(m_group));
+    m_printButton->setText(ShippingFlow::printButtonText(m_group));
+    m_order->setText(QStringLiteral("Order: ") + QString::number(m_group.order));
+    m_weight->setText(QStringLiteral("Weight: ") + ShipGroupsFlow::weightText(m_group.weight));
+    m_weight->setVisible(ShippingFlow::showsWeight(m_group));
+    m_shipType->setText(QStringLiteral("Ship Type: ") + m_group.shipType);
+    m_shipType->setVisible(!m_group.shipType.isEmpty());
+    m_contract->setText(QStringLiteral("Contract: ") + m_group.contract);
+    m_expiry->setText(expiryLine(m_group.expiresAt));
+    m_expiry->setProperty("tone", QDateTime::currentDateTime() < m_group.expiresAt ? "good" : "bad");
+    // The tone picks the colour from the style sheet; a changed property needs a fresh polish.
+    m_expiry->style()->unpolish(m_expiry);
+    m_expiry->style()->polish(m_expiry);
+
+    for (QFrame *row : std::as_const(m_rows)) {
+        m_column->removeWidget(row);
+        row->deleteLater();
+    }
+    m_rows.clear();
+    for (qsizetype i = 0; i < m_group.items.size(); ++i) {
+        const ShipGroupItem &item = m_group.items.at(i);
+        auto *row = new QFrame;
+        row->setObjectName(QStringLiteral("itemRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 8, 12, 8);
+        line->setSpacing(24);
+        auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+        line->addWidget(preview);
+        // While the order items are not loaded (or one could not be), no picture is asked for.
+        preview->setUrl(i < m_orderItems.size() ? m_orderItems.at(i).previewFrontMedium() : QString());
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        for (const QString &text : {item.referenceId, item.product, QStringLiteral("QTY: ") + QString::number(item.quantity)}) {
+            auto *label = new QLabel(text);
+            label->setObjectName(QStringLiteral("itemText"));
+            texts->addWidget(label);
+        }
+        line->addLayout(texts, 1);
+        auto *separate = new QPushButton(QStringLiteral("Put to separate Ship Box"));
+        separate->setObjectName(QStringLiteral("separateShipBoxButton"));
+        separate->setFocusPolicy(Qt::NoFocus);
+        connect(separate, &QPushButton::clicked, this,
+                [this, item] { [[maybe_unused]] auto moving = putToSeparateShipBox(item); });
+        line->addWidget(separate);
+        m_rows << row;
+        m_column->insertWidget(m_column->count() - 1, row);
+    }
+}
+
+void ShippingPage::printShippingLabel()
+{
+    if (isLoading())
+        return;
+    runFlow(
+        m_flow->shippingLabel(m_group),
+        [this](const ShippingFlow::Label &outcome) {
+            m_group = outcome.group;
+            showGroup();
+            if (!outcome.label) {
+                // The label step may have started: the operator must not wait for a label that is not coming.
+                showWarningNotification(this, ShippingFlow::noLabelText(m_group));
+                return;
+            }
+            const PrintingData job = PrintingData::forPrinter(station().networkClients().appSettings().printer,
+                                                              DataFormat::zpl, labelBytes(*outcome.label));
+            replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
+        },
+        {}, &m_flow->shipGroupsApi(), m_flow);
+}
+
+QCoro::Task<void> ShippingPage::putToSeparateShipBox(ShipGroupItem item)
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan new box"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    runFlow(
+        m_flow->fetchTag(scanned->code),
+        [this, item](const Tag &tag) { [[maybe_unused]] auto confirming = confirmSeparateShipBox(item, tag); }, {},
+        &m_flow->varrickApi(), m_flow);
+}
+
+QCoro::Task<void> ShippingPage::confirmSeparateShipBox(ShipGroupItem item, Tag tag)
+{
+    QPointer self(this);
+    const bool put = co_await Dialogs::showInfoDialog(
+        this,
+        QStringLiteral("Put %1 to separate Ship Box %2 (%3)?").arg(item.referenceId, tag.tagId, tag.boxType),
+        QStringLiteral("Change Ship Box"), QStringLiteral("Put to ") + tag.tagId);
+    if (!self || !put)
+        co_return;
+    runFlow(
+        m_flow->putToSeparateShipBox(item.referenceId, tag),
+        [this](const ShipGroup &group) { replaceBy(Routes::shippingMenuPage, QVariant::fromValue(group)); }, {},
+        &m_flow->shipGroupsApi(), m_flow);
+}
+
+void ShippingPage::openUpdate()
+{
+    if (isLoading())
+        return;
+    openOnTop(Routes::updateShipGroupPage, QVariant::fromValue(m_group), [this](const QVariant &result) {
+        if (result.metaType() == QMetaType::fromType<ShipGroup>()) {
+            m_group = result.value<ShipGroup>();
+            showGroup();
+        }
+    });
+}

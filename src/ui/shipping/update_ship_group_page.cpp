@@ -1,0 +1,151 @@
+#include "ui/shipping/update_ship_group_page.h"
+
+#include "core/station/station.h"
+#include "ui/scan/scanner_request.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *actionButton(const QString &text, const char *objectName)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setMinimumHeight(96);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, ShipGroup group, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Update Ship Box"), parent)
+    , m_flow(std::make_shared<ShipGroupsFlow>(context.station.networkClients()))
+    , m_summary(new QLabel)
+    , m_weightLabel(new QLabel)
+    , m_weight(new QDoubleSpinBox)
+    , m_updateWeight(actionButton(QStringLiteral("Update weight"), "updateWeightButton"))
+    , m_boxType(new QLabel)
+{
+    setObjectName(QStringLiteral("updateShipGroupPage"));
+    m_summary->setObjectName(QStringLiteral("shipGroupSummary"));
+    m_weightLabel->setObjectName(QStringLiteral("weightLabel"));
+    m_boxType->setObjectName(QStringLiteral("boxTypeLine"));
+    m_weight->setObjectName(QStringLiteral("weightField"));
+    m_weight->setRange(0, 1000);
+    m_weight->setSingleStep(0.1);
+    m_weight->setDecimals(2);
+    m_weight->setMinimumWidth(240);
+    m_weight->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    auto *change = actionButton(QStringLiteral("Change Box"), "changeBoxButton");
+    auto *add = actionButton(QStringLiteral("Add Product Box"), "addProductBoxButton");
+
+    contentLayout()->addWidget(m_summary);
+    auto *weightRow = new QHBoxLayout;
+    weightRow->setSpacing(24);
+    weightRow->addWidget(m_weightLabel);
+    weightRow->addWidget(m_weight);
+    weightRow->addStretch(1);
+    contentLayout()->addLayout(weightRow);
+    contentLayout()->addWidget(m_updateWeight);
+    contentLayout()->addWidget(m_boxType);
+    contentLayout()->addWidget(change);
+    contentLayout()->addWidget(add);
+    contentLayout()->addStretch(1);
+
+    connect(m_weight, &QDoubleSpinBox::valueChanged, this,
+            [this](double weight) { m_updateWeight->setEnabled(weight != m_group.weight); });
+    connect(m_updateWeight, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto updating = updateWeight(); });
+    connect(change, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto changing = changeBox(); });
+    connect(add, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto adding = addProductBox(); });
+    // The opener gets the group as the server last answered.
+    disconnect(appBar(), &AppBar::backRequested, this, nullptr);
+    connect(appBar(), &AppBar::backRequested, this, [this] { leave(QVariant::fromValue(m_group)); });
+    showGroup(group);
+}
+
+void UpdateShipGroupPage::showGroup(const ShipGroup &group)
+{
+    m_group = group;
+    const QString weight = ShipGroupsFlow::weightText(group.weight);
+    m_summary->setText(QStringLiteral("Order: ") + QString::number(group.order) + QStringLiteral(" Weight: ") + weight);
+    m_weightLabel->setText(QStringLiteral("Weight: ") + weight);
+    m_boxType->setText(QStringLiteral("Box Type: ") + group.productBoxType);
+    m_weight->setValue(group.weight);
+    m_updateWeight->setEnabled(m_weight->value() != group.weight);
+}
+
+QCoro::Task<void> UpdateShipGroupPage::updateWeight()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const QString newWeight = ShipGroupsFlow::weightText(m_weight->value());
+    const bool update = co_await Dialogs::showInfoDialog(
+        this,
+        QStringLiteral("Change weight from %1 to %2?").arg(ShipGroupsFlow::weightText(m_group.weight), newWeight),
+        QStringLiteral("Change weight"), QStringLiteral("Update to ") + newWeight);
+    if (!self || !update)
+        co_return;
+    runFlow(m_flow->updateWeight(m_group, m_weight->value()), [this](const ShipGroup &group) { showGroup(group); }, {},
+            &m_flow->shipGroupsApi(), m_flow);
+}
+
+QCoro::Task<void> UpdateShipGroupPage::changeBox()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan new box"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    runFlow(
+        m_flow->fetchTag(scanned->code),
+        [this](const Tag &tag) { [[maybe_unused]] auto confirming = confirmBoxChange(tag); }, {},
+        &m_flow->varrickApi(), m_flow);
+}
+
+QCoro::Task<void> UpdateShipGroupPage::confirmBoxChange(Tag tag)
+{
+    QPointer self(this);
+    const bool change = co_await Dialogs::showInfoDialog(
+        this, QStringLiteral("Change box type from %1 to %2?").arg(m_group.productBoxType, tag.boxType),
+        QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType);
+    if (!self || !change)
+        co_return;
+    runFlow(m_flow->changeBox(m_group, tag), [this](const ShipGroup &group) { showGroup(group); }, {},
+            &m_flow->shipGroupsApi(), m_flow);
+}
+
+QCoro::Task<void> UpdateShipGroupPage::addProductBox()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned =
+        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Product Box to add"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    const QString code = scanned->code;
+    const bool add = co_await Dialogs::showInfoDialog(
+        this, QStringLiteral("Add Product Box %1 to Ship Group %2?").arg(code, m_group.barcode),
+        QStringLiteral("Add Product Box"), QStringLiteral("Add ") + code);
+    if (!self || !add)
+        co_return;
+    runFlow(
+        m_flow->addProductBox(m_group, code),
+        [this, code](const ShipGroup &group) {
+            showGroup(group);
+            showInfoNotification(this, QStringLiteral("Product Box ") + code + QStringLiteral(" added"));
+        },
+        {}, &m_flow->shipGroupsApi(), m_flow);
+}

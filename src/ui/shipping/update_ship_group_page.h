@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/workflow/ship_groups_flow.h"
+#include "ui/shell/base_scaffold.h"
+
+#include <memory>
+
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+/// Corrects a ship box: its weight, the box itself (a tagged box, which sets the box type) and an
+/// added product box. Leaving hands the group as the server last answered back to the opener.
+class UpdateShipGroupPage : public BaseScaffold
+{
+    Q_OBJECT
+public:
+    UpdateShipGroupPage(const PageContext &context, ShipGroup group, QWidget *parent = nullptr);
+
+    const ShipGroup &group() const { return m_group; }
+    QDoubleSpinBox *weightField() const { return m_weight; }
+    QPushButton *updateWeightButton() const { return m_updateWeight; }
+
+private:
+    void showGroup(const ShipGroup &group);
+    QCoro::Task<void> updateWeight();
+    QCoro::Task<void> changeBox();
+    QCoro::Task<void> confirmBoxChange(Tag tag);
+    QCoro::Task<void> addProductBox();
+
+    std::shared_ptr<ShipGroupsFlow> m_flow;
+    ShipGroup m_group;
+    QLabel *m_summary;
+    QLabel *m_weightLabel;
+    QDoubleSpinBox *m_weight;
+    QPushButton *m_updateWeight;
+    QLabel *m_boxType;
+};

@@ -1,0 +1,331 @@
+// Binning in and out and the bins of the rack: texts, the order boxes are handled in, the bin code
+// check, the phantom-box scan loop and the label sheets; the flows' requests against the simulator.
+#include "await_task.h"
+#include "site_sim.h"
+
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/binning_in_flow.h"
+#include "core/workflow/binning_out_flow.h"
+#include "core/workflow/bins_flow.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+ProductBox box(const QString &barcode, const QString &bin, WorkflowStatus binning = WorkflowStatus::is_ready_for)
+{
+    ProductBox box = ProductBox::placeholder(barcode);
+    box.bin = bin;
+    box.workflow = {WorkflowElement{WorkflowAction::binning, binning, PaperSide::notSet}};
+    return box;
+}
+
+Bin bin(int id, const QString &name, const QString &aisle = QStringLiteral("A"))
+{
+    Bin bin;
+    bin.id = id;
+    bin.name = name;
+    bin.aisle = aisle;
+    return bin;
+}
+
+ShipGroup groupOf(const QStringList &references)
+{
+    ShipGroup group;
+    group.id = QStringLiteral("SG1");
+    group.barcode = QStringLiteral("SB1");
+    group.bin = QStringLiteral("A13");
+    for (const QString &reference : references)
+        group.items.append(ShipGroupItem{reference, ShipGroupItemStatus::InBin, QString(), 1});
+    return group;
+}
+
+QStringList barcodes(const QList<ProductBox> &boxes)
+{
+    QStringList codes;
+    for (const ProductBox &box : boxes)
+        codes << box.barcode;
+    return codes;
+}
+
+} // namespace
+
+class TestBinningFlows : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    Station m_site{DeploymentConfig{}};
+
+    ProductBox siteBox(const QString &barcode)
+    {
+        return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+    }
+
+    void binInTexts()
+    {
+        const QList<ProductBox> boxes{box("A", "X"), box("B", "X"), box("C", "Y")};
+        QCOMPARE(BinningInFlow::title(boxes), QStringLiteral("Bin In: A,B,C to X,Y"));
+        QCOMPARE(BinningInFlow::instruction(boxes), QStringLiteral("Put box 'A,B,C'\nto bin 'X,Y'\nand scan this bin barcode"));
+        QCOMPARE(BinningInFlow::scanTitle(boxes), QStringLiteral("Scan bin 'X,Y'"));
+        const QList<ProductBox> reversed{box("C", "Y"), box("B", "X"), box("A", "X")};
+        QCOMPARE(BinningInFlow::title(reversed), QStringLiteral("Bin In: C,B,A to Y,X"));
+    }
+
+    void binCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the bin's name") << "A12" << true;
+        QTest::newRow("the bin's id") << "17" << true;
+        QTest::newRow("another id") << "18" << false;
+        QTest::newRow("letters that are not the name") << "B07" << false;
+        QTest::newRow("the name in other case") << "a12" << false;
+        QTest::newRow("the id with a fraction") << "17.0" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void binCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        QCOMPARE(BinningInFlow::isCodeOf(bin(17, QStringLiteral("A12")), code), accepted);
+    }
+
+    void binOutScanLoopMarksPhantomBoxesByTheirCode()
+    {
+        Station station{DeploymentConfig{}};
+        BinningOutFlow flow(station.networkClients(), groupOf({"P7-1", "P7-2", "Q9"}));
+        QCOMPARE(flow.scanButtonText(), QStringLiteral("Scan boxes (0 of 3)"));
+        QCOMPARE(flow.scan(QStringLiteral("P7-1")), BinningOutFlow::Scan::noMatch);
+        QCOMPARE(flow.scan(QStringLiteral("P7")), BinningOutFlow::Scan::matched);
+        QCOMPARE(flow.scanButtonText(), QStringLiteral("Scan boxes (2 of 3)"));
+        QVERIFY(flow.isScanned(QStringLiteral("P7-2")));
+        QVERIFY(!flow.allScanned());
+        QCOMPARE(flow.scan(QStringLiteral("P7")), BinningOutFlow::Scan::alreadyScanned);
+        QCOMPARE(flow.scan(QStringLiteral("Q9")), BinningOutFlow::Scan::matched);
+        QCOMPARE(flow.scanButtonText(), QStringLiteral("Scan boxes (3 of 3)"));
+        QVERIFY(flow.allScanned());
+    }
+
+    void labelSheets_data()
+    {
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<QList<int>>("namesPerSheet");
+        QTest::newRow("none") << 0 << QList<int>{};
+        QTest::newRow("one") << 1 << QList<int>{1};
+        QTest::newRow("exactly 30") << 30 << QList<int>{30};
+        QTest::newRow("31") << 31 << QList<int>{30, 1};
+        QTest::newRow("70") << 70 << QList<int>{30, 30, 10};
+    }
+    void labelSheets()
+    {
+        QFETCH(int, bins);
+        QFETCH(QList<int>, namesPerSheet);
+        QList<Bin> list;
+        for (int i = 0; i < bins; ++i)
+            list << bin(i + 1, QStringLiteral("C%1").arg(i + 1), QStringLiteral("C"));
+        const QList<PdfPageInfo> pages = BinsFlow::labelPages(list);
+        QCOMPARE(pages.size(), namesPerSheet.size());
+        int next = 1;
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            const PdfPageInfo &page = pages.at(p);
+            QCOMPARE(page.pageCode, QStringLiteral("C"));
+            QCOMPARE(page.codes.size(), 30);
+            QVERIFY(page.labels.isEmpty());
+            for (int slot = 0; slot < 30; ++slot)
+                QCOMPARE(page.codes.at(slot), slot < namesPerSheet.at(p) ? QStringLiteral("C%1").arg(next++) : QStringLiteral("blank"));
+        }
+    }
+
+    void aislesInOrderOfTheirFirstBin()
+    {
+        const BinsFlow::Aisles aisles = BinsFlow::groupByAisle(
+            {bin(1, "B1", "B"), bin(2, "A1", "A"), bin(3, "B2", "B"), bin(4, "C1", "C"), bin(5, "A2", "A")});
+        QCOMPARE(aisles.names, (QStringList{"B", "A", "C"}));
+        QCOMPARE(aisles.bins.value("B").size(), 2);
+        QCOMPARE(aisles.bins.value("A").last().name, QStringLiteral("A2"));
+    }
+
+    void binContentsAndPrintable_data()
+    {
+        QTest::addColumn<QString>("shipBoxing");
+        QTest::addColumn<bool>("printable");
+        QTest::newRow("ready") << "is ready for" << true;
+        QTest::newRow("in progress") << "in progress" << true;
+        QTest::newRow("done") << "done" << true;
+        QTest::newRow("needs") << "needs" << false;
+        QTest::newRow("absent") << "" << false;
+    }
+    void binContentsAndPrintable()
+    {
+        QFETCH(QString, shipBoxing);
+        QFETCH(bool, printable);
+        Bin a12 = bin(1, QStringLiteral("A12"));
+        ShipGroup inBin = groupOf({"PB1"});
+        inBin.bin = QStringLiteral("A12");
+        if (!shipBoxing.isEmpty())
+            inBin.workflow = {WorkflowElement::fromJson(shipBoxing + QStringLiteral(":ship boxing"))};
+        ShipGroup elsewhere = groupOf({"PB2"});
+        elsewhere.bin = QStringLiteral("B03");
+        ShipGroup noBin = groupOf({"PB3"});
+        noBin.bin.clear();
+        const BinsFlow::Contents contents = BinsFlow::contentsOf(a12, {elsewhere, inBin, noBin, elsewhere});
+        QCOMPARE(contents.group.items.first().referenceId, QStringLiteral("PB1"));
+        QCOMPARE(contents.relatedBins, (QStringList{"B03", "B03"}));
+        QCOMPARE(contents.printable, printable);
+    }
+
+    void aBinWithoutItsGroupShowsAnEmptyOne()
+    {
+        const BinsFlow::Contents contents = BinsFlow::contentsOf(bin(1, QStringLiteral("A15")), {});
+        QVERIFY(contents.group.id.isEmpty());
+        QVERIFY(contents.group.items.isEmpty());
+        QCOMPARE(contents.group.expiresAt.date().year(), 1970);
+        QVERIFY(!contents.printable);
+    }
+
+    // Against the simulator from here on.
+
+    void startHandlesBoxesFrontToBackAndBinsToTheLastOne()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        // PB20009's binning is done: neither started nor aborted, but still named.
+        BinningInFlow flow(m_site.networkClients(), {siteBox("12345"), siteBox("PB20009"), siteBox("L-1")});
+        awaitTask(flow.start());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+                 (QStringList{"POST /quillon/lv/api/product-boxes/12345/transition",
+                              "POST /quillon/lv/api/product-boxes/L-1/transition"}));
+        QCOMPARE(barcodes(flow.boxes()), (QStringList{"L-1", "PB20009", "12345"}));
+        QVERIFY(flow.targetBin());
+        QCOMPARE(flow.targetBin()->name, QStringLiteral("A22"));
+        QCOMPARE(BinningInFlow::binNames(flow.boxes()), QStringLiteral("A22,B03,A23"));
+        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+
+        m_sim.clearRequests();
+        QCOMPARE(awaitTask(flow.revert()), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+                 (QStringList{"POST /quillon/lv/api/product-boxes/L-1/transition",
+                              "POST /quillon/lv/api/product-boxes/12345/transition"}));
+        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(siteBox("PB20009").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
+    }
+
+    void revertAfterAFailedStartTakesBackOnlyWhatThisPageStarted()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        // PB20002 was in binning before the page opened; 12345-S1's start is refused.
+        BinningInFlow flow(m_site.networkClients(), {siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.start()));
+        QVERIFY(!flow.targetBin());
+        QCOMPARE(flow.checkBinCode(QStringLiteral("A23")), BinningInFlow::BinScan::binUnknown);
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        QCOMPARE(awaitTask(flow.revert()), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+                 QStringList{"POST /quillon/lv/api/product-boxes/12345/transition"});
+        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+    }
+
+    void aFailedAbortDoesNotStopTheOthers()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        BinningInFlow flow(m_site.networkClients(), {siteBox("12345"), siteBox("L-1")});
+        awaitTask(flow.start());
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/L-1/transition"}, {"status", 500}});
+        const QStringList failures = awaitTask(flow.revert());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QStringLiteral("L-1")), qPrintable(failures.first()));
+        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+    }
+
+    void otherBoxesOfEveryPhantomBoxAreKept()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        // Two phantom boxes, P7 and 12345: their boxes outside the group are P7-3 and 12345-S1.
+        BinningOutFlow flow(m_site.networkClients(), groupOf({"P7-1", "12345-S9", "P7-2", "Q9"}));
+        awaitTask(flow.findOtherBoxes());
+        QCOMPARE(barcodes(flow.otherBoxes()), (QStringList{"P7-3", "12345-S1"}));
+    }
+
+    void binOutWithOtherBoxesUpdatesTheGroup()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30002")));
+        BinningOutFlow flow(m_site.networkClients(), sg30002);
+        awaitTask(flow.findOtherBoxes());
+        QCOMPARE(barcodes(flow.otherBoxes()), QStringList{"P7-3"});
+        flow.scan(QStringLiteral("P7"));
+        flow.scan(QStringLiteral("Q9"));
+        QVERIFY(flow.allScanned());
+        m_sim.clearRequests();
+        const ShipGroup moved = awaitTask(flow.finish());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
+        QStringList items;
+        for (const ShipGroupItem &item : moved.items)
+            items << item.referenceId;
+        QVERIFY2(items.contains(QStringLiteral("P7-3")), qPrintable(items.join(',')));
+    }
+
+    void binOutWithoutOtherBoxesStopsEveryItemsBinning()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShipGroup sg30001 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30001")));
+        BinningOutFlow flow(m_site.networkClients(), sg30001);
+        awaitTask(flow.findOtherBoxes());
+        QVERIFY(flow.otherBoxes().isEmpty());
+        flow.scan(QStringLiteral("PB20001"));
+        flow.scan(QStringLiteral("PB20002"));
+        // PB20001 is only ready for binning: its stop is refused, and the failure is what the page shows.
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.finish()));
+        m_sim.reset();
+        m_sim.clearRequests();
+        awaitTask(m_site.networkClients().productBoxesApi().requestTransition(
+            Transition{QStringLiteral("PB20001"), WorkflowAction::binning, TransitionEvent::start, PaperSide::notSet}));
+        m_sim.clearRequests();
+        const ShipGroup moved = awaitTask(flow.finish());
+        // Both stops go out at once; they may arrive in either order.
+        QStringList stops = m_sim.serviceRequests(QStringLiteral("POST"));
+        stops.sort();
+        QCOMPARE(stops, (QStringList{"POST /quillon/lv/api/product-boxes/PB20001/transition",
+                                     "POST /quillon/lv/api/product-boxes/PB20002/transition"}));
+        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
+        QCOMPARE(moved.id, QStringLiteral("SG30001"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBinningFlows)
+#include "tst_binning_flows.moc"

@@ -1,0 +1,239 @@
+// Ship groups and the shipping page: which groups are listed and found, how they are shown, the
+// weight's text, the shipping label flow and moving an item into a ship box of its own.
+#include "await_task.h"
+#include "site_sim.h"
+
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/api/sableway/print_provider_api.h"
+#include "core/data/shipment_response.h"
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/ship_groups_flow.h"
+#include "core/workflow/shipping_flow.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kOperator = QStringLiteral("operator@quillon.test");
+const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(15, 0));
+
+ShipGroup group(const QString &bin, const QString &barcode, int items = 1, const QDateTime &expires = kNow)
+{
+    ShipGroup group;
+    group.id = barcode;
+    group.bin = bin;
+    group.barcode = barcode;
+    group.expiresAt = expires;
+    for (int i = 0; i < items; ++i)
+        group.items.append(ShipGroupItem{QStringLiteral("PB%1").arg(i), ShipGroupItemStatus::InBin, QString(), 1});
+    return group;
+}
+
+QStringList names(const QList<ShipGroup> &groups)
+{
+    QStringList list;
+    for (const ShipGroup &group : groups)
+        list << (group.bin.isEmpty() ? group.barcode : group.bin);
+    return list;
+}
+
+} // namespace
+
+class TestShippingFlows : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    Station m_site{DeploymentConfig{}};
+
+    ShipGroup siteGroup(const QString &code)
+    {
+        return awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(code));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+    }
+
+    void listQueries()
+    {
+        QCOMPARE(ShipGroupsFlow::listQuery(true),
+                 (QueryMap{{"per_page", "100"}, {"workflow", "is ready for:ship boxing,in progress:ship boxing"}}));
+        QCOMPARE(ShipGroupsFlow::listQuery(false), (QueryMap{{"sort", "shipping-date"}}));
+    }
+
+    void listedGroups()
+    {
+        const QList<ShipGroup> groups{group("A1", "SB1", 1, kNow.addDays(2)), group("", "SB2", 1, kNow.addDays(1)),
+                                      group("A3", "SB3", 0, kNow), group("B4", "SB4", 2, kNow.addSecs(-60))};
+        QCOMPARE(names(ShipGroupsFlow::listed(groups, false)), (QStringList{"B4", "SB2", "A1"}));
+        QCOMPARE(names(ShipGroupsFlow::listed(groups, true)), (QStringList{"B4", "A1"}));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("bin");
+        QTest::addColumn<QString>("barcode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("bin contains the text") << "A12" << "SB1" << "a1" << true;
+        QTest::newRow("a bin hides a matching barcode") << "B7" << "A100" << "a1" << false;
+        QTest::newRow("no bin: the barcode counts") << "" << "xa1y" << "a1" << true;
+        QTest::newRow("no bin, no match") << "" << "SB9" << "a1" << false;
+        QTest::newRow("empty text shows all") << "B7" << "SB1" << "" << true;
+    }
+    void search()
+    {
+        QFETCH(QString, bin);
+        QFETCH(QString, barcode);
+        QFETCH(QString, text);
+        QFETCH(bool, shown);
+        QCOMPARE(ShipGroupsFlow::matchesSearch(group(bin, barcode), text), shown);
+    }
+
+    void binsOnlyNeverListsAGroupWithoutBin()
+    {
+        const QList<ShipGroup> listed = ShipGroupsFlow::listed({group("", "xa1y"), group("A12", "SB1")}, true);
+        QCOMPARE(names(ShipGroupsFlow::search(listed, QStringLiteral("a1"))), QStringList{"A12"});
+    }
+
+    void rowTitleAndExpiry()
+    {
+        QCOMPARE(ShipGroupsFlow::rowTitle(group("A12", "SB1", 2)), QStringLiteral("A12 (2)"));
+        QCOMPARE(ShipGroupsFlow::rowTitle(group("", "SB1", 3)), QStringLiteral("SB1 (3)"));
+        QVERIFY(ShipGroupsFlow::isExpired(kNow.addSecs(-60), kNow));
+        QVERIFY(!ShipGroupsFlow::isExpired(kNow.addSecs(60), kNow));
+    }
+
+    void weightText_data()
+    {
+        QTest::addColumn<double>("weight");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 2.0 << "2.0";
+        QTest::newRow("two decimals") << 2.35 << "2.35";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("a tenth") << 0.1 << "0.1";
+        QTest::newRow("sum that is not a tenth") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("largest") << 1000.0 << "1000.0";
+    }
+    void weightText()
+    {
+        QFETCH(double, weight);
+        QFETCH(QString, text);
+        QCOMPARE(ShipGroupsFlow::weightText(weight), text);
+    }
+
+    void shippingPageTexts()
+    {
+        ShipGroup sb1 = group("", "SB1");
+        sb1.productBoxType = QStringLiteral("Small");
+        QCOMPARE(ShippingFlow::title(sb1), QStringLiteral("SB1  Small"));
+        sb1.productBoxType.clear();
+        QCOMPARE(ShippingFlow::title(sb1), QStringLiteral("SB1 "));
+        sb1.workflow = {WorkflowElement::fromJson(QStringLiteral("is ready for:ship label"))};
+        QCOMPARE(ShippingFlow::printButtonText(sb1), QStringLiteral("Print Shipping Label"));
+        QVERIFY(!ShippingFlow::showsWeight(sb1));
+        sb1.workflow = {WorkflowElement::fromJson(QStringLiteral("done:ship label"))};
+        QCOMPARE(ShippingFlow::printButtonText(sb1), QStringLiteral("Reprint Shipping Label"));
+        QVERIFY(ShippingFlow::showsWeight(sb1));
+    }
+
+    // Against the simulator from here on.
+
+    void labelStartsTheStepAndIsTheFirstShipmentsLabel()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShippingFlow flow(m_site.networkClients());
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
+        QCOMPARE(outcome.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList{"POST /quillon/lv/api/ship-groups/SG30003/transition"});
+        const QList<ShipmentResponse> shipments = awaitTask(
+            m_site.networkClients().printProviderApi().fetchShippingLabel(qint64(5052), QStringLiteral("1ZSIM00000000000001")));
+        QCOMPARE(shipments.size(), 2);
+        QVERIFY(outcome.label);
+        QCOMPARE(outcome.label->toLatin1(), QByteArray::fromBase64(shipments.first().data.toLatin1()));
+    }
+
+    void reprintStartsNothing()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShippingFlow flow(m_site.networkClients());
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30004"))));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        QVERIFY(outcome.label && !outcome.label->isEmpty());
+    }
+
+    void noShipmentMeansNoLabel()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShippingFlow flow(m_site.networkClients());
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30007"))));
+        QVERIFY(!outcome.label);
+        QCOMPARE(ShippingFlow::noLabelText(outcome.group),
+                 QStringLiteral("No shipping label for order 5056 (tracking 1ZSIM00000000000099) yet"));
+    }
+
+    void orderItemsComeInItemOrderOrNotAtAll()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShippingFlow flow(m_site.networkClients());
+        const ShipGroup sg30003 = siteGroup(QStringLiteral("SG30003"));
+        const QList<OrderItem> items = awaitTask(flow.fetchOrderItems(sg30003));
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).number, 1);
+        QCOMPARE(items.at(1).number, 2);
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/PB20005"}, {"status", 500}});
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.fetchOrderItems(sg30003)));
+    }
+
+    void anItemMovesIntoAShipBoxOfItsOwn()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShippingFlow flow(m_site.networkClients());
+        const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
+        const ShipGroup created = awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag));
+        QCOMPARE(created.barcode, tag.tagId);
+        QCOMPARE(created.productBoxType, tag.boxType);
+        QCOMPARE(created.items.size(), 1);
+        QCOMPARE(created.items.first().referenceId, QStringLiteral("PB20005"));
+        QCOMPARE(siteGroup(created.id).barcode, tag.tagId);
+    }
+
+    void updatesLandOnTheServer()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        ShipGroupsFlow flow(m_site.networkClients());
+        ShipGroup sg30003 = awaitTask(flow.updateWeight(siteGroup(QStringLiteral("SG30003")), 12.25));
+        QCOMPARE(sg30003.weight, 12.25);
+        const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000116")));
+        sg30003 = awaitTask(flow.changeBox(sg30003, tag));
+        QCOMPARE(sg30003.barcode, QStringLiteral("TG70000116"));
+        QCOMPARE(sg30003.productBoxType, QStringLiteral("M"));
+        const ShipGroup onServer = siteGroup(QStringLiteral("SG30003"));
+        QCOMPARE(onServer.weight, 12.25);
+        QCOMPARE(onServer.productBoxType, QStringLiteral("M"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShippingFlows)
+#include "tst_shipping_flows.moc"
