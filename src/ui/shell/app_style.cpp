@@ -79,5 +79,11 @@ QFrame#utilityTile QLabel { color: white; font-size: 13pt; font-weight: bold; }
 QFrame#appTile QPushButton { font-size: 18pt; padding: 4px 8px; }
 QFrame#appTile QPushButton#settingsButton { background: #37474F; }
 QFrame#appTile QPushButton#settingsButton:disabled { background: #78909C; color: #CFD8DC; }
+QPushButton#tagCell { font-size: 18pt; padding: 4px 8px; }
+QPushButton#tagCell[state="bound"] { background: #9E9E9E; }
+QPushButton#tagCell[state="selected"] { background: #2E7D32; }
+QPushButton#tagCell[state="free"] { background: #1565C0; }
+QLabel#tagInfo { font-size: 28pt; }
+QLabel#noBoxTypes { color: #C62828; font-size: 22pt; font-weight: bold; }
 )");
 }
