@@ -27,6 +27,13 @@ QStringList boxTypesOf(const TagsSheet &sheet)
     return types;
 }
 
+// awaitTask wants a value.
+QCoro::Task<bool> finished(QCoro::Task<> task)
+{
+    co_await task;
+    co_return true;
+}
+
 } // namespace
 
 class TestBoxTaggingFlow : public QObject
@@ -55,6 +62,7 @@ private Q_SLOTS:
         if (!m_simProblem.isEmpty())
             QFAIL(qPrintable(m_simProblem));
         m_sim.reset();
+        m_sim.clearRequests();
     }
 
     void enabledBoxTypes()
@@ -86,7 +94,7 @@ private Q_SLOTS:
     // A sheet bound to a type only the tag service knows is no type of the station's.
     void sheetOfAnUnofferedTypeResolvesToNothing()
     {
-        awaitTask(m_flow->assignFullSheet(QStringLiteral("XL"), 700002));
+        awaitTask(finished(m_flow->assignFullSheet(QStringLiteral("XL"), 700002)));
         const QList<Box> boxes = awaitTask(m_flow->fetchEnabledBoxes());
         QCOMPARE(awaitTask(m_flow->resolveBoxType(QStringLiteral("700002"), boxes)), QString());
     }
@@ -148,7 +156,7 @@ private Q_SLOTS:
 
     void assignFullSheet()
     {
-        awaitTask(m_flow->assignFullSheet(QStringLiteral("L"), 700001));
+        awaitTask(finished(m_flow->assignFullSheet(QStringLiteral("L"), 700001)));
         QCOMPARE(boxTypesOf(siteSheet(700001)), QStringList{"L"});
         QVERIFY(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/assignBoxType/")).size() == 1);
     }

@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(read);
         QCOMPARE(read->boxType, request.boxType);
         QCOMPARE(read->tagsList, request.tagsList);
-        QCOMPARE(read->sheet.toJson(), request.sheet.toJson());
+        QCOMPARE(read->sheet.toJson().dump(), request.sheet.toJson().dump());
     }
 
     void assignTagsRequestRefusesBrokenText_data()

@@ -156,6 +156,7 @@ private Q_SLOTS:
         if (!m_simProblem.isEmpty())
             QFAIL(qPrintable(m_simProblem));
         m_sim.reset();
+        m_sim.clearRequests();
     }
 
     void labelsMenuReadsTheBoxTypes()
