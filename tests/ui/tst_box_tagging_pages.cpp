@@ -445,10 +445,21 @@ private Q_SLOTS:
             QCOMPARE(tag.boxType, QStringLiteral("L"));
     }
 
+    void assignPageWithoutBoxTypes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("banner");
+        QTest::addRow("none enabled") << 200 << "";
+        QTest::addRow("cannot be read") << 500 << "Cannot fetch boxes";
+    }
     void assignPageWithoutBoxTypes()
     {
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/kelvane/api/v1/LV/boxes"}, {"status", 200}, {"body", "[]"}});
+        QFETCH(int, status);
+        QFETCH(QString, banner);
+        nlohmann::ordered_json fault{{"path", "/kelvane/api/v1/LV/boxes"}, {"status", status}};
+        if (status == 200)
+            fault["body"] = R"([{"Type": "XL", "Width": 24, "Height": 18, "Depth": 12, "Enable": false}])";
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), fault);
         StationWindow station({QStringLiteral("assignBoxPage")});
         AssignBoxPage *page = openAssignPage(station, 700001);
         QVERIFY(page);
@@ -456,9 +467,14 @@ private Q_SLOTS:
         QVERIFY(none && none->isVisible());
         QVERIFY(!page->assignQuantityButton()->isEnabled());
         QVERIFY(!page->assignFullSheetButton()->isEnabled());
-        QCOMPARE(station.banner(), QString());
-        QTest::qWait(300);
-        saveScreenshot(&station.window, "assign-page-no-box-types");
+        QCOMPARE(page->typeBox()->count(), 0);
+        if (banner.isEmpty()) {
+            QCOMPARE(station.banner(), QString());
+            QTest::qWait(300);
+            saveScreenshot(&station.window, "assign-page-no-box-types");
+        } else {
+            QVERIFY(station.banner().contains(banner));
+        }
     }
 
     void assignTagsOfAScannedSheet_data()

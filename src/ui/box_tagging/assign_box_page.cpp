@@ -96,8 +96,13 @@ AssignBoxPage::AssignBoxPage(const PageContext &context, TagsSheet sheet, QWidge
         [[maybe_unused]] auto replacing = navigator().replace(this, Routes::assignTagsListPage, request.toText());
     });
     refresh();
-    runFlow(m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { showBoxTypes(boxes); }, {},
-            &m_flow->boxesApi(), m_flow);
+    runFlow(
+        m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { showBoxTypes(boxes); },
+        [this](const QString &text, const std::exception_ptr &) {
+            showWarningNotification(this, text);
+            showBoxTypes({});
+        },
+        &m_flow->boxesApi(), m_flow);
 }
 
 void AssignBoxPage::showBoxTypes(const QList<Box> &boxes)
