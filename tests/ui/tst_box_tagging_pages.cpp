@@ -15,6 +15,7 @@
 #include "core/settings/network_clients.h"
 #include "ui/box_tagging/assign_box_page.h"
 #include "ui/box_tagging/assign_tags_list_page.h"
+#include "ui/box_tagging/box_list_page.h"
 #include "ui/box_tagging/choose_box_type_page.h"
 #include "ui/box_tagging/choose_sheets_count_page.h"
 #include "ui/box_tagging/labels_menu_page.h"
@@ -182,6 +183,24 @@ private Q_SLOTS:
         QTRY_COMPARE(station.opened.size(), 2);
         QCOMPARE(station.opened.last().route, QStringLiteral("labelsCreatorPage"));
         QVERIFY(!station.opened.last().argument.isValid());
+    }
+
+    void boxListOpensTheLabelsCreatorForAType()
+    {
+        StationWindow station({QStringLiteral("boxListPage")});
+        QVERIFY(signIn(station));
+        const QList<Box> boxes = awaitTask(m_site.networkClients().boxesApi().fetchBoxes());
+        station.open(QStringLiteral("boxListPage"), QVariant::fromValue(TagSheetRules::enabledBoxes(boxes)));
+        auto *page = station.page<BoxListPage>();
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Press Box to Print Label"));
+        QCOMPARE(texts(page->boxButtons()), (QStringList{"S", "M", "L", "Small"}));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "box-list");
+        QTest::mouseClick(page->boxButtons().at(1), Qt::LeftButton);
+        QTRY_COMPARE(station.opened.size(), 1);
+        QCOMPARE(station.opened.first().route, QStringLiteral("labelsCreatorPage"));
+        QCOMPARE(station.opened.first().argument.toString(), QStringLiteral("M"));
     }
 
     void boxTypesThatCannotBeRead_data()
