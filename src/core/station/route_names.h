@@ -9,6 +9,7 @@
 
 struct Basket;
 struct Bin;
+struct Box;
 struct OrderItem;
 struct PrintingData;
 struct ProductBox;
@@ -16,6 +17,7 @@ struct ProductTable;
 struct ScannerRequest;
 struct ShipGroup;
 struct Tag;
+struct TagsSheet;
 class OperationEntity;
 
 /// A route's name and the kind of argument its page takes: `void` for none, `std::optional<T>` for
@@ -65,6 +67,15 @@ inline constexpr RouteName<void> binningMenuPage{QLatin1String("binningMenuPage"
 /// true: only ship groups in bins (the binning menu's list).
 inline constexpr RouteName<std::optional<bool>> shipGroupsListPage{QLatin1String("shipGroupsListPage")};
 inline constexpr RouteName<void> labelsMenuPage{QLatin1String("labelsMenuPage")};
+/// The box types to print a name label for.
+inline constexpr RouteName<QList<Box>> boxListPage{QLatin1String("boxListPage")};
+/// The box types to choose from; the page leaves with the chosen `Type`, or nothing after "Skip".
+inline constexpr RouteName<QList<Box>> chooseBoxTypePage{QLatin1String("chooseBoxTypePage")};
+/// Leaves with the number of sheets to print (an int), or nothing after "Back".
+inline constexpr RouteName<void> chooseSheetsCountPage{QLatin1String("chooseSheetsCountPage")};
+inline constexpr RouteName<TagsSheet> assignBoxPage{QLatin1String("assignBoxPage")};
+/// JSON text: {"boxType": the type to bind, "tagsList": the tag ids chosen beforehand, "sheet": the sheet}.
+inline constexpr RouteName<QString> assignTagsListPage{QLatin1String("assignTagsListPage")};
 inline constexpr RouteName<void> packerTablesListPage{QLatin1String("packerTablesListPage")};
 inline constexpr RouteName<void> nonPrintableProductListPage{QLatin1String("nonPrintableProductListPage")};
 /// The order items of one product.

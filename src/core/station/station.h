@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/data/box.h"
 #include "core/settings/app_settings.h"
 #include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
+
+#include <QList>
 
 #include <memory>
 
@@ -43,6 +46,8 @@ public:
     NetworkClients &networkClients() { return *m_networkClients; }
     AwsS3Utils &awsS3Utils() { return *m_awsS3Utils; }
     LprService &lprService() { return *m_lprService; }
+    /// The enabled box types as the labels menu last read them; kept for the whole run, empty at start.
+    QList<Box> &boxTypes() { return m_boxTypes; }
 
 private:
     DeploymentConfig m_config;
@@ -54,4 +59,5 @@ private:
     std::unique_ptr<NetworkClients> m_networkClients;
     std::unique_ptr<AwsS3Utils> m_awsS3Utils;
     std::unique_ptr<LprService> m_lprService;
+    QList<Box> m_boxTypes;
 };

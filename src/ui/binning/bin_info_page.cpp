@@ -104,7 +104,7 @@ void BinInfoPage::printPackingList()
     runFlow(
         m_flow->packingList(m_contents.group),
         [this](const QString &label) {
-            const PrintingData job = PrintingData::forPrinter(station().networkClients().appSettings().printer,
+            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
                                                               DataFormat::zpl, labelBytes(label));
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },

@@ -52,7 +52,7 @@ void BinsListPage::printLabels()
     runFlow(
         m_flow->labelsPdf(m_bins),
         [this](const QByteArray &pdf) {
-            const PrintingData job = PrintingData::forPrinter(station().networkClients().appSettings().printer,
+            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
                                                               DataFormat::pdf, pdf);
             [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
         },

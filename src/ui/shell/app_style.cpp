@@ -95,5 +95,11 @@ QToolButton#searchCancel { border: none; background: transparent; }
 QFrame#itemRow { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; }
 QFrame#itemRow QLabel { color: #212121; }
 QPushButton#separateShipBoxButton { background: #C62828; }
+QPushButton#tagCell { font-size: 18pt; padding: 4px 8px; }
+QPushButton#tagCell[state="bound"] { background: #9E9E9E; }
+QPushButton#tagCell[state="selected"] { background: #2E7D32; }
+QPushButton#tagCell[state="free"] { background: #1565C0; }
+QLabel#tagInfo { font-size: 28pt; }
+QLabel#noBoxTypes { color: #C62828; font-size: 22pt; font-weight: bold; }
 )");
 }

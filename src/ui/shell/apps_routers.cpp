@@ -1,5 +1,6 @@
 #include "ui/shell/apps_routers.h"
 
+#include "core/box_tagging/assign_tags_request.h"
 #include "core/workflow/operation_entity.h"
 #include "ui/binning/aisle_list_page.h"
 #include "ui/binning/bin_info_page.h"
@@ -7,6 +8,13 @@
 #include "ui/binning/binning_menu_page.h"
 #include "ui/binning/binning_out_page.h"
 #include "ui/binning/bins_list_page.h"
+#include "ui/box_tagging/assign_box_page.h"
+#include "ui/box_tagging/assign_tags_list_page.h"
+#include "ui/box_tagging/box_list_page.h"
+#include "ui/box_tagging/choose_box_type_page.h"
+#include "ui/box_tagging/choose_sheets_count_page.h"
+#include "ui/box_tagging/labels_menu_page.h"
+#include "ui/box_tagging/tag_info_page.h"
 #include "ui/inventory/non_printable_product_list_page.h"
 #include "ui/inventory/order_items_list_page.h"
 #include "ui/labels_creator/labels_creator_page.h"
@@ -112,6 +120,30 @@ void AppsRouters::addRoutes(RouteTable &routes)
                                        [](const PageContext &context, const std::optional<QString> &text) {
                                            return new LabelsCreatorPage(context, text.value_or(QString()));
                                        });
+    routes.add(Routes::labelsMenuPage, [](const PageContext &context) { return new LabelsMenuPage(context); });
+    routes.add<QList<Box>>(Routes::boxListPage, [](const PageContext &context, const QList<Box> &boxes) {
+        return new BoxListPage(context, boxes);
+    });
+    routes.add<QList<Box>>(Routes::chooseBoxTypePage, [](const PageContext &context, const QList<Box> &boxes) {
+        return new ChooseBoxTypePage(context, boxes);
+    });
+    routes.add(Routes::chooseSheetsCountPage,
+               [](const PageContext &context) { return new ChooseSheetsCountPage(context); });
+    routes.add<TagsSheet>(Routes::assignBoxPage, [](const PageContext &context, const TagsSheet &sheet) {
+        return new AssignBoxPage(context, sheet);
+    });
+    routes.addChecked(
+        Routes::assignTagsListPage,
+        [](const QVariant &argument) {
+            return argument.metaType() == QMetaType::fromType<QString>()
+                && AssignTagsRequest::fromText(argument.toString()).has_value();
+        },
+        [](const PageContext &context, const QVariant &argument) {
+            return new AssignTagsListPage(context, *AssignTagsRequest::fromText(argument.toString()));
+        });
+    routes.add<Tag>(Routes::tagInfoPage, [](const PageContext &context, const Tag &tag) {
+        return new TagInfoPage(context, tag);
+    });
 }
 
 QCoro::Task<std::optional<ScannedCode>> AppsRouters::showScannerPage(Navigator &navigator, QString pageTitle,

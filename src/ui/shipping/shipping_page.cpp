@@ -158,7 +158,7 @@ void ShippingPage::printShippingLabel()
                 showWarningNotification(this, ShippingFlow::noLabelText(m_group));
                 return;
             }
-            const PrintingData job = PrintingData::forPrinter(station().networkClients().appSettings().printer,
+            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
                                                               DataFormat::zpl, labelBytes(*outcome.label));
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/data/box.h"
+#include "core/data/tags_sheet.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+class BaseNetworkApi;
+class NetworkClients;
+
+/// The requests behind the box-tagging pages: box types, new tag sheets and their document, binding
+/// tags to a box type. Failures are thrown as the services raised them.
+class BoxTaggingFlow
+{
+public:
+    /// Requests go out through the APIs of `clients`, which outlive every request.
+    explicit BoxTaggingFlow(NetworkClients &clients);
+
+    const BaseNetworkApi &boxesApi() const;
+    const BaseNetworkApi &varrickApi() const;
+
+    /// The box types the station offers.
+    QCoro::Task<QList<Box>> fetchEnabledBoxes();
+    /// The box type a scanned code stands for: a type of `boxTypes` by name, else the type of the
+    /// sheet with that id (see TagSheetRules::typeOfSheet); "" when neither leads to a known type,
+    /// also when the sheet cannot be read.
+    QCoro::Task<QString> resolveBoxType(QString code, QList<Box> boxTypes);
+    /// `count` new sheets, all requested at once, in the order they were requested; each is bound to
+    /// `boxType` (unless that is "") and read again so that its tags carry the type.
+    QCoro::Task<QList<TagsSheet>> createSheets(QString boxType, int count);
+    /// The PDF of `count` new sheets of `boxType`, one page per sheet, drawn off the UI thread.
+    QCoro::Task<QByteArray> createTagSheetsDocument(QString boxType, int count);
+    /// The sheet of a scanned code; a code that is no sheet id fails with the operator's text.
+    QCoro::Task<TagsSheet> fetchScannedSheet(QString code);
+    /// Binds every tag of the sheet to `boxType`.
+    QCoro::Task<> assignFullSheet(QString boxType, int sheetId);
+    /// Binds the tags to `boxType` and answers their sheet as it is now.
+    QCoro::Task<TagsSheet> assignTags(QStringList tagIds, QString boxType, int sheetId);
+
+private:
+    NetworkClients &m_clients;
+};

@@ -1,0 +1,147 @@
+#include "ui/box_tagging/labels_menu_page.h"
+
+#include "core/box_tagging/tag_sheet_rules.h"
+#include "core/data/printing_data.h"
+#include "core/network/unauthorised_exception.h"
+#include "core/station/station.h"
+#include "ui/shell/apps_routers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool isUnauthorised(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnauthorisedException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<void> warnInDialog(QPointer<QWidget> context, QString message)
+{
+    co_await Dialogs::showWarningDialog(context, message);
+}
+
+} // namespace
+
+LabelsMenuPage::LabelsMenuPage(const PageContext &context, QWidget *parent)
+    : BaseScaffold(context, QStringLiteral("Labels"), parent)
+    , m_flow(std::make_shared<BoxTaggingFlow>(context.station.networkClients()))
+{
+    setObjectName(QStringLiteral("labelsMenuPage"));
+    QPushButton *printTags = menuButton(QStringLiteral("Print Box Tags"), "printBoxTagsButton");
+    connect(printTags, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto printing = printBoxTags(); });
+    QPushButton *printName = menuButton(QStringLiteral("Print Box Name"), "printBoxNameButton");
+    connect(printName, &QPushButton::clicked, this, [this] {
+        [[maybe_unused]] auto opening = navigator().push(Routes::boxListPage, station().boxTypes());
+    });
+    QPushButton *createLabel = menuButton(QStringLiteral("Create Label"), "createLabelButton");
+    connect(createLabel, &QPushButton::clicked, this, [this] {
+        [[maybe_unused]] auto opening = navigator().push(Routes::labelsCreatorPage, std::optional<QString>());
+    });
+    // Nothing else leads to the assign page: the sheet to work on is scanned here.
+    QPushButton *assign = menuButton(QStringLiteral("Assign Tags"), "assignTagsButton");
+    connect(assign, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto assigning = assignTags(); });
+    contentLayout()->addStretch(1);
+    loadBoxTypes();
+}
+
+QPushButton *LabelsMenuPage::menuButton(const QString &text, const char *objectName)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setMinimumHeight(104);
+    button->setFocusPolicy(Qt::NoFocus);
+    contentLayout()->addWidget(button);
+    m_buttons << button;
+    return button;
+}
+
+void LabelsMenuPage::loadBoxTypes()
+{
+    runFlow(
+        m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { station().boxTypes() = boxes; },
+        [this](const QString &text, const std::exception_ptr &failure) {
+            if (isUnauthorised(failure)) {
+                [[maybe_unused]] auto warning = warnInDialog(this, text);
+            } else {
+                showWarningNotification(this, text);
+            }
+        },
+        &m_flow->boxesApi(), m_flow);
+}
+
+QCoro::Task<void> LabelsMenuPage::printBoxTags()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box"));
+    if (!self)
+        co_return;
+    const QString code = scanned ? scanned->code : QString();
+    if (code.isEmpty()) {
+        chooseBoxType();
+        co_return;
+    }
+    runFlow(
+        m_flow->resolveBoxType(code, station().boxTypes()),
+        [this](const QString &boxType) {
+            // A code that names a known type was scanned for that type: straight on to the count.
+            if (boxType.isEmpty())
+                chooseBoxType();
+            else
+                chooseSheetsCount(boxType);
+        },
+        {}, &m_flow->varrickApi(), m_flow);
+}
+
+void LabelsMenuPage::chooseBoxType()
+{
+    openOnTop(Routes::chooseBoxTypePage, QVariant::fromValue(station().boxTypes()),
+              [this](const QVariant &chosen) { chooseSheetsCount(chosen.toString()); });
+}
+
+void LabelsMenuPage::chooseSheetsCount(const QString &boxType)
+{
+    openOnTop(Routes::chooseSheetsCountPage, {}, [this, boxType](const QVariant &count) {
+        if (count.metaType() == QMetaType::fromType<int>())
+            printSheets(boxType, count.toInt());
+    });
+}
+
+void LabelsMenuPage::printSheets(const QString &boxType, int count)
+{
+    runFlow(
+        m_flow->createTagSheetsDocument(boxType, count),
+        [this](const QByteArray &pdf) {
+            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer, DataFormat::pdf, pdf);
+            [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
+        },
+        {}, &m_flow->varrickApi(), m_flow);
+}
+
+QCoro::Task<void> LabelsMenuPage::assignTags()
+{
+    if (isLoading())
+        co_return;
+    QPointer self(this);
+    const std::optional<ScannedCode> scanned =
+        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Tags Sheet"));
+    if (!self || !scanned || scanned->code.isEmpty())
+        co_return;
+    runFlow(
+        m_flow->fetchScannedSheet(scanned->code),
+        [this](const TagsSheet &sheet) {
+            [[maybe_unused]] auto opening = navigator().push(Routes::assignBoxPage, sheet);
+        },
+        {}, &m_flow->varrickApi(), m_flow);
+}

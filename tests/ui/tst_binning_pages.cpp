@@ -1,0 +1,329 @@
+// The binning pages against the site simulator: the menu, a box binned into A12 (by the scanner
+// page and from the wedge), the revert on Cancel and on Back, SG30002 taken out of its bin, the
+// aisles and bins of the rack with their label sheets, and bin A12's page with its packing list.
+#include "await_task.h"
+#include "barcode_reader.h"
+#include "cups_peer.h"
+#include "screenshot.h"
+#include "site_sim.h"
+#include "station_window.h"
+
+#include "core/api/quillon/bins_api.h"
+#include "core/api/quillon/labels_api.h"
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/data/printing_data.h"
+#include "core/settings/network_clients.h"
+#include "ui/binning/aisle_list_page.h"
+#include "ui/binning/bin_info_page.h"
+#include "ui/binning/binning_in_page.h"
+#include "ui/binning/binning_menu_page.h"
+#include "ui/binning/binning_out_page.h"
+#include "ui/binning/bins_list_page.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTest>
+
+namespace {
+
+constexpr int kServerMs = 10000;
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+QStringList texts(const QList<QPushButton *> &buttons)
+{
+    QStringList list;
+    for (const QPushButton *button : buttons)
+        list << (button->text().isEmpty() ? button->accessibleName() : button->text());
+    return list;
+}
+
+} // namespace
+
+class TestBinningPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    Station m_site{DeploymentConfig{}};
+
+    ProductBox siteBox(const QString &barcode)
+    {
+        return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
+    }
+    Bin siteBin(const QString &name) { return awaitTask(m_site.networkClients().binsApi().fetchBin(name)); }
+
+    /// Whether the simulator's log sink received a line containing `part` (banners queue behind each
+    /// other; every one is logged at once).
+    bool logged(const QString &part)
+    {
+        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
+            if (QString::fromStdString(line.get<std::string>()).contains(part))
+                return true;
+        return false;
+    }
+
+    /// Signs the window's station in and opens `route` with `argument`; the page once it has loaded.
+    template<class P> P *openPage(StationWindow &station, const QString &route, const QVariant &argument = {})
+    {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
+        station.open(route, argument);
+        P *page = station.page<P>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+    }
+
+    void menuOpensItsThreeLists()
+    {
+        StationWindow station({QStringLiteral("binningMenuPage")});
+        auto *page = openPage<BinningMenuPage>(station, QStringLiteral("binningMenuPage"));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Binning"));
+        const QList<QPushButton *> buttons = page->findChildren<QPushButton *>(QStringLiteral("binningMenuButton"));
+        QCOMPARE(texts(buttons), (QStringList{"Shipping Boxes In Bins", "Bins", "Inventory"}));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "binning-menu");
+        for (QPushButton *button : buttons) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            station.navigator->pop();
+        }
+        QCOMPARE(station.opened.size(), 3);
+        QCOMPARE(station.opened.at(0).route, QStringLiteral("shipGroupsListPage"));
+        QCOMPARE(station.opened.at(0).argument, QVariant(true));
+        QCOMPARE(station.opened.at(1).route, QStringLiteral("aisleListPage"));
+        QCOMPARE(station.opened.at(2).route, QStringLiteral("nonPrintableProductListPage"));
+    }
+
+    void binInStartsTheBoxAndHandsOverToTheBin()
+    {
+        StationWindow station({QStringLiteral("binningInPage")});
+        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+        QVERIFY(page);
+        QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Bin In: PB20001 to A12"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binInstruction"))->text(),
+                 QStringLiteral("Put box 'PB20001'\nto bin 'A12'\nand scan this bin barcode"));
+        auto *scan = page->findChild<QPushButton *>(QStringLiteral("scanBinButton"));
+        QCOMPARE(scan->text(), QStringLiteral("Scan bin 'A12'"));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "binning-in");
+
+        QTest::mouseClick(scan, Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("B07")));
+        QTRY_COMPARE(station.banner(), QStringLiteral("Wrong bin 'B07', Scan bin 'A12'"));
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("binningInPage"));
+
+        QTest::mouseClick(scan, Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("A12")));
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("binInfoPage"));
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("Bin A12"));
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Box 'PB20001' in bin 'A12'")), kServerMs);
+        // The bin's page takes over with the binning still in progress.
+        QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+    }
+
+    void aWedgeScanIsTheBinCode()
+    {
+        StationWindow station({QStringLiteral("binningInPage")});
+        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+        QVERIFY(page);
+        // The bin's id is as good as its name.
+        QTest::keyClicks(page, QString::number(siteBin(QStringLiteral("A12")).id));
+        QTest::keyClick(page, Qt::Key_Return);
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("binInfoPage"));
+    }
+
+    void leavingBeforeTheBinScanRevertsTheBinning_data()
+    {
+        QTest::addColumn<bool>("byBack");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Back") << true;
+    }
+    void leavingBeforeTheBinScanRevertsTheBinning()
+    {
+        QFETCH(bool, byBack);
+        StationWindow station({QStringLiteral("binningInPage")});
+        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001"), siteBox("PB20002")}));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Bin In: PB20002,PB20001 to A12"));
+        if (byBack)
+            station.back();
+        else
+            QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("cancelBinningButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+    }
+
+    void aBinThatCannotBeLoadedLeavesOnlyCancel()
+    {
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/bins/"}, {"status", 500}});
+        StationWindow station({QStringLiteral("binningInPage")});
+        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+        QVERIFY(page);
+        QTRY_VERIFY(station.banner().contains(QStringLiteral("A12")));
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scanBinButton")), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("A12")));
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Bin 'A12' could not be loaded, the scan cannot be checked: press Cancel")),
+                                 kServerMs);
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("binningInPage"));
+    }
+
+    void binOutScansThePhantomBoxOnceAndAddsItsOtherBox()
+    {
+        const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30002")));
+        StationWindow station({QStringLiteral("binningOutPage")});
+        auto *page = openPage<BinningOutPage>(station, QStringLiteral("binningOutPage"), QVariant::fromValue(sg30002));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Bin out: SB30002"));
+        QCOMPARE(page->scanButton()->text(), QStringLiteral("Scan boxes (0 of 3)"));
+        const auto rows = [page] { return texts(page->findChildren<QPushButton *>(QStringLiteral("listRow"))); };
+        QCOMPARE(rows(), (QStringList{"P7-1 A13 waiting for scan", "P7-2 A13 waiting for scan", "Q9 A13 waiting for scan",
+                                      "P7-3 A13 waiting for scan"}));
+
+        QTest::mouseClick(page->scanButton(), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("P7-1")));
+        QVERIFY(station.answerScanner(QStringLiteral("P7")));
+        QTRY_COMPARE(page->scanButton()->text(), QStringLiteral("Scan boxes (2 of 3)"));
+        QCOMPARE(rows(), (QStringList{"P7-1 A13 scanned", "P7-2 A13 scanned", "Q9 A13 waiting for scan", "P7-3 A13 scanned"}));
+        QVERIFY(station.answerScanner(QStringLiteral("P7")));
+        QTRY_COMPARE(station.banner(), QStringLiteral("Box already was scanned"));
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("binningOutPage"));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "binning-out");
+
+        QTest::mouseClick(page->scanButton(), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("Q9")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"), kServerMs);
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ShipGroup SG30002"));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+    }
+
+    void aislesBinsAndTheirLabelSheets()
+    {
+        StationWindow station({QStringLiteral("aisleListPage"), QStringLiteral("binsListPage")});
+        auto *aisles = openPage<AisleListPage>(station, QStringLiteral("aisleListPage"));
+        QVERIFY(aisles);
+        QCOMPARE(aisles->appBar()->title(), QStringLiteral("Aisle"));
+        QCOMPARE(texts(aisles->aisleButtons()), (QStringList{"A", "B", "C"}));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")),
+                 (QStringList{"GET /quillon/lv/api/bins?page=1&per_page=100", "GET /quillon/lv/api/bins?page=2&per_page=100",
+                              "GET /quillon/lv/api/bins?page=3&per_page=100", "GET /quillon/lv/api/bins?page=4&per_page=100"}));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "aisles");
+
+        QTest::mouseClick(aisles->aisleButtons().last(), Qt::LeftButton);
+        auto *bins = station.page<BinsListPage>();
+        QVERIFY(bins);
+        QCOMPARE(bins->appBar()->title(), QStringLiteral("Bins"));
+        QCOMPARE(bins->printButton()->text(), QStringLiteral("Print labels for C"));
+        QCOMPARE(bins->binButtons().size(), 70);
+        QCOMPARE(bins->binButtons().first()->text(), QStringLiteral("C01"));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "bins");
+
+        QTest::mouseClick(bins->printButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QCOMPARE(station.opened.last().route, QStringLiteral("printingMenuPage"));
+        const PrintingData job = station.opened.last().argument.value<PrintingData>();
+        QCOMPARE(job.dataFormat, DataFormat::pdf);
+        QCOMPARE(job.printer, station.station.appSettings().printer.name);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(job.data);
+        file.flush();
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(file.fileName()), QPdfDocument::Error::None);
+        QCOMPARE(pdf.pageCount(), 3);
+        // The last sheet holds C61..C70 and 20 blank cells; its first cell's QR code reads C61.
+        QStringList codes;
+        for (const DecodedBarcode &code : readBarcodes(pdf.render(2, (pdf.pagePointSize(2) * 200 / 72).toSize())))
+            codes << code.text;
+        QVERIFY2(codes.contains(QStringLiteral("C61")), qPrintable(codes.join(',')));
+        QVERIFY2(codes.contains(QStringLiteral("C70")), qPrintable(codes.join(',')));
+        QVERIFY(!codes.contains(QStringLiteral("C60")));
+        QVERIFY(codes.contains(QStringLiteral("blank")));
+    }
+
+    void binA12ShowsItsOrderGroupAndRelatedBins()
+    {
+        StationWindow station({QStringLiteral("binInfoPage")});
+        auto *page = openPage<BinInfoPage>(station, QStringLiteral("binInfoPage"), QVariant::fromValue(siteBin("A12")));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Bin: A12"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binOrder"))->text(), QStringLiteral("Order: 5050"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("relatedBins"))->text(), QStringLiteral("Related bins: B03"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binExpiry"))->property("tone").toString(), QStringLiteral("good"));
+        QCOMPARE(texts(page->itemRows()), (QStringList{"PB20001 QTY: 500 InBox", "PB20002 QTY: 500 InBin"}));
+        // Ship boxing of SG30001 is not ready yet: no packing list.
+        QVERIFY(!page->printButton()->isEnabled());
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "bin-info");
+    }
+
+    void aBinWithoutItsGroupShowsNothingToPrint()
+    {
+        StationWindow station({QStringLiteral("binInfoPage")});
+        auto *page = openPage<BinInfoPage>(station, QStringLiteral("binInfoPage"), QVariant::fromValue(siteBin("A15")));
+        QVERIFY(page);
+        QVERIFY(page->itemRows().isEmpty());
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("binExpiry"))->text().startsWith(QStringLiteral("Expires: 1970")));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binExpiry"))->property("tone").toString(), QStringLiteral("bad"));
+        QVERIFY(!page->printButton()->isEnabled());
+    }
+
+    void packingListStartsShipBoxingAndReachesThePrinterByteForByte()
+    {
+        REQUIRE_CUPS();
+        StationWindow station({QStringLiteral("binInfoPage"), QStringLiteral("printingMenuPage")});
+        // SG30006 in A14 is ready for ship boxing.
+        auto *page = openPage<BinInfoPage>(station, QStringLiteral("binInfoPage"), QVariant::fromValue(siteBin("A14")));
+        QVERIFY(page);
+        QVERIFY(page->printButton()->isEnabled());
+        const QString label = awaitTask(m_site.networkClients().labelsApi().fetchShipBoxLabel(QStringLiteral("SB30006")));
+        // The private CUPS queue that captures what a Zebra on its port would get.
+        station.station.appSettings().printer.name = QStringLiteral("Zebra1");
+        const QStringList before = CupsPeer::capturedJobs();
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 30000);
+        QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), label.toLatin1());
+        const ShipGroup sg30006 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30006")));
+        QCOMPARE(sg30006.workflowStatus(WorkflowAction::ship_boxing), WorkflowStatus::in_progress);
+    }
+};
+
+QTEST_MAIN(TestBinningPages)
+#include "tst_binning_pages.moc"

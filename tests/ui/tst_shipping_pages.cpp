@@ -1,0 +1,296 @@
+// The shipping pages against the site simulator: the ship-group lists and their search, SG30003's
+// shipping label from the button to the printer, a reprint, a group without a label yet, an item
+// moved into a ship box of its own, and the ship box update page.
+#include "await_task.h"
+#include "cups_peer.h"
+#include "screenshot.h"
+#include "site_sim.h"
+#include "station_window.h"
+
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/api/sableway/print_provider_api.h"
+#include "core/data/shipment_response.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
+#include "ui/shell/search_field.h"
+#include "ui/shipping/ship_groups_list_page.h"
+#include "ui/shipping/shipping_page.h"
+#include "ui/shipping/update_ship_group_page.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kServerMs = 10000;
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+QStringList rowTitles(const QList<QPushButton *> &rows)
+{
+    QStringList titles;
+    for (const QPushButton *row : rows)
+        titles << row->accessibleName().section(QLatin1Char('\n'), 0, 0);
+    return titles;
+}
+
+QString text(QWidget *page, const QString &objectName)
+{
+    const auto *label = page->findChild<QLabel *>(objectName);
+    return label ? label->text() : QStringLiteral("<no %1>").arg(objectName);
+}
+
+} // namespace
+
+class TestShippingPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    Station m_site{DeploymentConfig{}};
+
+    ShipGroup siteGroup(const QString &code)
+    {
+        return awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(code));
+    }
+
+    template<class P> P *openPage(StationWindow &station, const QString &route, const QVariant &argument = {})
+    {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
+        station.open(route, argument);
+        P *page = station.page<P>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+    }
+
+    void shipBoxesAreListedByExpiryAndSearched()
+    {
+        StationWindow station({QStringLiteral("shipGroupsListPage")});
+        auto *page = openPage<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Ship Boxes"));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")), QStringList{"GET /quillon/lv/api/ship-groups?sort=shipping-date"});
+        const QStringList all = rowTitles(page->rows());
+        // SG30004 expired two hours ago: first, and in red.
+        QCOMPARE(all.first(), QStringLiteral("SB30004 (1)"));
+        QCOMPARE(page->rows().first()->findChild<QLabel *>(QStringLiteral("rowExpiry"))->property("tone").toString(),
+                 QStringLiteral("bad"));
+        QVERIFY(all.contains(QStringLiteral("A12 (2)")));
+        QVERIFY(all.contains(QStringLiteral("B07 (1)")));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "ship-boxes");
+
+        QTest::keyClicks(page->searchField()->lineEdit(), QStringLiteral("a1"));
+        QCOMPARE(rowTitles(page->rows()), (QStringList{"A12 (2)", "B03 (1)", "A13 (3)", "A14 (1)"}).filter(QStringLiteral("A1")));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "ship-boxes-search");
+        QTest::mouseClick(page->searchField()->findChild<QToolButton *>(QStringLiteral("searchCancel")), Qt::LeftButton);
+        QCOMPARE(rowTitles(page->rows()), all);
+
+        // A group without bin opens its shipping page; coming back reads the list again.
+        QPushButton *sb30003 = page->rows().at(all.indexOf(QStringLiteral("SB30003 (2)")));
+        QTest::mouseClick(sb30003, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QCOMPARE(station.opened.last().route, QStringLiteral("shippingMenuPage"));
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ShipGroup SG30003"));
+        m_sim.clearRequests();
+        station.navigator->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim.serviceRequests(QStringLiteral("GET")).size(), 1, kServerMs);
+        QTRY_VERIFY(!page->isLoading());
+
+        // A group in a bin opens the bin's page.
+        QTest::mouseClick(page->rows().at(all.indexOf(QStringLiteral("A12 (2)"))), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("Bin A12"));
+    }
+
+    void binsOnlyListsTheGroupsWaitingInBins()
+    {
+        StationWindow station({QStringLiteral("shipGroupsListPage")});
+        auto *page = openPage<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"), QVariant(true));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Bins"));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")),
+                 QStringList{"GET /quillon/lv/api/ship-groups?per_page=100&workflow=is+ready+for%3Aship+boxing%2Cin+progress%3Aship+boxing"});
+        QCOMPARE(rowTitles(page->rows()), (QStringList{"A13 (3)", "A14 (1)", "B07 (1)"}));
+        // B07's ship box is A100: a bin hides its barcode from the search.
+        QTest::keyClicks(page->searchField()->lineEdit(), QStringLiteral("a1"));
+        QCOMPARE(rowTitles(page->rows()), (QStringList{"A13 (3)", "A14 (1)"}));
+    }
+
+    void labelIsStartedFetchedAndPrintedByteForByte()
+    {
+        REQUIRE_CUPS();
+        StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("printingMenuPage")});
+        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("SB30003  Small"));
+        QCOMPARE(page->printButton()->text(), QStringLiteral("Print Shipping Label"));
+        QCOMPARE(text(page, "shipOrder"), QStringLiteral("Order: 5052"));
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("shipWeight"))->isHidden());
+        QCOMPARE(text(page, "shipType"), QStringLiteral("Ship Type: Ground"));
+        QCOMPARE(text(page, "shipContract"), QStringLiteral("Contract: rush"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("shipExpiry"))->property("tone").toString(), QStringLiteral("good"));
+        QCOMPARE(page->orderItems().size(), 2);
+        QCOMPARE(page->itemRows().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(page->itemRows().first()->findChild<PreviewImage *>()->hasImage(), kServerMs);
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "shipping");
+
+        const QList<ShipmentResponse> shipments = awaitTask(
+            m_site.networkClients().printProviderApi().fetchShippingLabel(qint64(5052), QStringLiteral("1ZSIM00000000000001")));
+        station.station.appSettings().printer.name = QStringLiteral("Zebra1");
+        const QStringList before = CupsPeer::capturedJobs();
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 30000);
+        QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()),
+                 QByteArray::fromBase64(shipments.first().data.toLatin1()));
+        QCOMPARE(siteGroup("SG30003").workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
+    }
+
+    void aDoneLabelIsReprintedWithoutATransition()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage")});
+        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30004")));
+        QVERIFY(page);
+        QCOMPARE(page->printButton()->text(), QStringLiteral("Reprint Shipping Label"));
+        QCOMPARE(text(page, "shipWeight"), QStringLiteral("Weight: 3.25"));
+        QVERIFY(!page->findChild<QLabel *>(QStringLiteral("shipWeight"))->isHidden());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("shipExpiry"))->property("tone").toString(), QStringLiteral("bad"));
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), kServerMs);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+    }
+
+    void noShipmentYetIsSaidAndThePageStays()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage")});
+        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30007")));
+        QVERIFY(page);
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("No shipping label for order 5056 (tracking 1ZSIM00000000000099) yet"),
+                                  kServerMs);
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("shippingMenuPage"));
+        QCOMPARE(page->printButton()->text(), QStringLiteral("Reprint Shipping Label"));
+    }
+
+    void oneItemFailingLeavesEveryRowWithoutPicture()
+    {
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/product-boxes/PB20005"}, {"status", 500}});
+        StationWindow station({QStringLiteral("shippingMenuPage")});
+        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        QVERIFY(page);
+        QTRY_VERIFY(station.banner().contains(QStringLiteral("PB20005")));
+        QVERIFY(page->orderItems().isEmpty());
+        for (QFrame *row : page->itemRows())
+            QVERIFY(row->findChild<PreviewImage *>()->url().isEmpty());
+    }
+
+    void anItemMovesIntoASeparateShipBox()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage")});
+        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        QVERIFY(page);
+        QTest::mouseClick(page->itemRows().at(1)->findChild<QPushButton *>(QStringLiteral("separateShipBoxButton")), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("TG70000116")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Ship Box"), kServerMs);
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Put PB20005 to separate Ship Box TG70000116 (M)?"));
+        QCOMPARE(station.dialogOkText(), QStringLiteral("Put to TG70000116"));
+        QVERIFY(station.answerDialog(true));
+        QTRY_VERIFY_WITH_TIMEOUT(station.page<ShippingPage>() && station.page<ShippingPage>() != page, kServerMs);
+        const ShipGroup created = station.page<ShippingPage>()->group();
+        QCOMPARE(created.barcode, QStringLiteral("TG70000116"));
+        QCOMPARE(siteGroup(created.id).items.first().referenceId, QStringLiteral("PB20005"));
+        QCOMPARE(station.page<ShippingPage>()->appBar()->title(), QStringLiteral("TG70000116  M"));
+    }
+
+    void updatePageChangesWeightBoxAndItems()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
+        auto *shipping = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        QVERIFY(shipping);
+        QTest::mouseClick(shipping->findChild<QPushButton *>(QStringLiteral("updateShipGroupButton")), Qt::LeftButton);
+        auto *page = station.page<UpdateShipGroupPage>();
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Update Ship Box"));
+        QCOMPARE(text(page, "shipGroupSummary"), QStringLiteral("Order: 5052 Weight: 10.5"));
+        QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: Small"));
+        QVERIFY(!page->updateWeightButton()->isEnabled());
+        page->weightField()->setValue(12.25);
+        QVERIFY(page->updateWeightButton()->isEnabled());
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "update-ship-box");
+        QTest::mouseClick(page->updateWeightButton(), Qt::LeftButton);
+        QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Change weight"));
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Change weight from 10.5 to 12.25?"));
+        QCOMPARE(station.dialogOkText(), QStringLiteral("Update to 12.25"));
+        QVERIFY(station.answerDialog(true));
+        QTRY_COMPARE_WITH_TIMEOUT(text(page, "weightLabel"), QStringLiteral("Weight: 12.25"), kServerMs);
+        QVERIFY(!page->updateWeightButton()->isEnabled());
+        QCOMPARE(siteGroup("SG30003").weight, 12.25);
+
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("TG70000116")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), kServerMs);
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Change box type from Small to M?"));
+        QCOMPARE(station.dialogOkText(), QStringLiteral("Update to M"));
+        QVERIFY(station.answerDialog(true));
+        QTRY_COMPARE_WITH_TIMEOUT(text(page, "boxTypeLine"), QStringLiteral("Box Type: M"), kServerMs);
+        QCOMPARE(siteGroup("SG30003").barcode, QStringLiteral("TG70000116"));
+
+        // A cancelled addition changes nothing and says nothing.
+        m_sim.clearRequests();
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("addProductBoxButton")), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("PB20004")));
+        QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Add Product Box"));
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Add Product Box PB20004 to Ship Group TG70000116?"));
+        QCOMPARE(station.dialogOkText(), QStringLiteral("Add PB20004"));
+        QVERIFY(station.answerDialog(false));
+        QTest::qWait(100);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
+
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("addProductBoxButton")), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("PB20004")));
+        QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Add Product Box"));
+        QVERIFY(station.answerDialog(true));
+        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("Product Box PB20004 added"), kServerMs);
+
+        // Back hands the group as the server last answered to the shipping page.
+        station.back();
+        QTRY_COMPARE(station.page<ShippingPage>(), shipping);
+        QTRY_COMPARE(shipping->group().barcode, QStringLiteral("TG70000116"));
+        QCOMPARE(shipping->appBar()->title(), QStringLiteral("TG70000116  M"));
+    }
+};
+
+QTEST_MAIN(TestShippingPages)
+#include "tst_shipping_pages.moc"
