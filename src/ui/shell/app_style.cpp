@@ -79,5 +79,20 @@ QFrame#utilityTile QLabel { color: white; font-size: 13pt; font-weight: bold; }
 QFrame#appTile QPushButton { font-size: 18pt; padding: 4px 8px; }
 QFrame#appTile QPushButton#settingsButton { background: #37474F; }
 QFrame#appTile QPushButton#settingsButton:disabled { background: #78909C; color: #CFD8DC; }
+QPushButton#uvSheet { background: #C62828; border-radius: 10px; padding: 0; }
+QPushButton#uvSheet[downloaded="true"] { background: #2E7D32; }
+QPushButton#uvSheet QLabel { color: white; font-size: 22pt; }
+QPushButton#uvSheet QLabel#uvSheetId { font-weight: bold; }
+QLabel#uvFolderLabel { font-size: 22pt; }
+QTreeView#jsonTree { font-size: 20pt; }
+QTreeView#jsonTree::item { min-height: 56px; }
+QTreeView#jsonTree QLineEdit { font-size: 20pt; }
+QLabel#jsonProblem { color: #C62828; font-size: 22pt; }
+QComboBox#machineBox { min-height: 64px; font-size: 22pt; }
+QComboBox#machineBox QAbstractItemView::item { min-height: 64px; }
+QGroupBox#frontEndGroup { font-size: 22pt; font-weight: bold; border: 2px solid #B0BEC5; border-radius: 10px; margin-top: 24px; padding: 16px; }
+QGroupBox#frontEndGroup::title { subcontrol-origin: margin; left: 16px; padding: 0 8px; }
+QGroupBox#frontEndGroup QLabel { font-size: 18pt; font-weight: normal; }
+QGroupBox#frontEndGroup QLineEdit { font-size: 20pt; font-weight: normal; min-height: 56px; }
 )");
 }

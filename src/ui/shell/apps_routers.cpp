@@ -17,8 +17,11 @@
 #include "ui/printing/printing_zpl_page.h"
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 #include "ui/scan/scanner_page.h"
+#include "ui/settings/json_editor_page.h"
+#include "ui/settings/proxy_settings_page.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/route_table.h"
+#include "ui/uv_coater/uv_coater_page.h"
 
 void AppsRouters::addRoutes(RouteTable &routes)
 {
@@ -81,6 +84,15 @@ void AppsRouters::addRoutes(RouteTable &routes)
                                        [](const PageContext &context, const std::optional<QString> &text) {
                                            return new LabelsCreatorPage(context, text.value_or(QString()));
                                        });
+    routes.add<Basket>(Routes::uvCoaterPage, [](const PageContext &context, const Basket &basket) {
+        return new UvCoaterPage(context, basket);
+    });
+    routes.add<QString>(Routes::proxySettingsPage, [](const PageContext &context, const QString &path) {
+        return new ProxySettingsPage(context, path);
+    });
+    routes.add<QString>(Routes::jsonEditorPage, [](const PageContext &context, const QString &path) {
+        return new JsonEditorPage(context, path);
+    });
 }
 
 QCoro::Task<std::optional<ScannedCode>> AppsRouters::showScannerPage(Navigator &navigator, QString pageTitle,

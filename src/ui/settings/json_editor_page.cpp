@@ -1,0 +1,98 @@
+#include "ui/settings/json_editor_page.h"
+
+#include "core/settings/json_file.h"
+#include "core/station/error_text.h"
+#include "ui/settings/json_tree_model.h"
+#include "ui/shell/dialogs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+JsonEditorPage::JsonEditorPage(const PageContext &context, const QString &path, QWidget *parent)
+    : Page(context, QStringLiteral("Json Editor: ") + path, parent)
+    , m_path(path)
+    , m_model(new JsonTreeModel(this))
+    , m_tree(new QTreeView)
+    , m_problem(new QLabel)
+    , m_save(new QPushButton(QStringLiteral("Save")))
+{
+    setObjectName(QStringLiteral("jsonEditorPage"));
+    m_tree->setObjectName(QStringLiteral("jsonTree"));
+    m_tree->setModel(m_model);
+    m_tree->setAlternatingRowColors(true);
+    // One tap on a key or value starts typing: a double tap is hard to hit with gloves.
+    m_tree->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
+                            | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(JsonTreeModel::keyColumn, QHeaderView::ResizeToContents);
+    m_tree->header()->setSectionResizeMode(JsonTreeModel::valueColumn, QHeaderView::Stretch);
+    m_tree->header()->setSectionResizeMode(JsonTreeModel::kindColumn, QHeaderView::ResizeToContents);
+    m_problem->setObjectName(QStringLiteral("jsonProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setVisible(false);
+    contentLayout()->addWidget(m_problem);
+    contentLayout()->addWidget(m_tree, 1);
+
+    auto *buttons = new QHBoxLayout;
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setEnabled(false);
+    auto *back = new QPushButton(QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    buttons->addWidget(m_save);
+    buttons->addWidget(back);
+    buttons->addStretch(1);
+    contentLayout()->addLayout(buttons);
+    connect(m_save, &QPushButton::clicked, this, &JsonEditorPage::save);
+    connect(back, &QPushButton::clicked, this, [this] { leave(); });
+    connect(m_model, &JsonTreeModel::edited, this,
+            [this] { m_editedText = QByteArray::fromStdString(m_model->document().dump()); });
+    load();
+}
+
+QString JsonEditorPage::problem() const
+{
+    return m_problem->isVisible() ? m_problem->text() : QString();
+}
+
+void JsonEditorPage::load()
+{
+    runFlow(
+        JsonFile::readText(m_path),
+        [this](const QByteArray &text) {
+            try {
+                m_model->setDocument(JsonFile::parse(text, m_path));
+            } catch (...) {
+                showProblem(errorText(std::current_exception()));
+                return;
+            }
+            m_editedText = text;
+            m_tree->expandAll();
+            m_save->setEnabled(true);
+        },
+        [this](const QString &text, const std::exception_ptr &) { showProblem(text); });
+}
+
+void JsonEditorPage::showProblem(const QString &text)
+{
+    // Nothing was read, so there is nothing that could be saved over the file.
+    m_problem->setText(text);
+    m_problem->setVisible(true);
+    m_tree->setVisible(false);
+    m_save->setEnabled(false);
+    showWarningNotification(this, text);
+}
+
+void JsonEditorPage::save()
+{
+    if (isLoading() || !m_save->isEnabled())
+        return;
+    // A value still being typed counts: its editor hands it to the model when it loses the focus.
+    if (QWidget *focused = QApplication::focusWidget(); focused && m_tree->isAncestorOf(focused))
+        focused->clearFocus();
+    runFlow(JsonFile::write(m_path, m_editedText), [this] { leave(); });
+}
