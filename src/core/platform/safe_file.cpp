@@ -15,6 +15,23 @@ namespace {
     throw FileSystemException(QStringLiteral("Cannot %1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason), path);
 }
 
+// Writes `bytes` as the whole of `path`; failures speak of `shownPath`, the file the operator knows.
+void writeWhole(const QString &path, const QByteArray &bytes, const QString &shownPath)
+{
+    QSaveFile file(path);
+    // Writing in place would give up the very guarantee this class exists for.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("write"), shownPath, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(QStringLiteral("write"), shownPath, reason);
+    }
+    if (!file.commit())
+        fail(QStringLiteral("write"), shownPath, file.errorString());
+}
+
 } // namespace
 
 QByteArray SafeFile::read(const QString &path)
@@ -30,18 +47,7 @@ QByteArray SafeFile::read(const QString &path)
 
 void SafeFile::replace(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // Writing in place would give up the very guarantee this class exists for.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(QStringLiteral("write"), path, reason);
-    }
-    if (!file.commit())
-        fail(QStringLiteral("write"), path, file.errorString());
+    writeWhole(path, bytes, path);
 }
 
 bool SafeFile::createNew(const QString &path, const QByteArray &bytes)
@@ -53,7 +59,7 @@ bool SafeFile::createNew(const QString &path, const QByteArray &bytes)
     // a file another program put there meanwhile, keep the first).
     const QString part = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(".part");
     try {
-        replace(part, bytes);
+        writeWhole(part, bytes, path);
     } catch (...) {
         QFile::remove(part);
         throw;

@@ -92,9 +92,14 @@ QCoro::Task<UvCoaterFlow::Download> UvCoaterFlow::download(RestClient &client, U
         result.failure = QStringLiteral("No UV file address for press sheet ") + QString::number(file.pressSheetId);
         co_return result;
     }
+    const QUrl url(file.url);
+    // The address comes from the server: it may name a web file, never one of this machine's.
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        result.failure = file.url + QStringLiteral(" is not a web address");
+        co_return result;
+    }
     std::optional<HttpResponse> response;
     try {
-        const QUrl url(file.url);
         response = co_await client.get(url);
     } catch (...) {
         result.outcome = Download::Outcome::requestFailed;

@@ -26,8 +26,11 @@ JsonEditorPage::JsonEditorPage(const PageContext &context, const QString &path, 
     m_tree->setModel(m_model);
     m_tree->setAlternatingRowColors(true);
     // One tap on a key or value starts typing: a double tap is hard to hit with gloves.
-    m_tree->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
-                            | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    connect(m_tree, &QTreeView::clicked, m_tree, [this](const QModelIndex &index) {
+        if (m_model->flags(index) & Qt::ItemIsEditable)
+            m_tree->edit(index);
+    });
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(JsonTreeModel::keyColumn, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(JsonTreeModel::valueColumn, QHeaderView::Stretch);

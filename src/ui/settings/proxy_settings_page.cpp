@@ -2,6 +2,7 @@
 
 #include "core/station/route_names.h"
 #include "core/station/station.h"
+#include "ui/shell/dialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>
