@@ -71,6 +71,7 @@ private Q_SLOTS:
             if (!m_simProblem.isEmpty())
                 QFAIL(qPrintable(m_simProblem));
             m_sim.reset();
+            m_sim.clearRequests();
         }
     }
 

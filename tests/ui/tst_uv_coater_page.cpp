@@ -142,6 +142,7 @@ private Q_SLOTS:
         if (!m_simProblem.isEmpty())
             QFAIL(qPrintable(m_simProblem));
         m_sim.reset();
+        m_sim.clearRequests();
         // No folder remembered from an earlier case.
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quillon-station"),
                         QStringLiteral("quillon-station"));
@@ -252,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(station.banner(), QString());
         QCOMPARE(Global::getUvFilesPath(12, 18), QString());
         QTest::qWait(200);
-        QVERIFY(uvFileRequests().isEmpty());
+        QCOMPARE(uvFileRequests(), QStringList());
     }
 
     void fileThatCannotBeWrittenIsReported()
