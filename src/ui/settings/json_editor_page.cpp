@@ -3,9 +3,11 @@
 #include "core/settings/json_file.h"
 #include "core/station/error_text.h"
 #include "ui/settings/json_tree_model.h"
+#include "ui/shell/app_bar.h"
 #include "ui/shell/dialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,8 +39,9 @@ JsonEditorPage::JsonEditorPage(const PageContext &context, const QString &path, 
     m_tree->header()->setSectionResizeMode(JsonTreeModel::kindColumn, QHeaderView::ResizeToContents);
     m_problem->setObjectName(QStringLiteral("jsonProblem"));
     m_problem->setWordWrap(true);
+    m_problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_problem->setVisible(false);
-    contentLayout()->addWidget(m_problem);
+    contentLayout()->addWidget(m_problem, 1);
     contentLayout()->addWidget(m_tree, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -52,9 +55,31 @@ JsonEditorPage::JsonEditorPage(const PageContext &context, const QString &path, 
     contentLayout()->addLayout(buttons);
     connect(m_save, &QPushButton::clicked, this, &JsonEditorPage::save);
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
+    // A settings file's path can be wider than the screen: the bar must not widen the page for it.
+    if (auto *title = appBar()->findChild<QLabel *>(QStringLiteral("appBarTitle"))) {
+        title->setSizePolicy(QSizePolicy::Ignored, title->sizePolicy().verticalPolicy());
+        title->installEventFilter(this);
+    }
     connect(m_model, &JsonTreeModel::edited, this,
             [this] { m_editedText = QByteArray::fromStdString(m_model->document().dump()); });
     load();
+}
+
+bool JsonEditorPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("appBarTitle"))
+        fitTitle();
+    return Page::eventFilter(watched, event);
+}
+
+void JsonEditorPage::fitTitle()
+{
+    auto *title = appBar()->findChild<QLabel *>(QStringLiteral("appBarTitle"));
+    if (!title)
+        return;
+    // Too long for the bar, the path shows its end, where the file's own name is.
+    const bool fits = title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width();
+    title->setAlignment((fits ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
 }
 
 QString JsonEditorPage::problem() const

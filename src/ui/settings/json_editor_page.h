@@ -28,7 +28,11 @@ public:
     /// What "Save" writes: the file's text as read until the first edit, then the edited document.
     QByteArray editedText() const { return m_editedText; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitTitle();
     void load();
     void save();
     void showProblem(const QString &text);

@@ -42,6 +42,11 @@ QString valueText(const ordered_json &value)
     return QString::fromStdString(value.dump());
 }
 
+QString count(std::size_t n, const char *noun)
+{
+    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(noun), n == 1 ? QString() : QStringLiteral("s"));
+}
+
 } // namespace
 
 JsonTreeModel::JsonTreeModel(QObject *parent)
@@ -166,9 +171,9 @@ QVariant JsonTreeModel::data(const QModelIndex &index, int role) const
         return node->key;
     case valueColumn:
         if (node->kind == Node::Kind::object)
-            return role == Qt::DisplayRole ? QStringLiteral("%1 members").arg(node->children.size()) : QVariant();
+            return role == Qt::DisplayRole ? count(node->children.size(), "member") : QVariant();
         if (node->kind == Node::Kind::array)
-            return role == Qt::DisplayRole ? QStringLiteral("%1 items").arg(node->children.size()) : QVariant();
+            return role == Qt::DisplayRole ? count(node->children.size(), "item") : QVariant();
         return valueText(node->scalar);
     case kindColumn:
         if (node->kind == Node::Kind::object)

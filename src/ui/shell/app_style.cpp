@@ -85,6 +85,7 @@ QPushButton#uvSheet QLabel { color: white; font-size: 22pt; }
 QPushButton#uvSheet QLabel#uvSheetId { font-weight: bold; }
 QLabel#uvFolderLabel { font-size: 22pt; }
 QTreeView#jsonTree { font-size: 20pt; }
+QTreeView#jsonTree QScrollBar:vertical { width: 28px; }
 QTreeView#jsonTree::item { min-height: 56px; }
 QTreeView#jsonTree QLineEdit { font-size: 20pt; }
 QLabel#jsonProblem { color: #C62828; font-size: 22pt; }
