@@ -225,9 +225,9 @@ private Q_SLOTS:
         if (fault.isEmpty()) {
             name = QStringLiteral("10003_uv_front.txt");
         } else {
-            nlohmann::ordered_json spec = nlohmann::ordered_json::parse(fault.toStdString());
-            spec["path"] = "/files/uv/10003_uv_front.pdf";
-            m_sim.request("POST", QStringLiteral("/_sim/faults"), spec);
+            nlohmann::ordered_json rule = nlohmann::ordered_json::parse(fault.toStdString());
+            rule["path"] = "/files/uv/10003_uv_front.pdf";
+            m_sim.request("POST", QStringLiteral("/_sim/faults"), rule);
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("10003_uv_front.pdf"));
