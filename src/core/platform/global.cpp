@@ -14,15 +14,6 @@ QSettings keyValueStore()
                      QStringLiteral("quillon-station"));
 }
 
-// A size as the coater's folders have always been keyed: 12 -> "12.0", 12.5 -> "12.5".
-QString decimal(double value)
-{
-    QString text = QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')))
-        text += QLatin1String(".0");
-    return text;
-}
-
 } // namespace
 
 QString Global::platform(const Platform &platform)
@@ -40,9 +31,18 @@ QString Global::utilsFolderOnS3(const Platform &platform)
     return Global::platform(platform) + QLatin1String("/utils");
 }
 
+// As the coater's folders have always been keyed, and as the UV coater page shows sizes.
+QString Global::substrateSize(double value)
+{
+    QString text = QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QLatin1String(".0");
+    return text;
+}
+
 QString Global::uvFilesKey(double width, double height)
 {
-    return QLatin1String("substrate_") + decimal(width) + QLatin1Char('x') + decimal(height);
+    return QLatin1String("substrate_") + substrateSize(width) + QLatin1Char('x') + substrateSize(height);
 }
 
 QString Global::getUvFilesPath(double width, double height)

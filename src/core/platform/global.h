@@ -21,6 +21,8 @@ public:
     /// Remembers (or replaces) the UV-file folder for a substrate size; stored once this returns.
     static void saveUvFilesPath(const QString &folder, double width, double height);
 
+    /// A substrate size as a decimal with at least one digit after the point: 12 -> "12.0", 12.5 -> "12.5".
+    static QString substrateSize(double value);
     /// "substrate_" + width + "x" + height, each with at least one digit after the point.
     static QString uvFilesKey(double width, double height);
 };

@@ -34,6 +34,8 @@ inline constexpr RouteName<void> loginPage{QLatin1String("loginPage")};
 inline constexpr RouteName<void> appsPage{QLatin1String("appsPage")};
 /// The `settingsPath` of the program whose proxy settings are edited.
 inline constexpr RouteName<QString> proxySettingsPage{QLatin1String("proxySettingsPage")};
+/// The path of the JSON file to edit.
+inline constexpr RouteName<QString> jsonEditorPage{QLatin1String("jsonEditorPage")};
 /// The code to look up; without one the page asks the scanner page first.
 inline constexpr RouteName<std::optional<QString>> checkBarcodeOrQrCodePage{QLatin1String("checkBarcodeOrQrCodePage")};
 inline constexpr RouteName<ScannerRequest> scannerPage{QLatin1String("scannerPage")};

@@ -101,5 +101,21 @@ QPushButton#tagCell[state="selected"] { background: #2E7D32; }
 QPushButton#tagCell[state="free"] { background: #1565C0; }
 QLabel#tagInfo { font-size: 28pt; }
 QLabel#noBoxTypes { color: #C62828; font-size: 22pt; font-weight: bold; }
+QPushButton#uvSheet { background: #C62828; border-radius: 10px; padding: 0; }
+QPushButton#uvSheet[downloaded="true"] { background: #2E7D32; }
+QPushButton#uvSheet QLabel { color: white; font-size: 22pt; }
+QPushButton#uvSheet QLabel#uvSheetId { font-weight: bold; }
+QLabel#uvFolderLabel { font-size: 22pt; }
+QTreeView#jsonTree { font-size: 20pt; }
+QTreeView#jsonTree QScrollBar:vertical { width: 28px; }
+QTreeView#jsonTree::item { min-height: 56px; }
+QTreeView#jsonTree QLineEdit { font-size: 20pt; }
+QLabel#jsonProblem { color: #C62828; font-size: 22pt; }
+QComboBox#machineBox { min-height: 64px; font-size: 22pt; }
+QComboBox#machineBox QAbstractItemView::item { min-height: 64px; }
+QGroupBox#frontEndGroup { font-size: 22pt; font-weight: bold; border: 2px solid #B0BEC5; border-radius: 10px; margin-top: 24px; padding: 16px; }
+QGroupBox#frontEndGroup::title { subcontrol-origin: margin; left: 16px; padding: 0 8px; }
+QGroupBox#frontEndGroup QLabel { font-size: 18pt; font-weight: normal; }
+QGroupBox#frontEndGroup QLineEdit { font-size: 20pt; font-weight: normal; min-height: 56px; }
 )");
 }

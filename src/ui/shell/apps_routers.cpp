@@ -34,8 +34,11 @@
 #include "ui/shipping/ship_groups_list_page.h"
 #include "ui/shipping/shipping_page.h"
 #include "ui/shipping/update_ship_group_page.h"
+#include "ui/settings/json_editor_page.h"
+#include "ui/settings/proxy_settings_page.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/route_table.h"
+#include "ui/uv_coater/uv_coater_page.h"
 
 void AppsRouters::addRoutes(RouteTable &routes)
 {
@@ -143,6 +146,15 @@ void AppsRouters::addRoutes(RouteTable &routes)
         });
     routes.add<Tag>(Routes::tagInfoPage, [](const PageContext &context, const Tag &tag) {
         return new TagInfoPage(context, tag);
+    });
+    routes.add<Basket>(Routes::uvCoaterPage, [](const PageContext &context, const Basket &basket) {
+        return new UvCoaterPage(context, basket);
+    });
+    routes.add<QString>(Routes::proxySettingsPage, [](const PageContext &context, const QString &path) {
+        return new ProxySettingsPage(context, path);
+    });
+    routes.add<QString>(Routes::jsonEditorPage, [](const PageContext &context, const QString &path) {
+        return new JsonEditorPage(context, path);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QTransform>
 
 namespace {
 constexpr int kRingSize = 64;
@@ -100,6 +101,8 @@ void PreviewImage::onFinished(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && (status == 0 || status / 100 == 2))
         pixmap.loadFromData(reply->readAll());
+    if (!pixmap.isNull() && m_quarterTurns % 4 != 0)
+        pixmap = pixmap.transformed(QTransform().rotate(90.0 * m_quarterTurns));
     m_pixmap = pixmap;
     m_failed = pixmap.isNull();
     if (!m_failed) {

@@ -21,6 +21,8 @@ public:
     ~PreviewImage() override;
 
     void setUrl(const QString &url);
+    /// Shows pictures turned this many quarter turns clockwise (set it before the address).
+    void setQuarterTurns(int turns) { m_quarterTurns = turns; }
     QString url() const { return m_url; }
 
     bool isLoading() const { return !m_reply.isNull(); }
@@ -51,6 +53,7 @@ private:
     QString m_url;
     QPixmap m_pixmap;
     bool m_failed = false;
+    int m_quarterTurns = 0;
     bool m_pressed = false;
     qint64 m_received = 0;
     qint64 m_total = 0;

@@ -1,0 +1,75 @@
+#include "core/platform/safe_file.h"
+
+#include "core/platform/file_system_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
+{
+    throw FileSystemException(QStringLiteral("Cannot %1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason), path);
+}
+
+// Writes `bytes` as the whole of `path`; failures speak of `shownPath`, the file the operator knows.
+void writeWhole(const QString &path, const QByteArray &bytes, const QString &shownPath)
+{
+    QSaveFile file(path);
+    // Writing in place would give up the very guarantee this class exists for.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("write"), shownPath, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(QStringLiteral("write"), shownPath, reason);
+    }
+    if (!file.commit())
+        fail(QStringLiteral("write"), shownPath, file.errorString());
+}
+
+} // namespace
+
+QByteArray SafeFile::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("read"), path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("read"), path, file.errorString());
+    return bytes;
+}
+
+void SafeFile::replace(const QString &path, const QByteArray &bytes)
+{
+    writeWhole(path, bytes, path);
+}
+
+bool SafeFile::createNew(const QString &path, const QByteArray &bytes)
+{
+    if (QFileInfo::exists(path))
+        return false;
+    // QSaveFile always replaces its target, so it writes a private sibling first, which then takes
+    // the real name with a rename that refuses to replace anything (two answers for one file, or
+    // a file another program put there meanwhile, keep the first).
+    const QString part = path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(".part");
+    try {
+        writeWhole(part, bytes, path);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    QFile written(part);
+    if (written.rename(path))
+        return true;
+    const QString reason = written.errorString();
+    written.remove();
+    if (QFileInfo::exists(path))
+        return false;
+    fail(QStringLiteral("write"), path, reason);
+}

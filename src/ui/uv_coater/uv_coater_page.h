@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/data/basket.h"
+#include "core/data/press_sheet.h"
+#include "core/workflow/uv_coater_flow.h"
+#include "ui/shell/base_scaffold.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class ButtonList;
+class QLabel;
+class QPushButton;
+
+/// The UV coating files of one press basket: its sheets, each green once its front file is in the
+/// folder kept for the basket's substrate size and red until then. The files are downloaded into
+/// that folder as soon as it is known, on opening or once the operator has chosen it; a file that
+/// is there already is never written again.
+class UvCoaterPage : public BaseScaffold
+{
+    Q_OBJECT
+public:
+    UvCoaterPage(const PageContext &context, const Basket &basket, QWidget *parent = nullptr);
+
+    const QList<PressSheet> &pressSheets() const { return m_sheets; }
+    QString uvFolder() const { return m_folder; }
+    /// One button per sheet, in job order.
+    QList<QPushButton *> sheetButtons() const;
+    /// Downloads started and not yet ended.
+    int downloadsRunning() const { return m_downloadsRunning; }
+
+private:
+    struct SheetRow {
+        PressSheet sheet;
+        QPushButton *button = nullptr;
+        QLabel *front = nullptr;
+        /// Null for a sheet without a UV back file.
+        QLabel *back = nullptr;
+    };
+
+    void load();
+    void chooseFolder();
+    void downloadFiles();
+    void downloaded(const UvCoaterFlow::Download &download);
+    void showSheets();
+    /// Colours and file lines from what is in the folder now.
+    void refreshRows();
+
+    std::shared_ptr<UvCoaterFlow> m_flow;
+    Basket m_basket;
+    QList<PressSheet> m_sheets;
+    QString m_folder;
+    QList<SheetRow> m_rows;
+    QLabel *m_folderLabel;
+    ButtonList *m_list;
+    int m_downloadsRunning = 0;
+};

@@ -1,0 +1,491 @@
+// The JSON editor and the proxy settings pages: documents passed through unchanged but for the edits,
+// files that cannot be read or written, the press drop-down against the simulator's press-basket
+// service, and a proxy installed from the program store configured end to end.
+#include "screenshot.h"
+#include "site_sim.h"
+#include "station_window.h"
+
+#include "ui/apps/app_tile.h"
+#include "ui/apps/apps_page.h"
+#include "ui/settings/json_editor_page.h"
+#include "ui/settings/json_tree_model.h"
+#include "ui/settings/proxy_settings_page.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int kServerMs = 10000;
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+// Spaced and indented as a person writes it; key order, 2 against 2.0 and accented text matter.
+const QByteArray kDocument = "{\n  \"name\": \"Presse atelier \xc3\xa9\",\n  \"port\": 2,\n  \"ratio\": 2.0,\n"
+                             "  \"aliases\": [\"a\", {\"deep\": null}],\n  \"enabled\": true\n}\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+std::string compact(const QByteArray &json)
+{
+    return nlohmann::ordered_json::parse(json.toStdString()).dump();
+}
+
+QModelIndex member(const JsonTreeModel *model, const QString &key, int column, const QModelIndex &parent = {})
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex keyIndex = model->index(row, JsonTreeModel::keyColumn, parent);
+        if (keyIndex.data().toString() == key)
+            return keyIndex.siblingAtColumn(column);
+    }
+    return {};
+}
+
+void choose(QComboBox *box, int index)
+{
+    // As a tap on an entry of the opened list does.
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+}
+
+QString proxyFile(const QString &hostName, const QString &dfe = QStringLiteral("{}"))
+{
+    return QString::fromUtf8(R"({"ConnectionStrings":{"AppConfig":"Endpoint=cfg"},"PapertrailSettings":{"HostName":"%1"},"DfeSettings":%2,"Logging":{"LogLevel":{"Default":"Information"}}})")
+        .arg(hostName, dfe);
+}
+
+} // namespace
+
+class TestSettingsPages : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    QTemporaryDir m_home;
+
+    JsonEditorPage *openEditor(StationWindow &station, const QString &path)
+    {
+        station.open(QStringLiteral("jsonEditorPage"), path);
+        auto *page = station.page<JsonEditorPage>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+    ProxySettingsPage *openProxySettings(StationWindow &station, const QString &path)
+    {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
+        station.open(QStringLiteral("proxySettingsPage"), path);
+        auto *page = station.page<ProxySettingsPage>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+    QStringList machineEntries(ProxySettingsPage *page)
+    {
+        QStringList entries;
+        for (int index = 0; index < page->machineBox()->count(); ++index)
+            entries << page->machineBox()->itemText(index);
+        return entries;
+    }
+
+    QStringList machineRequests() { return m_sim.serviceRequests(QStringLiteral("GET")).filter(QStringLiteral("/machines")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        // Programs from the store land below HOME: keep them in a folder of this run.
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        m_simProblem = m_sim.start();
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+    }
+
+    void editorShowsTheDocumentAsATree()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, kDocument);
+        StationWindow station({QStringLiteral("jsonEditorPage")});
+        JsonEditorPage *page = openEditor(station, path);
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Json Editor: ") + path);
+        const JsonTreeModel *model = page->model();
+        QStringList keys;
+        for (int row = 0; row < model->rowCount(); ++row)
+            keys << model->index(row, JsonTreeModel::keyColumn).data().toString();
+        QCOMPARE(keys, (QStringList{"name", "port", "ratio", "aliases", "enabled"}));
+        QCOMPARE(member(model, "name", JsonTreeModel::valueColumn).data().toString(), QStringLiteral("Presse atelier é"));
+        QCOMPARE(member(model, "port", JsonTreeModel::valueColumn).data().toString(), QStringLiteral("2"));
+        QCOMPARE(member(model, "ratio", JsonTreeModel::valueColumn).data().toString(), QStringLiteral("2.0"));
+        QCOMPARE(member(model, "ratio", JsonTreeModel::kindColumn).data().toString(), QStringLiteral("decimal number"));
+        const QModelIndex aliases = member(model, "aliases", JsonTreeModel::keyColumn);
+        QCOMPARE(model->rowCount(aliases), 2);
+        QCOMPARE(member(model, "[1]", JsonTreeModel::kindColumn, aliases).data().toString(), QStringLiteral("object"));
+        QVERIFY(page->saveButton()->isEnabled());
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "json-editor");
+    }
+
+    void saveWithoutChangeRewritesTheSameDocument()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        writeFile(path, kDocument);
+        StationWindow station({QStringLiteral("jsonEditorPage")});
+        JsonEditorPage *page = openEditor(station, path);
+        QVERIFY(page);
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QCOMPARE(readAll(path), kDocument);
+    }
+
+    void editsAreSavedAndTheRestPassesThrough_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        const QString rest = QString::fromUtf8(R"("aliases":["a",{"deep":null}],"enabled":true})");
+        QTest::addRow("text") << "name" << int(JsonTreeModel::valueColumn) << "Presse Nord ü"
+                              << R"({"name":"Presse Nord ü","port":2,"ratio":2.0,)" + rest;
+        QTest::addRow("whole number") << "port" << int(JsonTreeModel::valueColumn) << "5000"
+                                      << R"({"name":"Presse atelier é","port":5000,"ratio":2.0,)" + rest;
+        QTest::addRow("whole number made decimal") << "port" << int(JsonTreeModel::valueColumn) << "3.0"
+                                                   << R"({"name":"Presse atelier é","port":3.0,"ratio":2.0,)" + rest;
+        QTest::addRow("word over a number becomes text") << "ratio" << int(JsonTreeModel::valueColumn) << "auto"
+                                                         << R"({"name":"Presse atelier é","port":2,"ratio":"auto",)" + rest;
+        QTest::addRow("digits over a text stay text") << "name" << int(JsonTreeModel::valueColumn) << "12"
+                                                      << R"({"name":"12","port":2,"ratio":2.0,)" + rest;
+        QTest::addRow("renamed key keeps its place") << "port" << int(JsonTreeModel::keyColumn) << "Port"
+                                                     << R"({"name":"Presse atelier é","Port":2,"ratio":2.0,)" + rest;
+        QTest::addRow("key taken by another member") << "port" << int(JsonTreeModel::keyColumn) << "ratio"
+                                                     << R"({"name":"Presse atelier é","port":2,"ratio":2.0,)" + rest;
+    }
+
+    void editsAreSavedAndTheRestPassesThrough()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        writeFile(path, kDocument);
+        StationWindow station({QStringLiteral("jsonEditorPage")});
+        JsonEditorPage *page = openEditor(station, path);
+        QVERIFY(page);
+        // Typed into the tree as the technician does: tap the cell, type, Return.
+        const QModelIndex cell = member(page->model(), key, column);
+        QVERIFY(cell.isValid());
+        QTreeView *tree = page->tree();
+        tree->scrollTo(cell);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(cell).center());
+        QTRY_VERIFY(tree->viewport()->findChild<QLineEdit *>());
+        auto *editor = tree->viewport()->findChild<QLineEdit *>();
+        editor->selectAll();
+        // As the on-screen or a real keyboard types it (key clicks carry Latin-1 only).
+        editor->insert(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QCOMPARE(compact(readAll(path)), saved.toStdString());
+
+        // Opened again, the document reads as it was saved.
+        JsonEditorPage *again = openEditor(station, path);
+        QVERIFY(again);
+        QCOMPARE(QString::fromStdString(again->model()->document().dump()), saved);
+    }
+
+    void backAfterEditsLeavesTheFileUntouched()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        writeFile(path, kDocument);
+        StationWindow station({QStringLiteral("jsonEditorPage")});
+        JsonEditorPage *page = openEditor(station, path);
+        QVERIFY(page);
+        QVERIFY(page->model()->setData(member(page->model(), "port", JsonTreeModel::valueColumn), QStringLiteral("9")));
+        QVERIFY(page->editedText().contains("\"port\":9"));
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("backButton")), Qt::LeftButton);
+        QTRY_VERIFY(station.result().has_value());
+        QCOMPARE(readAll(path), kDocument);
+    }
+
+    void fileThatCannotBeShownCannotBeSaved_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("problem");
+        QTest::addRow("missing") << QByteArray() << "Cannot read ";
+        QTest::addRow("not JSON") << QByteArray("{\"Logging\": {") << " is not valid JSON: ";
+    }
+
+    void fileThatCannotBeShownCannotBeSaved()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.json"));
+        if (!content.isEmpty())
+            writeFile(path, content);
+        StationWindow station({QStringLiteral("jsonEditorPage")});
+        JsonEditorPage *page = openEditor(station, path);
+        QVERIFY(page);
+        QVERIFY2(page->problem().contains(problem) && page->problem().contains(path), qPrintable(page->problem()));
+        QCOMPARE(station.banner(), page->problem());
+        QVERIFY(!page->saveButton()->isEnabled());
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QVERIFY(!station.result().has_value());
+        QCOMPARE(readAll(path), content);
+        QCOMPARE(QFile::exists(path), !content.isEmpty());
+        if (content.isEmpty()) {
+            QTest::qWait(300);
+            saveScreenshot(&station.window, "json-editor-unreadable");
+        }
+    }
+
+    void failedSaveIsShownAndThePageStays()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("PressProxy"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, kDocument);
+        StationWindow station({QStringLiteral("jsonEditorPage")});
+        JsonEditorPage *page = openEditor(station, path);
+        QVERIFY(page);
+        // The program was removed meanwhile.
+        QVERIFY(QDir(folder).removeRecursively());
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")),
+                                 kServerMs);
+        QVERIFY(!station.result().has_value());
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("jsonEditorPage"));
+        QVERIFY(!QFile::exists(folder));
+    }
+
+    void proxySettingsWithEmptyFrontEndGroup()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, R"({"ConnectionStrings":{"AppConfig":"Endpoint=cfg"},"PapertrailSettings":{},"DfeSettings":{}})");
+        StationWindow station({QStringLiteral("proxySettingsPage")});
+        ProxySettingsPage *page = openProxySettings(station, path);
+        QVERIFY(page);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Proxy Settings"));
+        for (QLineEdit *field : {page->loginField(), page->passwordField(), page->pressUrlField(), page->proxyUrlField()})
+            QCOMPARE(field->text(), QString());
+        QCOMPARE(page->pressUrlField()->placeholderText(), QStringLiteral("Url"));
+        QCOMPARE(page->proxyUrlField()->placeholderText(), QStringLiteral("Url:port"));
+        QCOMPARE(page->findChild<QGroupBox *>(QStringLiteral("frontEndGroup"))->title(), QStringLiteral("HP DFE/Ricoh Fiery"));
+        // The service's presses in its order; the first is shown while the file names none.
+        QCOMPARE(machineEntries(page), (QStringList{"I12K", "UVC1", "KC14"}));
+        QCOMPARE(page->machineBox()->currentText(), QStringLiteral("I12K"));
+        QCOMPARE(page->settings().hostName, QString());
+        QVERIFY(!page->showsLogin());
+        QVERIFY(page->loginField()->isHidden() && page->passwordField()->isHidden());
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "proxy-settings");
+
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QCOMPARE(compact(readAll(path)),
+                 std::string(R"({"ConnectionStrings":{"AppConfig":"Endpoint=cfg"},"PapertrailSettings":{"HostName":""},)"
+                             R"("DfeSettings":{"Login":"","Password":"","PressUrl":"","CallbackProxyUrl":""}})"));
+    }
+
+    void proxySettingsWithoutAGroupDoNotOpen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("group");
+        QTest::addRow("DfeSettings") << R"({"ConnectionStrings":{},"PapertrailSettings":{}})" << "DfeSettings";
+        QTest::addRow("ConnectionStrings") << R"({"PapertrailSettings":{},"DfeSettings":{"Login":"op"}})" << "ConnectionStrings";
+        QTest::addRow("PapertrailSettings") << R"({"ConnectionStrings":{},"DfeSettings":{"Login":"op"}})" << "PapertrailSettings";
+    }
+
+    void proxySettingsWithoutAGroupDoNotOpen()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, group);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, file.toUtf8());
+        StationWindow station({QStringLiteral("proxySettingsPage")});
+        ProxySettingsPage *page = openProxySettings(station, path);
+        QVERIFY(page);
+        QCOMPARE(station.banner(), QStringLiteral("ProxySettings: group \"%1\" missing").arg(group));
+        QCOMPARE(page->loginField()->text(), QString());
+        QVERIFY(machineRequests().isEmpty());
+        QCOMPARE(page->machineBox()->count(), 0);
+        // Saving now could only write less than the file holds.
+        QVERIFY(!page->saveButton()->isEnabled());
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QVERIFY(!station.result().has_value());
+        QCOMPARE(QString::fromUtf8(readAll(path)), file);
+    }
+
+    void hpPressAsksForTheFrontEndLogin()
+    {
+        // A site whose presses include an HP front end.
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/dravo/api/v1/LV/machines"},
+                       {"status", 200},
+                       {"body", R"([{"id": 7, "name": "HP Indigo 7K", "shortName": "HP7K", "isEnabled": true, "proxyUrl": "", "category": "press", "defaultTrayName": "", "stackerHeight": 500},
+                                   {"id": 2, "name": "Duplo UV Coater", "shortName": "UVC1", "isEnabled": true, "proxyUrl": "", "category": "uv", "defaultTrayName": "", "stackerHeight": 300}])"}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, proxyFile(QStringLiteral("OLD9"), QString::fromUtf8(R"({"Login":"admin","Password":"s3cret"})")).toUtf8());
+        StationWindow station({QStringLiteral("proxySettingsPage")});
+        ProxySettingsPage *page = openProxySettings(station, path);
+        QVERIFY(page);
+        // The file's press is not among the site's: it is shown as it is, not as another press.
+        QCOMPARE(machineEntries(page), (QStringList{"OLD9 (not in list)", "HP7K", "UVC1"}));
+        QCOMPARE(page->machineBox()->currentIndex(), 0);
+        QVERIFY(page->loginField()->isHidden());
+
+        choose(page->machineBox(), 1);
+        QCOMPARE(page->settings().hostName, QStringLiteral("HP7K"));
+        QVERIFY(page->showsLogin());
+        QVERIFY(page->loginField()->isVisible() && page->passwordField()->isVisible());
+        QCOMPARE(page->loginField()->text(), QStringLiteral("admin"));
+        QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Password);
+        QCOMPARE(page->passwordField()->displayText().contains(QStringLiteral("s3cret")), false);
+        page->loginField()->clear();
+        QTest::keyClicks(page->loginField(), QStringLiteral("operator"));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "proxy-settings-hp");
+
+        choose(page->machineBox(), 2);
+        QVERIFY(!page->showsLogin());
+        QVERIFY(page->loginField()->isHidden() && page->passwordField()->isHidden());
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        // The hidden fields are saved as typed; the extra group stays.
+        QCOMPARE(compact(readAll(path)),
+                 std::string(R"({"ConnectionStrings":{"AppConfig":"Endpoint=cfg"},"PapertrailSettings":{"HostName":"UVC1"},)"
+                             R"("DfeSettings":{"Login":"operator","Password":"s3cret","PressUrl":"","CallbackProxyUrl":""},)"
+                             R"("Logging":{"LogLevel":{"Default":"Information"}}})"));
+    }
+
+    void failedProxySaveIsShownAndThePageStays()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("PressProxy"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, proxyFile(QStringLiteral("UVC1")).toUtf8());
+        StationWindow station({QStringLiteral("proxySettingsPage")});
+        ProxySettingsPage *page = openProxySettings(station, path);
+        QVERIFY(page);
+        QCOMPARE(page->machineBox()->currentText(), QStringLiteral("UVC1"));
+        QVERIFY(QDir(folder).removeRecursively());
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")),
+                                 kServerMs);
+        QVERIFY(!station.result().has_value());
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"));
+    }
+
+    void installedProxyIsConfiguredFromTheAppsPage()
+    {
+        const QString programs = m_home.filePath(QStringLiteral("quillon-stations"));
+        QDir(programs).removeRecursively();
+        StationWindow station({QStringLiteral("appsPage"), QStringLiteral("proxySettingsPage"), QStringLiteral("jsonEditorPage")});
+        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        station.open(QStringLiteral("appsPage"));
+        auto *apps = station.page<AppsPage>();
+        QVERIFY(apps);
+        QTRY_VERIFY_WITH_TIMEOUT(!apps->isLoading(), 20000);
+        const auto tile = [apps](const QString &name) -> AppTile * {
+            for (AppTile *candidate : apps->findChildren<AppTile *>(QStringLiteral("appTile")))
+                if (candidate->app().name == name)
+                    return candidate;
+            return nullptr;
+        };
+        QVERIFY(tile(QStringLiteral("PressProxy")));
+        QTest::mouseClick(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")),
+                          Qt::LeftButton);
+        // A program with a settings file opens its settings once it is installed.
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"), 20000);
+        auto *page = station.page<ProxySettingsPage>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, kServerMs);
+        const QString path = QDir(programs).filePath(QStringLiteral("PressProxy/appsettings.Production.json"));
+        const std::string shipped = compact(readAll(path));
+
+        choose(page->machineBox(), page->machineBox()->findText(QStringLiteral("UVC1")));
+        QTest::keyClicks(page->pressUrlField(), QStringLiteral("https://uv-lv-1.local:8443"));
+        QTest::keyClicks(page->proxyUrlField(), QStringLiteral("http://10.0.4.20:5000"));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("appsPage"), kServerMs);
+
+        nlohmann::ordered_json expected = nlohmann::ordered_json::parse(shipped);
+        expected["PapertrailSettings"]["HostName"] = "UVC1";
+        expected["DfeSettings"]["PressUrl"] = "https://uv-lv-1.local:8443";
+        expected["DfeSettings"]["CallbackProxyUrl"] = "http://10.0.4.20:5000";
+        QCOMPARE(compact(readAll(path)), expected.dump());
+
+        // Opened again from its tile: the chosen press, and the whole file in the editor.
+        QTRY_VERIFY(tile(QStringLiteral("PressProxy")));
+        QTest::mouseClick(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("settingsButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"));
+        page = station.page<ProxySettingsPage>();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, kServerMs);
+        QCOMPARE(page->machineBox()->currentText(), QStringLiteral("UVC1"));
+        QCOMPARE(page->pressUrlField()->text(), QStringLiteral("https://uv-lv-1.local:8443"));
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("jsonEditorButton")), Qt::LeftButton);
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("jsonEditorPage"));
+        auto *editor = station.page<JsonEditorPage>();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), kServerMs);
+        const QModelIndex dfe = member(editor->model(), "DfeSettings", JsonTreeModel::keyColumn);
+        QVERIFY(editor->model()->setData(member(editor->model(), "PressUrl", JsonTreeModel::valueColumn, dfe),
+                                         QStringLiteral("https://uv-lv-2.local:8443")));
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "json-editor-proxy");
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        // Back on the proxy settings, which read the file again.
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->pressUrlField()->text(), QStringLiteral("https://uv-lv-2.local:8443"), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QCOMPARE(page->machineBox()->currentText(), QStringLiteral("UVC1"));
+    }
+};
+
+QTEST_MAIN(TestSettingsPages)
+#include "tst_settings_pages.moc"

@@ -1,0 +1,311 @@
+// The UV coater page against the site simulator: basket 801 (sheets 10003 and 10004, 12 x 18) from a
+// scan of 10003, the folder chosen or remembered per substrate size, files already there, files that
+// cannot be written and answers that are not PDFs.
+#include "await_task.h"
+#include "screenshot.h"
+#include "site_sim.h"
+#include "station_window.h"
+
+#include "core/api/dravo/dravo_api.h"
+#include "core/platform/global.h"
+#include "core/settings/network_clients.h"
+#include "core/workflow/uv_coater_flow.h"
+#include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+#include "ui/uv_coater/uv_coater_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int kServerMs = 10000;
+const QString kOperator = QStringLiteral("operator@quillon.test");
+
+QStringList texts(QWidget *widget, const QString &objectName)
+{
+    QStringList lines;
+    for (const QLabel *label : widget->findChildren<QLabel *>(objectName))
+        lines << label->text();
+    return lines;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+/// Answers the folder chooser once it is up: chooses `folder`, or cancels when it is empty.
+void answerFolderChooser(const QString &folder)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, folder] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        // Nothing typed: the dialog answers the folder it shows.
+        if (auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            typed->clear();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestUvCoaterPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_simProblem;
+    Station m_site{DeploymentConfig{}};
+    QTemporaryDir m_config;
+
+    Basket basket801() { return awaitTask(m_site.networkClients().dravoApi().fetchBasketByOuterId(QStringLiteral("10003"))); }
+
+    UvCoaterPage *openBasket(StationWindow &station, const Basket &basket)
+    {
+        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
+            qWarning("the station cannot sign in: %s", qPrintable(problem));
+            return nullptr;
+        }
+        station.open(QStringLiteral("uvCoaterPage"), QVariant::fromValue(basket));
+        UvCoaterPage *page = station.page<UvCoaterPage>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+    static bool downloadsEnded(UvCoaterPage *page)
+    {
+        return QTest::qWaitFor([page] { return page->downloadsRunning() == 0; }, kServerMs);
+    }
+
+    static QPushButton *row(UvCoaterPage *page, int pressSheetId)
+    {
+        for (QPushButton *button : page->sheetButtons())
+            if (texts(button, QStringLiteral("uvSheetId")) == QStringList{QString::number(pressSheetId)})
+                return button;
+        return nullptr;
+    }
+
+    static bool isGreen(QPushButton *button) { return button->property("downloaded").toBool(); }
+
+    QStringList uvFileRequests()
+    {
+        QStringList requests = m_sim.serviceRequests(QStringLiteral("GET"));
+        requests.erase(std::remove_if(requests.begin(), requests.end(),
+                                      [](const QString &line) { return !line.startsWith(QLatin1String("GET /files/uv/")); }),
+                       requests.end());
+        return requests;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        // The remembered folders must be this test's own, never the operator's.
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        qApp->setStyleSheet(appStyleSheet());
+        m_simProblem = m_sim.start();
+        if (m_simProblem.isEmpty())
+            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+    }
+
+    void init()
+    {
+        if (!m_simProblem.isEmpty())
+            QFAIL(qPrintable(m_simProblem));
+        m_sim.reset();
+        m_sim.clearRequests();
+        // No folder remembered from an earlier case.
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quillon-station"),
+                        QStringLiteral("quillon-station"));
+        store.clear();
+        store.sync();
+    }
+
+    void scannedSheetShowsItsBasketAndTheChosenFolderFillsUp()
+    {
+        StationWindow station({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("uvCoaterPage")});
+        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        station.open(QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("10003"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("uvCoaterPage"), kServerMs);
+        auto *page = station.page<UvCoaterPage>();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Basket 801"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("uvFolderLabel"))->text(), QStringLiteral("Uv file path: "));
+        QCOMPARE(page->sheetButtons().size(), 2);
+        QPushButton *sheet10003 = row(page, 10003);
+        QPushButton *sheet10004 = row(page, 10004);
+        QVERIFY(sheet10003 && sheet10004);
+        QCOMPARE(page->sheetButtons().first(), sheet10003);
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvSubstrate")), QStringList{"Cardstock 14pt (12.0x18.0)"});
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: downloading"});
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloading"});
+        // 10004 has no UV back file.
+        QCOMPARE(texts(sheet10004, QStringLiteral("uvBackFile")), QStringList());
+        QVERIFY(!isGreen(sheet10003) && !isGreen(sheet10004));
+        QVERIFY(uvFileRequests().isEmpty());
+        QTest::qWait(500);
+        saveScreenshot(&station.window, "uv-coater-no-folder");
+
+        QTemporaryDir folder;
+        answerFolderChooser(folder.path());
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("chooseUvFolderButton")), Qt::LeftButton);
+        QCOMPARE(page->uvFolder(), folder.path());
+        QCOMPARE(station.banner(), QStringLiteral("Chose path to save uv files: ") + folder.path());
+        QCOMPARE(Global::getUvFilesPath(12, 18), folder.path());
+        QVERIFY(downloadsEnded(page));
+        QCOMPARE(filesIn(folder.path()),
+                 (QStringList{"10003_uv_back.pdf", "10003_uv_front.pdf", "10004_uv_front.pdf"}));
+        for (const QString &name : filesIn(folder.path()))
+            QVERIFY2(UvCoaterFlow::isPdf(readAll(QDir(folder.path()).filePath(name))), qPrintable(name));
+        QVERIFY(isGreen(sheet10003) && isGreen(sheet10004));
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: downloaded"});
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloaded"});
+        QCOMPARE(texts(sheet10004, QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: downloaded"});
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("uvFolderLabel"))->text(),
+                 QStringLiteral("Uv file path: ") + folder.path());
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "uv-coater-downloaded");
+    }
+
+    void folderChosenForTheSizeBeforeDownloadsAtOnce()
+    {
+        QTemporaryDir folder;
+        Global::saveUvFilesPath(folder.path(), 12.0, 18.0);
+        // Another basket of the same substrate size.
+        Basket basket = basket801();
+        basket.id = 802;
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket);
+        QVERIFY(page);
+        QCOMPARE(page->uvFolder(), folder.path());
+        QVERIFY(downloadsEnded(page));
+        QCOMPARE(filesIn(folder.path()),
+                 (QStringList{"10003_uv_back.pdf", "10003_uv_front.pdf", "10004_uv_front.pdf"}));
+        QVERIFY(isGreen(row(page, 10003)) && isGreen(row(page, 10004)));
+        QVERIFY(station.opened.isEmpty());
+    }
+
+    void fileAlreadyInTheFolderIsKept()
+    {
+        QTemporaryDir folder;
+        const QString own = QDir(folder.path()).filePath(QStringLiteral("10003_uv_front.pdf"));
+        {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.7 the coater's own copy %%EOF");
+        }
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket801());
+        QVERIFY(page);
+        QVERIFY(!isGreen(row(page, 10003)));
+        answerFolderChooser(folder.path());
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("chooseUvFolderButton")), Qt::LeftButton);
+        // Green at once, before any answer is in.
+        QVERIFY(page->downloadsRunning() > 0);
+        QVERIFY(isGreen(row(page, 10003)));
+        QVERIFY(!isGreen(row(page, 10004)));
+        QCOMPARE(texts(row(page, 10003), QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloading"});
+        QVERIFY(downloadsEnded(page));
+        QCOMPARE(readAll(own), QByteArray("%PDF-1.7 the coater's own copy %%EOF"));
+        QCOMPARE(filesIn(folder.path()),
+                 (QStringList{"10003_uv_back.pdf", "10003_uv_front.pdf", "10004_uv_front.pdf"}));
+    }
+
+    void cancellingTheChooserChangesNothing()
+    {
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket801());
+        QVERIFY(page);
+        answerFolderChooser(QString());
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("chooseUvFolderButton")), Qt::LeftButton);
+        QCOMPARE(page->uvFolder(), QString());
+        QCOMPARE(page->downloadsRunning(), 0);
+        QCOMPARE(station.banner(), QString());
+        QCOMPARE(Global::getUvFilesPath(12, 18), QString());
+        QTest::qWait(200);
+        QCOMPARE(uvFileRequests(), QStringList());
+    }
+
+    void fileThatCannotBeWrittenIsReported()
+    {
+        QTemporaryDir parent;
+        // The folder remembered for the size was taken away since.
+        const QString gone = parent.filePath(QStringLiteral("uv-12x18"));
+        Global::saveUvFilesPath(gone, 12.0, 18.0);
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket801());
+        QVERIFY(page);
+        QVERIFY(downloadsEnded(page));
+        const QString banner = station.banner();
+        QVERIFY2(banner.startsWith(QStringLiteral("Cannot write ") + gone + QLatin1Char('/')), qPrintable(banner));
+        QVERIFY2(banner.contains(QStringLiteral("_uv_")), qPrintable(banner));
+        QVERIFY(QDir(parent.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(!isGreen(row(page, 10003)) && !isGreen(row(page, 10004)));
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("uvCoaterPage"));
+    }
+
+    void answerThatIsNotAPdfIsNotSaved()
+    {
+        // The file server answers 10003's front file cut off.
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/files/uv/10003_uv_front.pdf"}, {"malformed", true}});
+        QTemporaryDir folder;
+        Global::saveUvFilesPath(folder.path(), 12.0, 18.0);
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket801());
+        QVERIFY(page);
+        QVERIFY(downloadsEnded(page));
+        QCOMPARE(filesIn(folder.path()), (QStringList{"10003_uv_back.pdf", "10004_uv_front.pdf"}));
+        QVERIFY(!isGreen(row(page, 10003)));
+        QVERIFY(isGreen(row(page, 10004)));
+        QCOMPARE(station.banner(), QStringLiteral("Press sheet 10003: ") + m_sim.baseUrl()
+                                       + QStringLiteral("/files/uv/10003_uv_front.pdf is not a PDF document; nothing was saved"));
+    }
+
+    void sheetThatCannotBeFetchedLeavesTheListEmpty()
+    {
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/press-sheets/10004"}, {"status", 500}});
+        QTemporaryDir folder;
+        Global::saveUvFilesPath(folder.path(), 12.0, 18.0);
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket801());
+        QVERIFY(page);
+        QVERIFY(page->sheetButtons().isEmpty());
+        QVERIFY2(station.banner().startsWith(QStringLiteral("Error During Communication: Cannot fetch press sheet")),
+                 qPrintable(station.banner()));
+        QCOMPARE(page->downloadsRunning(), 0);
+        QVERIFY(filesIn(folder.path()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUvCoaterPage)
+#include "tst_uv_coater_page.moc"
