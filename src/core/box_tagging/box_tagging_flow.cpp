@@ -3,6 +3,7 @@
 #include "core/api/kelvane/boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/box_tagging/tag_sheet_rules.h"
+#include "core/platform/all_answers.h"
 #include "core/printing/pdf_creator.h"
 #include "core/settings/network_clients.h"
 #include "core/station/station_exception.h"
@@ -63,21 +64,8 @@ QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int 
     creations.reserve(count);
     for (int i = 0; i < count; ++i)
         creations.push_back(createSheet(m_clients.varrickApi(), boxType));
-    // Every creation is waited for, also after one failed: none is left running unobserved, and the
-    // operator reads the failure of the first sheet that failed.
-    QList<TagsSheet> sheets;
-    std::exception_ptr firstFailure;
-    for (QCoro::Task<TagsSheet> &creation : creations) {
-        try {
-            sheets << co_await std::move(creation);
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
-    }
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
-    co_return sheets;
+    // The operator reads the failure of the first sheet that failed.
+    co_return co_await allAnswers(std::move(creations));
 }
 
 QCoro::Task<QByteArray> BoxTaggingFlow::createTagSheetsDocument(QString boxType, int count)

@@ -2,6 +2,7 @@
 
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/network/rest_client.h"
+#include "core/platform/all_answers.h"
 #include "core/platform/background.h"
 #include "core/platform/global.h"
 #include "core/platform/safe_file.h"
@@ -69,20 +70,7 @@ QCoro::Task<QList<PressSheet>> UvCoaterFlow::fetchPressSheets(Basket basket)
     requests.reserve(std::size_t(basket.jobs.size()));
     for (const Job &job : basket.jobs)
         requests.push_back(api.fetchPressSheet(job.outerId));
-    QList<PressSheet> sheets;
-    std::exception_ptr failure;
-    // Every request is waited for, so none is left running unobserved when one fails.
-    for (QCoro::Task<PressSheet> &request : requests) {
-        try {
-            sheets.append(co_await std::move(request));
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return sheets;
+    co_return co_await allAnswers(std::move(requests));
 }
 
 QCoro::Task<UvCoaterFlow::Download> UvCoaterFlow::download(RestClient &client, UvFile file)
