@@ -14,7 +14,7 @@ QPushButton:disabled { background: #9E9E9E; color: #EEEEEE; }
 QPushButton:pressed { background: #0D47A1; }
 QPushButton#okButton { background: #E67E22; }
 QPushButton#cancelButton { background: #757575; }
-QLineEdit, QSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
+QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
 QCheckBox::indicator { width: 40px; height: 40px; }
 QLabel#notFound { font-size: 28pt; }
 QLineEdit#labelText { font-size: 28pt; min-height: 80px; }

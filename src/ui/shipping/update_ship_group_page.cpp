@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPushButton *actionButton(const QString &text, const char *objectName)
@@ -45,7 +47,8 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, ShipGroup g
     m_weight->setSingleStep(0.1);
     m_weight->setDecimals(2);
     m_weight->setMinimumWidth(240);
-    m_weight->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    // Steps of 0.1 by buttons a gloved finger can hit; the field's own arrows are too small for that.
+    m_weight->setButtonSymbols(QAbstractSpinBox::NoButtons);
     auto *change = actionButton(QStringLiteral("Change Box"), "changeBoxButton");
     auto *add = actionButton(QStringLiteral("Add Product Box"), "addProductBoxButton");
 
@@ -53,7 +56,16 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, ShipGroup g
     auto *weightRow = new QHBoxLayout;
     weightRow->setSpacing(24);
     weightRow->addWidget(m_weightLabel);
-    weightRow->addWidget(m_weight);
+    for (const auto &[text, steps] : {std::pair{QStringLiteral("−"), -1}, std::pair{QStringLiteral("+"), 1}}) {
+        auto *step = new QPushButton(text);
+        step->setObjectName(QStringLiteral("weightStep"));
+        step->setFixedWidth(96);
+        step->setFocusPolicy(Qt::NoFocus);
+        connect(step, &QPushButton::clicked, m_weight, [this, steps] { m_weight->stepBy(steps); });
+        weightRow->addWidget(step);
+        if (steps < 0)
+            weightRow->addWidget(m_weight);
+    }
     weightRow->addStretch(1);
     contentLayout()->addLayout(weightRow);
     contentLayout()->addWidget(m_updateWeight);
