@@ -59,6 +59,10 @@ QByteArray jsonBody(const ordered_json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
+/// The headers of a station's token request.
+const Headers kTokenHeaders = {{"Accept", "*/*"}, {"X-Client-Name", "Quillon-Station"},
+                               {"Content-Type", "application/x-www-form-urlencoded"}};
+
 /// The simulator process, on ephemeral ports, killed at the end of the test.
 class Sim
 {
@@ -110,7 +114,7 @@ public:
         const Reply reply = post("/wexley/oauth2/token",
                                  "grant_type=client_credentials&client_id=quillon-station&client_secret=SimClientSecret1"
                                  "&impersonate=" + email.toPercentEncoding(),
-                                 {{"Content-Type", "application/x-www-form-urlencoded"}});
+                                 kTokenHeaders);
         const ordered_json token = reply.json();
         return token.is_object() && token.contains("access_token")
                    ? QByteArray::fromStdString(token["access_token"].get<std::string>())
@@ -130,10 +134,13 @@ ordered_json claimsOf(const QByteArray &token)
     return ordered_json::parse(decoded.decoded.toStdString(), nullptr, false);
 }
 
+/// The headers a station sends with its token.
 Headers bearer(const QByteArray &token)
 {
-    return {{"Authorization", "Bearer " + token}, {"X-Client-Name", "Quillon-Station"}};
+    return {{"Accept", "*/*"}, {"X-Client-Name", "Quillon-Station"}, {"Authorization", "Bearer " + token},
+            {"Content-Type", "application/json"}};
 }
+
 
 } // namespace
 
@@ -163,7 +170,8 @@ private slots:
         // The service account's token names its user by upn alone.
         const Reply login = m_sim.post("/wexley/oauth2/token",
                                        "grant_type=password&client_id=quillon-station&client_secret=SimClientSecret1"
-                                       "&username=station-service%40quillon.test&password=sim-service-password");
+                                       "&username=station-service%40quillon.test&password=sim-service-password",
+                                       kTokenHeaders);
         QCOMPARE(login.status, 200);
         const ordered_json serviceClaims = claimsOf(QByteArray::fromStdString(login.json()["access_token"].get<std::string>()));
         QVERIFY(!serviceClaims.contains("email"));
@@ -171,7 +179,8 @@ private slots:
 
         const Reply wrongPassword = m_sim.post("/wexley/oauth2/token",
                                                "grant_type=password&client_id=quillon-station&client_secret=SimClientSecret1"
-                                               "&username=station-service%40quillon.test&password=nope");
+                                               "&username=station-service%40quillon.test&password=nope",
+                                               kTokenHeaders);
         QCOMPARE(wrongPassword.status, 400);
         QCOMPARE(wrongPassword.json().value("message", std::string()), std::string("invalid_grant"));
     }
@@ -256,7 +265,8 @@ private slots:
         QVERIFY2(zpl.startsWith("^XA") && zpl.trimmed().endsWith("^XZ") && zpl.contains("^BC"), zpl.constData());
 
         const Reply wrongKey = m_sim.get("/sableway/api/v1/shipping/order/5052/labels/1ZSIM00000000000001",
-                                         {{"X-Sableway-Client", "client-lv"}, {"X-Sableway-ApiKey", "0000"}});
+                                         {{"X-Sableway-Client", "client-lv"}, {"X-Sableway-ApiKey", "0000"},
+                                          {"Content-Type", "application/json"}});
         QCOMPARE(wrongKey.status, 401);
 
         // The label printer's endpoint takes the raw label and the control API hands it back.
@@ -431,7 +441,8 @@ private slots:
         const ordered_json lv = config["sableway"]["clients"]["LV"];
         QCOMPARE(m_sim.get("/sableway/api/v1/shipping/order/5053/labels/1ZSIM00000000000002",
                            {{"X-Sableway-Client", QByteArray::fromStdString(lv["apiClientName"].get<std::string>())},
-                            {"X-Sableway-ApiKey", QByteArray::fromStdString(lv["apiKey"].get<std::string>())}})
+                            {"X-Sableway-ApiKey", QByteArray::fromStdString(lv["apiKey"].get<std::string>())},
+                            {"Content-Type", "application/json"}})
                      .status,
                  200);
     }
