@@ -109,6 +109,39 @@ HttpResponse ControlApi::handle(const HttpRequest &request, const QStringList &r
         return json(200, {{"tokenLifetimeSeconds", m_sim.wexley().tokenLifetime()},
                           {"appCodeLifetimeSeconds", m_sim.wexley().appCodeLifetime()}});
     }
+    if (what == "station-messages") {
+        if (method == "DELETE") {
+            m_sim.phoneBus().clearStationMessages();
+            return json(200, {{"cleared", true}});
+        }
+        if (method == "GET") {
+            ordered_json messages = ordered_json::array();
+            for (const auto &message : m_sim.phoneBus().stationMessages()) {
+                // A body that is no JSON is shown as the text it was.
+                const auto body = ordered_json::parse(message.body.toStdString(), nullptr, false);
+                messages.push_back({{"receivedAt", SiteState::isoTime(message.receivedAt)},
+                                    {"routingKey", s(message.routingKey)},
+                                    {"body", body.is_discarded() ? ordered_json(message.body.toStdString()) : body}});
+            }
+            return json(200, {{"listening", m_sim.phoneBus().isListening()}, {"messages", messages}});
+        }
+    }
+    if (what == "mode") {
+        if (method == "POST") {
+            const auto body = ApiReplies::object(request.body);
+            if (!body)
+                return error(400, "The body must be a JSON object", "E_BODY");
+            for (const char *key : {"strict", "variety"})
+                if (body->contains(key) && !(*body)[key].is_boolean())
+                    return error(400, QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)), "E_BODY");
+            if (body->contains("strict"))
+                m_sim.setStrict((*body)["strict"].get<bool>());
+            if (body->contains("variety"))
+                m_sim.setVariety((*body)["variety"].get<bool>());
+        }
+        if (method == "POST" || method == "GET")
+            return json(200, {{"strict", m_sim.isStrict()}, {"variety", m_sim.isVariety()}});
+    }
     if (what == "approve" && method == "POST")
         return approve(request);
     if (what == "printing" && method == "POST")

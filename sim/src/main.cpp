@@ -64,6 +64,8 @@ int main(int argc, char **argv)
         {"auto-approve", "Approve every new application code as this operator after 3 s.", "email"},
         {"write-config", "Write a station deployment configuration for this site to the file.", "file"},
         {"verbose", "Print every request on standard error."},
+        {"lenient", "Accept requests the real services would refuse (missing headers, body keys, path forms)."},
+        {"variety", "Answer in the other forms the services may write (date forms, optional keys left out, ...)."},
     };
     parser.addOptions(options);
     parser.process(app);
@@ -91,6 +93,8 @@ int main(int argc, char **argv)
     simOptions.amqp.exchange = parser.value("amqp-exchange");
     simOptions.autoApproveEmail = parser.value("auto-approve");
     simOptions.verbose = parser.isSet("verbose");
+    simOptions.lenient = parser.isSet("lenient");
+    simOptions.variety = parser.isSet("variety");
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
         std::perror("quillon-site-sim: socketpair");

@@ -2,16 +2,22 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
 
 #include <sys/time.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kTimeoutSeconds = 3;
 constexpr amqp_channel_t kChannel = 1;
+constexpr int kPollIntervalMs = 50;
+constexpr int kReconnectDelayMs = 2000;
+constexpr int kKeptStationMessages = 500;
 
 amqp_bytes_t bytesOf(const QByteArray &data)
 {
@@ -75,10 +81,123 @@ private:
 
 } // namespace
 
+/// The phone app's own queue on the stations' keys, on one long-lived connection.
+class PhoneBus::Listener
+{
+public:
+    /// "" once the queue is bound and consumed, otherwise why not.
+    QString open(const Settings &settings)
+    {
+        amqp_connection_state_t state = m_connection.state();
+        amqp_socket_t *socket = amqp_tcp_socket_new(state);
+        if (!socket)
+            return QStringLiteral("cannot create a socket for the broker");
+        timeval timeout{kTimeoutSeconds, 0};
+        const QByteArray host = settings.host.toUtf8();
+        if (const int opened = amqp_socket_open_noblock(socket, host.constData(), settings.port, &timeout); opened != AMQP_STATUS_OK)
+            return QStringLiteral("cannot connect to broker %1:%2: %3")
+                .arg(settings.host, QString::number(settings.port), QString::fromUtf8(amqp_error_string2(opened)));
+        amqp_set_handshake_timeout(state, &timeout);
+        amqp_set_rpc_timeout(state, &timeout);
+        const QByteArray vhost = settings.vhost.toUtf8(), user = settings.user.toUtf8(), password = settings.password.toUtf8();
+        const amqp_rpc_reply_t login = amqp_login(state, vhost.constData(), 0, AMQP_DEFAULT_FRAME_SIZE, 0,
+                                                  AMQP_SASL_METHOD_PLAIN, user.constData(), password.constData());
+        if (login.reply_type != AMQP_RESPONSE_NORMAL)
+            return replyText(login, "login");
+        m_connection.setLoggedIn();
+        amqp_channel_open(state, kChannel);
+        if (QString problem = replyText(amqp_get_rpc_reply(state), "open channel"); !problem.isEmpty())
+            return problem;
+        m_connection.setChannelOpen();
+        const QByteArray exchange = settings.exchange.toUtf8();
+        amqp_exchange_declare(state, kChannel, bytesOf(exchange), amqp_cstring_bytes("topic"), 0, 1, 0, 0, amqp_empty_table);
+        if (QString problem = replyText(amqp_get_rpc_reply(state), "declare exchange"); !problem.isEmpty())
+            return problem;
+        // Exclusive and auto-deleted: the queue lives exactly as long as this simulator.
+        const amqp_queue_declare_ok_t *queue = amqp_queue_declare(state, kChannel, amqp_empty_bytes, 0, 0, 1, 1, amqp_empty_table);
+        if (QString problem = replyText(amqp_get_rpc_reply(state), "declare queue"); !queue || !problem.isEmpty())
+            return problem.isEmpty() ? QStringLiteral("declare queue: no answer") : problem;
+        const QByteArray name(static_cast<const char *>(queue->queue.bytes), qsizetype(queue->queue.len));
+        // Without a location ("tx.quillon-station.auth") and with one ("tx.lv.quillon-station.printing").
+        for (const char *binding : {"tx.quillon-station.*", "tx.*.quillon-station.*"}) {
+            amqp_queue_bind(state, kChannel, bytesOf(name), bytesOf(exchange), amqp_cstring_bytes(binding), amqp_empty_table);
+            if (QString problem = replyText(amqp_get_rpc_reply(state), "bind queue"); !problem.isEmpty())
+                return problem;
+        }
+        amqp_basic_consume(state, kChannel, bytesOf(name), amqp_empty_bytes, 0, 1 /*no_ack*/, 1, amqp_empty_table);
+        if (QString problem = replyText(amqp_get_rpc_reply(state), "consume"); !problem.isEmpty())
+            return problem;
+        return {};
+    }
+
+    /// Takes every delivery that has arrived, without waiting; false once the connection is lost.
+    bool drain(QList<StationMessage> *messages)
+    {
+        amqp_connection_state_t state = m_connection.state();
+        for (;;) {
+            amqp_maybe_release_buffers(state);
+            amqp_envelope_t envelope;
+            timeval noWait{0, 0};
+            const amqp_rpc_reply_t reply = amqp_consume_message(state, &envelope, &noWait, 0);
+            if (reply.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION && reply.library_error == AMQP_STATUS_TIMEOUT)
+                return true;
+            if (reply.reply_type != AMQP_RESPONSE_NORMAL)
+                return false;
+            messages->append({QDateTime::currentDateTimeUtc(),
+                              QString::fromUtf8(static_cast<const char *>(envelope.routing_key.bytes), qsizetype(envelope.routing_key.len)),
+                              QByteArray(static_cast<const char *>(envelope.message.body.bytes), qsizetype(envelope.message.body.len))});
+            amqp_destroy_envelope(&envelope);
+        }
+    }
+
+private:
+    Connection m_connection;
+};
+
 PhoneBus::PhoneBus(Settings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
 {
+}
+
+PhoneBus::~PhoneBus() = default;
+
+void PhoneBus::listenToStations()
+{
+    if (!isConfigured() || m_pollTimer)
+        return;
+    m_pollTimer = new QTimer(this);
+    connect(m_pollTimer, &QTimer::timeout, this, &PhoneBus::pollStations);
+    m_pollTimer->start(kPollIntervalMs);
+    pollStations();
+}
+
+bool PhoneBus::isListening() const
+{
+    return m_listener != nullptr;
+}
+
+void PhoneBus::pollStations()
+{
+    if (!m_listener) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (m_nextConnectAttempt.isValid() && now < m_nextConnectAttempt)
+            return;
+        auto listener = std::make_unique<Listener>();
+        if (const QString problem = listener->open(m_settings); !problem.isEmpty()) {
+            if (!m_nextConnectAttempt.isValid())
+                std::fprintf(stderr, "quillon-site-sim: cannot read the stations' messages yet: %s\n", qPrintable(problem));
+            m_nextConnectAttempt = now.addMSecs(kReconnectDelayMs);
+            return;
+        }
+        m_listener = std::move(listener);
+    }
+    if (!m_listener->drain(&m_stationMessages)) {
+        m_listener.reset();
+        m_nextConnectAttempt = QDateTime::currentDateTimeUtc().addMSecs(kReconnectDelayMs);
+    }
+    if (m_stationMessages.size() > kKeptStationMessages)
+        m_stationMessages.erase(m_stationMessages.begin(), m_stationMessages.end() - kKeptStationMessages);
 }
 
 bool PhoneBus::isConfigured() const
@@ -88,10 +207,12 @@ bool PhoneBus::isConfigured() const
 
 QString PhoneBus::routingKey(const QString &location, const QString &kind)
 {
-    QString site = location.trimmed().toLower();
-    // KY2 has its own server but shares KY's side services and bus keys.
-    if (site == QLatin1String("ky2"))
-        site = QStringLiteral("ky");
+    QString site = location.trimmed();
+    // KY2 has its own server but shares KY's side services and bus keys; only the
+    // exact code does, as the station maps it.
+    if (site == QLatin1String("KY2"))
+        site = QStringLiteral("KY");
+    site = site.toLower();
     QStringList words{QStringLiteral("tx")};
     if (!site.isEmpty())
         words << site;

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
-/// Publishes on the message bus as the phone app Quillon-Mobile does: sign-in
-/// approvals and print jobs for a site's stations.
+#include <memory>
+
+class QTimer;
+
+/// The phone app Quillon-Mobile on the message bus: publishes sign-in approvals
+/// and print jobs for a site's stations, and reads what the stations send.
 class PhoneBus : public QObject
 {
     Q_OBJECT
@@ -16,7 +22,15 @@ public:
         QString user, password, vhost = "/", exchange = "quillon-mobile.events";
     };
 
+    /// One message a station sent, as the phone app received it.
+    struct StationMessage {
+        QDateTime receivedAt;
+        QString routingKey;
+        QByteArray body;
+    };
+
     explicit PhoneBus(Settings settings, QObject *parent = nullptr);
+    ~PhoneBus() override;
 
     bool isConfigured() const;
     /// One short connection per message; the connect and every broker answer
@@ -29,12 +43,27 @@ public:
     /// "printing" message whose body is the print job's JSON as given.
     bool sendPrinting(const QString &location, const QByteArray &printingDataJson, QString *error);
 
-    /// "tx.lv.quillon-mobile.auth"; "KY2" shares the "ky" keys, an empty location is left out.
+    /// "tx.lv.quillon-mobile.auth"; exactly "KY2" shares the "ky" keys, an empty location is left out.
     static QString routingKey(const QString &location, const QString &kind);
     static QByteArray authBody(const QString &appId, const QString &email, const QString &location);
 
     const Settings &settings() const { return m_settings; }
 
+    /// Starts reading the stations' messages ("tx.quillon-station.*" and
+    /// "tx.<location>.quillon-station.*"); keeps reconnecting while the broker is away.
+    void listenToStations();
+    /// True once the phone app's queue is bound, so what a station sends from now on arrives.
+    bool isListening() const;
+    QList<StationMessage> stationMessages() const { return m_stationMessages; }
+    void clearStationMessages() { m_stationMessages.clear(); }
+
 private:
+    class Listener;
+    void pollStations();
+
     Settings m_settings;
+    std::unique_ptr<Listener> m_listener;
+    QTimer *m_pollTimer = nullptr;
+    QDateTime m_nextConnectAttempt;
+    QList<StationMessage> m_stationMessages;
 };

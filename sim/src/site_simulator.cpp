@@ -8,7 +8,9 @@
 #include "quillon_api.h"
 #include "s3_store.h"
 #include "side_services_api.h"
+#include "strict_rules.h"
 #include "wexley_api.h"
+#include "wire_variety.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -90,6 +92,7 @@ bool SiteSimulator::start(QString *error)
     m_quillon = std::make_unique<QuillonApi>(m_state);
     m_side = std::make_unique<SideServicesApi>(m_state);
     m_control = std::make_unique<ControlApi>(*this);
+    m_phoneBus.listenToStations();
     return true;
 }
 
@@ -158,6 +161,7 @@ void SiteSimulator::reset()
     m_logSink->clear();
     m_s3->reset();
     m_fileCache.clear();
+    m_phoneBus.clearStationMessages();
 }
 
 bool SiteSimulator::approve(const QString &appId, const QString &email, const QString &routeLocation,
@@ -243,6 +247,16 @@ HttpResponse SiteSimulator::route(const HttpRequest &request)
     const QString service = segments.value(0);
     ordered_json claims;
     HttpResponse denial;
+    // Checked once the caller is known, so an unauthorised request still gets its 401.
+    auto refuseLoose = [&](HttpResponse *refusal) {
+        if (!isStrict())
+            return false;
+        const QString problem = StrictRules::refusal(request, service);
+        if (problem.isEmpty())
+            return false;
+        *refusal = error(400, problem, "E_STRICT");
+        return true;
+    };
 
     if (service == "_sim")
         return m_control->handle(request, tail(segments, 1));
@@ -252,7 +266,7 @@ HttpResponse SiteSimulator::route(const HttpRequest &request)
         const QString site = segments.value(1);
         if (!SiteState::sites().contains(site.toUpper()) || segments.value(2) != "api")
             return error(404, "No order-management server at " + request.path);
-        if (!authorize(request, site, &claims, &denial))
+        if (!authorize(request, site, &claims, &denial) || refuseLoose(&denial))
             return denial;
         return m_quillon->handle(request, site, tail(segments, 3));
     }
@@ -260,13 +274,15 @@ HttpResponse SiteSimulator::route(const HttpRequest &request)
         const QStringList rest = tail(segments, 1);
         if (WexleyApi::needsBearer(rest) && !authorize(request, QString(), &claims, &denial))
             return denial;
+        if (refuseLoose(&denial))
+            return denial;
         return m_wexley->handle(request, rest, claims);
     }
     if (service == "dravo" || service == "kelvane" || service == "varrick") {
         if (segments.value(1) != "api" || segments.value(2) != "v1" || segments.size() < 4)
             return error(404, "No route for " + request.path);
         const QString location = segments[3];
-        if (!authorize(request, location, &claims, &denial))
+        if (!authorize(request, location, &claims, &denial) || refuseLoose(&denial))
             return denial;
         const QStringList rest = tail(segments, 4);
         if (service == "dravo")
@@ -275,8 +291,11 @@ HttpResponse SiteSimulator::route(const HttpRequest &request)
             return m_side->kelvane(request, location, rest);
         return m_side->varrick(request, location, rest);
     }
-    if (service == "sableway")
+    if (service == "sableway") {
+        if (refuseLoose(&denial))
+            return denial;
         return m_side->sableway(request, tail(segments, 1));
+    }
     if (service == "hobbin" || service == "ormond") {
         if (!authorize(request, QString(), &claims, &denial))
             return denial;
@@ -324,6 +343,8 @@ void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
             // A bad request must never take the site down.
             response = error(500, QString("Simulator failure: ") + e.what(), "E_INTERNAL");
         }
+        if (isVariety() && !control)
+            response = WireVariety::answer(request, request.segments.value(0), response);
         if (decision.malformed && response.status >= 200 && response.status < 300)
             response = FaultInjector::malform(response);
     }

@@ -39,6 +39,10 @@ public:
         PhoneBus::Settings amqp;
         QString autoApproveEmail;
         bool verbose = false;
+        /// Accept what the real services would refuse (missing headers, body keys, path forms).
+        bool lenient = false;
+        /// Answer in the other forms the services may write (see WireVariety).
+        bool variety = false;
     };
 
     explicit SiteSimulator(Options options, QObject *parent = nullptr);
@@ -68,7 +72,12 @@ public:
     void clearPrintJobs();
     ordered_json requestLog() const { return m_requestLog; }
     void clearRequestLog() { m_requestLog = ordered_json::array(); }
-    /// Back to the seed: data, faults, notes, print jobs, log lines, S3 objects.
+    /// Strictness and variety stay as set through a reset: they are how the site answers, not its data.
+    bool isStrict() const { return !m_options.lenient; }
+    bool isVariety() const { return m_options.variety; }
+    void setStrict(bool strict) { m_options.lenient = !strict; }
+    void setVariety(bool variety) { m_options.variety = variety; }
+    /// Back to the seed: data, faults, notes, print jobs, log lines, S3 objects, station messages.
     void reset();
     /// Publishes an approval as the phone app does; routes it to the station's
     /// listening location, carries the location the operator signs in at.

@@ -3,8 +3,11 @@
 // the raw printer port over plain TCP, and the phone app's approvals on a real
 // RabbitMQ broker.
 #include "phone_bus.h"
+#include "site_state.h"
+#include "wire_variety.h"
 #include "sigv4.h"
 
+#include <QSet>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -297,6 +300,8 @@ private slots:
     void logLineReachesTheControlApi();
     void rawJobReachesTheControlApi();
 
+    void dateFormsKeepTheInstant();
+
     void approvalArrivesOnTheBroker_data();
     void approvalArrivesOnTheBroker();
     void deadBrokerGivesAClearError();
@@ -587,6 +592,28 @@ void TestSimInfra::rawJobReachesTheControlApi()
     QTRY_VERIFY_WITH_TIMEOUT(jobReceived(), kWaitMs);
 }
 
+void TestSimInfra::dateFormsKeepTheInstant()
+{
+    // Every form the wire allows turns up, and each reads back as the same instant (to the second
+    // for the forms without a fraction).
+    QSet<QString> shapes;
+    const QDateTime start = QDateTime::fromString(QStringLiteral("2026-03-05T14:30:00.250Z"), Qt::ISODateWithMs);
+    for (int minute = 0; minute < 40; ++minute) {
+        const QDateTime instant = start.addSecs(minute * 61);
+        const std::string written = SiteState::isoTime(instant);
+        const QString varied = QString::fromStdString(WireVariety::dateForm(written));
+        QString readable = varied;
+        readable[10] = QLatin1Char('T');
+        const QDateTime read = QDateTime::fromString(readable, Qt::ISODateWithMs);
+        QCOMPARE(read, varied.contains('.') ? instant : instant.addMSecs(-instant.time().msec()));
+        shapes.insert(QStringLiteral("%1%2%3")
+                          .arg(varied[10] == QLatin1Char(' ') ? "blank" : "T", varied.contains('.') ? "+fraction" : "",
+                               varied.endsWith('Z') ? "+zone" : ""));
+    }
+    QCOMPARE(shapes, (QSet<QString>{"blank+fraction+zone", "T+zone", "T+fraction", "blank"}));
+    QCOMPARE(WireVariety::dateForm("Business Cards"), std::string("Business Cards"));
+}
+
 void TestSimInfra::approvalArrivesOnTheBroker_data()
 {
     QTest::addColumn<QString>("location");
@@ -596,6 +623,8 @@ void TestSimInfra::approvalArrivesOnTheBroker_data()
     QTest::addRow("LV") << QStringLiteral("LV") << QByteArray("tx.lv.quillon-mobile.auth") << true;
     QTest::addRow("KY2 shares KY's key") << QStringLiteral("KY2") << QByteArray("tx.ky.quillon-mobile.auth") << true;
     QTest::addRow("no location") << QString() << QByteArray("tx.quillon-mobile.auth") << false;
+    // Only the exact code shares KY's keys, as the station maps it.
+    QTest::addRow("ky2 keeps its own key") << QStringLiteral("ky2") << QByteArray("tx.ky2.quillon-mobile.auth") << true;
 }
 
 void TestSimInfra::approvalArrivesOnTheBroker()

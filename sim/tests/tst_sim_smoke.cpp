@@ -1,6 +1,7 @@
 // Smoke test of the stand-in site: starts the real simulator binary and talks
 // raw HTTP to it, one request per service family plus the behaviours the
 // station's tests lean on (auth, transitions, reset, faults, sign-in codes).
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -59,6 +60,10 @@ QByteArray jsonBody(const ordered_json &value)
     return QByteArray::fromStdString(value.dump());
 }
 
+/// The headers of a station's token request.
+const Headers kTokenHeaders = {{"Accept", "*/*"}, {"X-Client-Name", "Quillon-Station"},
+                               {"Content-Type", "application/x-www-form-urlencoded"}};
+
 /// The simulator process, on ephemeral ports, killed at the end of the test.
 class Sim
 {
@@ -110,7 +115,7 @@ public:
         const Reply reply = post("/wexley/oauth2/token",
                                  "grant_type=client_credentials&client_id=quillon-station&client_secret=SimClientSecret1"
                                  "&impersonate=" + email.toPercentEncoding(),
-                                 {{"Content-Type", "application/x-www-form-urlencoded"}});
+                                 kTokenHeaders);
         const ordered_json token = reply.json();
         return token.is_object() && token.contains("access_token")
                    ? QByteArray::fromStdString(token["access_token"].get<std::string>())
@@ -130,10 +135,21 @@ ordered_json claimsOf(const QByteArray &token)
     return ordered_json::parse(decoded.decoded.toStdString(), nullptr, false);
 }
 
+/// A time as the station reads it: "T" or a blank, fraction and zone optional, local time without a zone.
+QDateTime readTime(const std::string &text)
+{
+    QString iso = QString::fromStdString(text);
+    iso[10] = QLatin1Char('T');
+    return QDateTime::fromString(iso, Qt::ISODateWithMs);
+}
+
+/// The headers a station sends with its token.
 Headers bearer(const QByteArray &token)
 {
-    return {{"Authorization", "Bearer " + token}, {"X-Client-Name", "Quillon-Station"}};
+    return {{"Accept", "*/*"}, {"X-Client-Name", "Quillon-Station"}, {"Authorization", "Bearer " + token},
+            {"Content-Type", "application/json"}};
 }
+
 
 } // namespace
 
@@ -163,7 +179,8 @@ private slots:
         // The service account's token names its user by upn alone.
         const Reply login = m_sim.post("/wexley/oauth2/token",
                                        "grant_type=password&client_id=quillon-station&client_secret=SimClientSecret1"
-                                       "&username=station-service%40quillon.test&password=sim-service-password");
+                                       "&username=station-service%40quillon.test&password=sim-service-password",
+                                       kTokenHeaders);
         QCOMPARE(login.status, 200);
         const ordered_json serviceClaims = claimsOf(QByteArray::fromStdString(login.json()["access_token"].get<std::string>()));
         QVERIFY(!serviceClaims.contains("email"));
@@ -171,7 +188,8 @@ private slots:
 
         const Reply wrongPassword = m_sim.post("/wexley/oauth2/token",
                                                "grant_type=password&client_id=quillon-station&client_secret=SimClientSecret1"
-                                               "&username=station-service%40quillon.test&password=nope");
+                                               "&username=station-service%40quillon.test&password=nope",
+                                               kTokenHeaders);
         QCOMPARE(wrongPassword.status, 400);
         QCOMPARE(wrongPassword.json().value("message", std::string()), std::string("invalid_grant"));
     }
@@ -256,7 +274,8 @@ private slots:
         QVERIFY2(zpl.startsWith("^XA") && zpl.trimmed().endsWith("^XZ") && zpl.contains("^BC"), zpl.constData());
 
         const Reply wrongKey = m_sim.get("/sableway/api/v1/shipping/order/5052/labels/1ZSIM00000000000001",
-                                         {{"X-Sableway-Client", "client-lv"}, {"X-Sableway-ApiKey", "0000"}});
+                                         {{"X-Sableway-Client", "client-lv"}, {"X-Sableway-ApiKey", "0000"},
+                                          {"Content-Type", "application/json"}});
         QCOMPARE(wrongKey.status, 401);
 
         // The label printer's endpoint takes the raw label and the control API hands it back.
@@ -431,12 +450,143 @@ private slots:
         const ordered_json lv = config["sableway"]["clients"]["LV"];
         QCOMPARE(m_sim.get("/sableway/api/v1/shipping/order/5053/labels/1ZSIM00000000000002",
                            {{"X-Sableway-Client", QByteArray::fromStdString(lv["apiClientName"].get<std::string>())},
-                            {"X-Sableway-ApiKey", QByteArray::fromStdString(lv["apiKey"].get<std::string>())}})
+                            {"X-Sableway-ApiKey", QByteArray::fromStdString(lv["apiKey"].get<std::string>())},
+                            {"Content-Type", "application/json"}})
                      .status,
                  200);
     }
 
-    void autoApprovePublishesAsThePhone()
+    void strictRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("leftOut"); // a header the station always sends, left out here
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("named");   // what the refusal names
+        QTest::addColumn<int>("lenientStatus");
+
+        const QByteArray json = "application/json";
+        QTest::addRow("order management without client name")
+            << QByteArray("GET") << QByteArray("/quillon/lv/api/press-sheets/10001") << QByteArray("X-Client-Name") << json
+            << QByteArray() << QByteArray("X-Client-Name") << 200;
+        QTest::addRow("order management without content type")
+            << QByteArray("GET") << QByteArray("/quillon/lv/api/press-sheets/10001") << QByteArray("Content-Type") << json
+            << QByteArray() << QByteArray("Content-Type") << 200;
+        QTest::addRow("side service without client name")
+            << QByteArray("GET") << QByteArray("/kelvane/api/v1/LV/boxes") << QByteArray("X-Client-Name") << json
+            << QByteArray() << QByteArray("X-Client-Name") << 200;
+        QTest::addRow("application code without content type")
+            << QByteArray("POST") << QByteArray("/wexley/api/appcode/generate") << QByteArray("Content-Type") << json
+            << QByteArray(R"({"appId":"17","location":"LV","category":"LV"})") << QByteArray("Content-Type") << 200;
+        QTest::addRow("token request without client name")
+            << QByteArray("POST") << QByteArray("/wexley/oauth2/token") << QByteArray("X-Client-Name")
+            << QByteArray("application/x-www-form-urlencoded")
+            << QByteArray("grant_type=client_credentials&client_id=quillon-station&client_secret=SimClientSecret1"
+                          "&impersonate=operator%40quillon.test")
+            << QByteArray("X-Client-Name") << 200;
+        QTest::addRow("token request sent as JSON")
+            << QByteArray("POST") << QByteArray("/wexley/oauth2/token") << QByteArray() << json
+            << QByteArray("grant_type=client_credentials&client_id=quillon-station&client_secret=SimClientSecret1"
+                          "&impersonate=operator%40quillon.test")
+            << QByteArray("application/x-www-form-urlencoded") << 200;
+        QTest::addRow("transition without note")
+            << QByteArray("POST") << QByteArray("/quillon/lv/api/press-sheets/10001/transition") << QByteArray() << json
+            << QByteArray(R"({"transition":"start:printing:front"})") << QByteArray("note") << 200;
+        QTest::addRow("create-components without body")
+            << QByteArray("POST") << QByteArray("/quillon/lv/api/press-sheets/10003/position/1/create-components")
+            << QByteArray() << json << QByteArray() << QByteArray("create-components") << 201;
+        QTest::addRow("assignBoxType without trailing slash")
+            << QByteArray("POST") << QByteArray("/varrick/api/v1/LV/assignBoxType") << QByteArray() << json
+            << QByteArray(R"({"tagIds":["TG70000101"],"boxTypeId":"M"})") << QByteArray("assignBoxType/") << 200;
+        QTest::addRow("side-service location in lower case")
+            << QByteArray("GET") << QByteArray("/dravo/api/v1/lv/machines") << QByteArray() << json << QByteArray()
+            << QByteArray("upper case") << 200;
+        QTest::addRow("print provider without content type")
+            << QByteArray("GET") << QByteArray("/sableway/api/v1/shipping/order/5052/labels/1ZSIM00000000000001")
+            << QByteArray("Content-Type") << json << QByteArray() << QByteArray("Content-Type") << 200;
+    }
+
+    void strictRefusals()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, leftOut);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, named);
+        QFETCH(int, lenientStatus);
+
+        Headers headers = target.startsWith("/sableway/")
+                              ? Headers{{"X-Sableway-Client", "client-lv"}, {"X-Sableway-ApiKey", "0f3c9a7e5b2d4c1a8e6f0b9d7c5a3e1f"}}
+                          : target.startsWith("/wexley/oauth2/") ? Headers{{"Accept", "*/*"}, {"X-Client-Name", "Quillon-Station"}}
+                                                                 : bearer(m_token);
+        headers.removeIf([](const auto &header) { return header.first == "Content-Type"; });
+        headers.append({"Content-Type", contentType});
+        headers.removeIf([&](const auto &header) { return header.first == leftOut; });
+
+        const Reply strict = http(m_sim.port, method, target, headers, body);
+        QVERIFY2(strict.status == 400, qPrintable(QString("%1: %2").arg(strict.status).arg(QString::fromUtf8(strict.body))));
+        QVERIFY2(strict.body.contains(named), strict.body.constData());
+
+        auto strictAgain = qScopeGuard([&] { m_sim.post("/_sim/mode", R"({"strict":true})"); });
+        const Reply mode = m_sim.post("/_sim/mode", R"({"strict":false})");
+        QCOMPARE(mode.json().value("strict", true), false);
+        const Reply lenient = http(m_sim.port, method, target, headers, body);
+        QVERIFY2(lenient.status == lenientStatus,
+                 qPrintable(QString("%1: %2").arg(lenient.status).arg(QString::fromUtf8(lenient.body))));
+    }
+
+    void varietyAnswersInTheOtherWireForms()
+    {
+        const Headers auth = bearer(m_token);
+        const ordered_json ordinarySheet = m_sim.get("/quillon/lv/api/press-sheets/10001", auth).json();
+        const ordered_json ordinaryBins = m_sim.get("/quillon/lv/api/bins?page=1&per_page=100", auth).json();
+        // KY's only table goes with its only lot.
+        QCOMPARE(m_sim.post("/kelvane/api/v1/KY/table/PT-KY/remove", R"({"itemsIds":["lot-ky-1"]})", auth).status, 200);
+        QCOMPARE(m_sim.get("/kelvane/api/v1/KY/tables", auth).status, 404);
+        QCOMPARE(m_sim.get("/quillon/lv/api/press-sheets/", auth).status, 404);
+
+        auto ordinaryAgain = qScopeGuard([&] { m_sim.post("/_sim/mode", R"({"variety":false})"); });
+        QCOMPARE(m_sim.post("/_sim/mode", R"({"variety":true})").json().value("variety", false), true);
+
+        // The same sheet: its time in another form but the same instant, its default flag left out.
+        const ordered_json sheet = m_sim.get("/quillon/lv/api/press-sheets/10001", auth).json();
+        QVERIFY(sheet.is_object());
+        QCOMPARE(sheet["id"].get<qint64>(), ordinarySheet["id"].get<qint64>());
+        QVERIFY(ordinarySheet.contains("is_inline_production"));
+        QVERIFY(!sheet.contains("is_inline_production"));
+        const std::string ordinaryExpires = ordinarySheet["expires"].get<std::string>();
+        const std::string expires = sheet["expires"].get<std::string>();
+        QVERIFY(expires != ordinaryExpires);
+        QCOMPARE(readTime(expires), readTime(ordinaryExpires));
+
+        // Bins holding nothing leave their optional keys out; the rest of the page stays.
+        const ordered_json bins = m_sim.get("/quillon/lv/api/bins?page=1&per_page=100", auth).json();
+        QCOMPARE(bins.dump().size() < ordinaryBins.dump().size(), true);
+        QVERIFY(bins.dump().find("\"ship_group\":null") == std::string::npos);
+
+        const Reply noTables = m_sim.get("/kelvane/api/v1/KY/tables", auth);
+        QCOMPARE(noTables.status, 200);
+        QVERIFY(noTables.body.isEmpty());
+        const Reply noSheetId = m_sim.get("/quillon/lv/api/press-sheets/", auth);
+        QCOMPARE(noSheetId.status, 200);
+        QVERIFY(!noSheetId.json().is_object());
+    }
+
+    void flagsSetTheMode()
+    {
+        Sim flagged;
+        const QString problem = flagged.start({"--lenient", "--variety"});
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const ordered_json mode = flagged.get("/_sim/mode").json();
+        QCOMPARE(mode.value("strict", true), false);
+        QCOMPARE(mode.value("variety", false), true);
+        QCOMPARE(m_sim.get("/_sim/mode").json().value("strict", false), true);
+        QCOMPARE(flagged.post("/_sim/mode", R"({"strict":"yes"})").status, 400);
+    }
+
+    void phoneSideOfTheBus()
     {
         const QByteArray host = qgetenv("QUILLON_TEST_AMQP_HOST");
         QVERIFY2(!host.isEmpty(), "RabbitMQ broker needed: QUILLON_TEST_AMQP_HOST/PORT/USER/PASSWORD/VHOST are not set "
@@ -499,6 +649,30 @@ private slots:
         QCOMPARE(message.value("appId", std::string()), std::string("1718000000123"));
         QCOMPARE(message["user"].value("email", std::string()), std::string("operator@quillon.test"));
         QCOMPARE(message.value("location", std::string()), std::string("LV"));
+
+        // What stations send shows on the control API with its key; the phone's own messages do not.
+        QTRY_VERIFY_WITH_TIMEOUT(approving.get("/_sim/station-messages").json().value("listening", false), 10000);
+        const std::vector<std::pair<std::string, std::string>> sent = {
+            {"tx.quillon-station.auth", R"({"appId":"17","user":{"email":"a@quillon.test"}})"},
+            {"tx.lv.quillon-station.printing", R"({"appId":"17","printer":"Zebra-LV-1"})"},
+            {"tx.lv.quillon-mobile.printing", R"({"appId":"phone"})"},
+            {"tx.lv.quillon-station.tags_pdf", "not json"},
+        };
+        for (const auto &[key, payload] : sent) {
+            const int published = amqp_basic_publish(connection, 1, amqp_cstring_bytes("quillon-mobile.events"),
+                                                     amqp_cstring_bytes(key.c_str()), 0, 0, nullptr,
+                                                     amqp_cstring_bytes(payload.c_str()));
+            QCOMPARE(published, int(AMQP_STATUS_OK));
+        }
+        ordered_json messages;
+        QTRY_VERIFY_WITH_TIMEOUT((messages = approving.get("/_sim/station-messages").json()["messages"]).size() == 3, 10000);
+        QCOMPARE(messages[0]["routingKey"].get<std::string>(), std::string("tx.quillon-station.auth"));
+        QCOMPARE(messages[0]["body"]["user"]["email"].get<std::string>(), std::string("a@quillon.test"));
+        QCOMPARE(messages[1]["routingKey"].get<std::string>(), std::string("tx.lv.quillon-station.printing"));
+        QCOMPARE(messages[1]["body"]["printer"].get<std::string>(), std::string("Zebra-LV-1"));
+        QCOMPARE(messages[2]["body"].get<std::string>(), std::string("not json"));
+        QCOMPARE(approving.post("/_sim/reset", {}).status, 200);
+        QVERIFY(approving.get("/_sim/station-messages").json()["messages"].empty());
     }
 
 private:

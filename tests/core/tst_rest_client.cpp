@@ -147,24 +147,30 @@ private slots:
     void headersGoOutInTheirOrder_data()
     {
         QTest::addColumn<bool>("sableway");
+        QTest::addColumn<QString>("clientName");
         QTest::addColumn<QList<QByteArray>>("names");
         QTest::addColumn<QList<QByteArray>>("values");
-        QTest::addRow("service headers") << false
+        QTest::addRow("service headers") << false << QStringLiteral("Quillon-Station")
                                          << QList<QByteArray>{"Accept", "X-Client-Name", "Authorization", "Content-Type"}
                                          << QList<QByteArray>{"*/*", "Quillon-Station", "Bearer tok-1", "application/json"};
         QTest::addRow("print-provider headers")
-            << true << QList<QByteArray>{"X-Sableway-Client", "X-Sableway-ApiKey", "Content-Type"}
+            << true << QStringLiteral("Quillon-Station") << QList<QByteArray>{"X-Sableway-Client", "X-Sableway-ApiKey", "Content-Type"}
             << QList<QByteArray>{"Quillon-Station", "tok-1", "application/json"};
+        // Before the first sign-in the client has no name yet; the header still goes out.
+        QTest::addRow("client not named yet") << false << QString()
+                                              << QList<QByteArray>{"Accept", "X-Client-Name", "Authorization", "Content-Type"}
+                                              << QList<QByteArray>{"*/*", "", "Bearer tok-1", "application/json"};
     }
 
     void headersGoOutInTheirOrder()
     {
         QFETCH(bool, sableway);
+        QFETCH(QString, clientName);
         QFETCH(QList<QByteArray>, names);
         QFETCH(QList<QByteArray>, values);
 
         RestClient client(m_transport, m_log);
-        client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok-1"), QString());
+        client.init(clientName, QStringLiteral("tok-1"), QString());
         BaseNetworkApi api(client);
         const HttpHeaders headers = sableway ? api.createSablewayAuthNetworkHeaders() : api.createWexleyAuthNetworkHeaders();
         m_server.respond("GET", "/h", {200, "OK", "{}"});

@@ -40,9 +40,12 @@ QString SiteSim::start(const QStringList &extraArguments)
     if (!m_dir.isValid())
         return QStringLiteral("site simulator: no temporary folder for its configuration");
     m_process.setProgram(program);
-    m_process.setArguments(QStringList{QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                                       QStringLiteral("--write-config"), configPath()}
-                           + extraArguments);
+    QStringList arguments{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--write-config"),
+                          configPath()};
+    // The test runner's second pass: the same tests against the other forms the services may answer in.
+    if (qEnvironmentVariable("QUILLON_SIM_VARIETY") == QLatin1String("1"))
+        arguments << QStringLiteral("--variety");
+    m_process.setArguments(arguments + extraArguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test that aborts must not leave the simulator behind: it would hold the test runner's
     // output pipe open until the runner's time limit.

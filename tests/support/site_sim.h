@@ -23,7 +23,8 @@ public:
     SiteSim(const SiteSim &) = delete;
     SiteSim &operator=(const SiteSim &) = delete;
 
-    /// Starts the simulator; "" once it is READY, otherwise why not (the text names the simulator).
+    /// Starts the simulator (answering in its variety forms when QUILLON_SIM_VARIETY is 1); "" once
+    /// it is READY, otherwise why not (the text names the simulator).
     QString start(const QStringList &extraArguments = {});
     /// The arguments that make the simulator's phone use `broker` in `virtualHost`.
     static QStringList brokerArguments(const RabbitSettings &broker, const QString &virtualHost);

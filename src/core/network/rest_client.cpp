@@ -108,8 +108,10 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
     stopwatch.start();
 
     QNetworkRequest request(url);
+    // Qt drops a header whose value is null; an identity not yet set (before the first sign-in)
+    // must still go out, as an empty header.
     for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
+        request.setRawHeader(name, value.isNull() ? QByteArrayLiteral("") : value);
 
     for (int attempt = 0;; ++attempt) {
         ReplyPtr reply;
