@@ -37,7 +37,7 @@ package_check() {
   case "$depends" in *libqt6core6*) ;; *) echo "package: no dependency on Qt found by dpkg-shlibdeps" >&2; status=1 ;; esac
   rm -rf "$root"
   # Errors fail the check; warnings and notes are listed for the release notes.
-  lintian --fail-on error --no-tag-display-limit "$deb" || { echo "package: lintian reports errors" >&2; status=1; }
+  lintian --fail-on error --tag-display-limit 0 "$deb" || { echo "package: lintian reports errors" >&2; status=1; }
   return $status
 }
 

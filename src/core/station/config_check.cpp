@@ -15,6 +15,8 @@
 
 #include <QNetworkAccessManager>
 #include <QTcpSocket>
+
+#include <algorithm>
 #include <qcoro/qcoroabstractsocket.h>
 
 namespace {
