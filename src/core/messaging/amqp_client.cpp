@@ -5,6 +5,7 @@
 #include "core/messaging/amqp_exception.h"
 #include "core/messaging/amqp_listener.h"
 #include "core/network/paper_trail_client.h"
+#include "core/platform/log_categories.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -209,6 +210,7 @@ void AmqpClient::onListenerFailed(quint64 generation, const QString &error)
     if (generation != m_generation)
         return;
     m_listening = false;
+    qCDebug(lcBus) << "listener stopped:" << error;
     if (m_listener)
         m_listener->retire();
     m_listener = nullptr;
@@ -236,6 +238,8 @@ QCoro::Task<bool> AmqpClient::sendMessage(QString message, QString kind, QString
         return publishOnce(settings, exchange, routingKey, body, quitting);
     });
     const SendOutcome outcome = co_await publishing;
+    qCDebug(lcBus) << "publish" << routingKey << "on" << settings.describe() << (outcome.error.isEmpty() ? "sent" : "failed:")
+                   << outcome.error;
 
     if (outcome.declared)
         m_log.sendInfoMessageToPaperTrail(routingKey + QLatin1Char(' ') + message);

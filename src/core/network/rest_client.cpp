@@ -1,6 +1,7 @@
 #include "core/network/rest_client.h"
 
 #include "core/network/paper_trail_client.h"
+#include "core/platform/log_categories.h"
 #include "core/network/transport_exception.h"
 
 #include <QElapsedTimer>
@@ -122,6 +123,7 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
         else
             reply.reset(m_transport.sendCustomRequest(request, method, body));
 
+        qCDebug(lcNet) << method << urlForLog(url) << "attempt" << attempt + 1 << "body bytes" << body.size();
         co_await reply.get();
 
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -137,6 +139,8 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
         response.statusCode = status.toInt();
         response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         response.body = reply->readAll();
+        qCDebug(lcNet) << method << urlForLog(url) << "->" << response.statusCode << "answer bytes"
+                       << response.body.size() << stopwatch.elapsed() << "ms";
 
         if (response.statusCode == 503 && attempt + 1 < kMaxAttempts) {
             co_await QCoro::sleepFor(retryDelay(attempt));

@@ -2,6 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/background.h"
+#include "core/platform/log_categories.h"
 #include "core/platform/platform.h"
 #include "core/printing/print_job_exception.h"
 #include "core/station/error_text.h"
@@ -175,6 +176,8 @@ QCoro::Task<bool> LprService::submit(QString printer, QByteArray data,
 
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+        qCDebug(lcPrint) << "lpr" << arguments << "exit" << process.exitCode() << "bytes" << data.size()
+                         << "stderr" << errors;
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
             m_log.sendInfoMessageToPaperTrail(
                 QStringLiteral("File %1 sent to printer %2: %3").arg(nativePath(jobFile), printer, output));

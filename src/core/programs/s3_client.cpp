@@ -3,6 +3,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/network/transport_exception.h"
 #include "core/platform/background.h"
+#include "core/platform/log_categories.h"
 #include "core/programs/s3_exception.h"
 
 #include <QByteArrayList>
@@ -130,6 +131,7 @@ QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
         throw TransportException(reply->errorString(), reply->error());
     }
     const QByteArray body = reply->readAll();
+    qCDebug(lcStore) << "listing" << shown << "->" << status << body.size() << "bytes";
     m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown, QString::number(status)));
     if (status != 200)
         throw errorFor(QStringLiteral("list the programs in %1").arg(prefix), status, body);

@@ -1,6 +1,7 @@
 #include "ui/shell/base_scaffold.h"
 
 #include "core/network/paper_trail_client.h"
+#include "core/platform/log_categories.h"
 #include "core/station/station.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
@@ -152,6 +153,7 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
     m_keyBuffer.clear();
     m_afterCarriageReturn = carriageReturn;
 
+    qCDebug(lcScan) << "code" << code << "completed by" << (carriageReturn ? "carriage return" : "postfix or line end");
     PaperTrailClient &log = station().paperTrail();
     log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ") + c
                                     + QStringLiteral(" control: ") + boolText(control)
