@@ -315,16 +315,17 @@ HttpResponse SiteSimulator::route(const HttpRequest &request)
     return error(404, "No service at " + request.path);
 }
 
-void SiteSimulator::record(const HttpRequest &request, int status)
+void SiteSimulator::record(const HttpRequest &request, const HttpResponse &response)
 {
     m_requestLog.push_back({{"at", SiteState::isoTime(QDateTime::currentDateTimeUtc())},
                             {"method", request.method.toStdString()}, {"target", request.target.toStdString()},
-                            {"status", status}, {"clientName", request.header("x-client-name").toStdString()},
+                            {"status", response.status}, {"clientName", request.header("x-client-name").toStdString()},
                             {"bearer", request.header("authorization").startsWith("Bearer ")}});
     if (qsizetype(m_requestLog.size()) > kRequestLogSize)
         m_requestLog.erase(m_requestLog.begin());
     if (m_options.verbose)
-        std::fprintf(stderr, "%s %s -> %d\n", request.method.constData(), request.target.constData(), status);
+        std::fprintf(stderr, "%s %s -> %d %s\n", request.method.constData(), request.target.constData(), response.status,
+                     response.status >= 400 ? response.body.left(300).constData() : "");
 }
 
 void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
@@ -349,7 +350,7 @@ void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
             response = FaultInjector::malform(response);
     }
     if (!control)
-        record(request, response.status);
+        record(request, response);
     if (request.method == "HEAD")
         response.body.clear();
     if (decision.latencyMs > 0)

@@ -91,7 +91,8 @@ private:
     bool authorize(const HttpRequest &request, const QString &location, ordered_json *claims, HttpResponse *denial);
     HttpResponse files(const HttpRequest &request);
     void onAppCodeGenerated(const QString &appId, const QString &location, const QString &category);
-    void record(const HttpRequest &request, int status);
+    /// Keeps the request for /_sim/requests; with --verbose prints it, and a refusal's reason.
+    void record(const HttpRequest &request, const HttpResponse &response);
 
     Options m_options;
     SiteState m_state;

@@ -18,10 +18,11 @@ QString missingHeader(const HttpRequest &request, const QByteArray &name, const 
     return {};
 }
 
-/// The headers every bearer-token request of the station carries.
-QString missingBearerHeaders(const HttpRequest &request, bool clientNameMayBeEmpty)
+/// The headers every bearer-token request of the station carries. The client name is the
+/// station's program name, empty until the station has been given one, but always sent.
+QString missingBearerHeaders(const HttpRequest &request)
 {
-    for (const QString &problem : {missingHeader(request, "X-Client-Name", {}, clientNameMayBeEmpty),
+    for (const QString &problem : {missingHeader(request, "X-Client-Name", {}, true),
                                    missingHeader(request, "Content-Type", "application/json")})
         if (!problem.isEmpty())
             return problem;
@@ -60,23 +61,22 @@ QString sideServicePath(const HttpRequest &request, const QString &service)
 QString StrictRules::refusal(const HttpRequest &request, const QString &service)
 {
     if (service == QLatin1String("quillon")) {
-        if (QString problem = missingBearerHeaders(request, false); !problem.isEmpty())
+        if (QString problem = missingBearerHeaders(request); !problem.isEmpty())
             return problem;
         return quillonBody(request);
     }
     if (service == QLatin1String("dravo") || service == QLatin1String("kelvane") || service == QLatin1String("varrick")) {
-        if (QString problem = missingBearerHeaders(request, false); !problem.isEmpty())
+        if (QString problem = missingBearerHeaders(request); !problem.isEmpty())
             return problem;
         return sideServicePath(request, service);
     }
     if (service == QLatin1String("wexley")) {
-        // The identity calls may come before the first sign-in has named the client.
         if (request.segments.value(1) == QLatin1String("oauth2")) {
             if (QString problem = missingHeader(request, "X-Client-Name", {}, true); !problem.isEmpty())
                 return problem;
             return missingHeader(request, "Content-Type", "application/x-www-form-urlencoded");
         }
-        return missingBearerHeaders(request, true);
+        return missingBearerHeaders(request);
     }
     if (service == QLatin1String("sableway"))
         return missingHeader(request, "Content-Type", "application/json");
