@@ -2,13 +2,13 @@
 
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/station/station.h"
+#include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStyle>
 
 namespace {
@@ -45,12 +45,7 @@ AssignTagsListPage::AssignTagsListPage(const PageContext &context, AssignTagsReq
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(8);
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("buttonList"));
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    setUpTouchScroll(scroll, body);
     contentLayout()->addWidget(scroll, 1);
     m_assignButton->setObjectName(QStringLiteral("assignButton"));
     m_assignButton->setMinimumHeight(88);

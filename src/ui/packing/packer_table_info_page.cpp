@@ -7,6 +7,7 @@
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/apps_routers.h"
 #include "ui/shell/content_button.h"
+#include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QVBoxLayout>
 
 #include <numeric>
@@ -58,12 +58,7 @@ PackerTableInfoPage::PackerTableInfoPage(const PageContext &context, ProductTabl
     m_column->setSpacing(12);
     m_column->addStretch(1);
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("buttonList"));
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    setUpTouchScroll(scroll, body);
     contentLayout()->addWidget(scroll, 1);
     prepare();
 }

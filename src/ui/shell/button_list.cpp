@@ -5,21 +5,26 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
+void setUpTouchScroll(QScrollArea *area, QWidget *body)
+{
+    area->setObjectName(QStringLiteral("buttonList"));
+    area->setWidget(body);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(area->viewport(), QScroller::TouchGesture);
+}
+
 ButtonList::ButtonList(QWidget *parent)
     : QScrollArea(parent)
     , m_list(new QVBoxLayout)
 {
-    setObjectName(QStringLiteral("buttonList"));
     auto *body = new QWidget;
     body->setLayout(m_list);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(6);
     m_list->addStretch(1);
-    setWidget(body);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+    setUpTouchScroll(this, body);
 }
 
 void ButtonList::setButtons(const QList<QPushButton *> &buttons)

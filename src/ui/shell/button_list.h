@@ -22,3 +22,7 @@ private:
     QVBoxLayout *m_list;
     QList<QPushButton *> m_buttons;
 };
+
+/// Lets `area` scroll `body` up and down the way every list of the station does: dragged by a gloved
+/// finger, with the wide scroll bar only as a second way, never sideways.
+void setUpTouchScroll(QScrollArea *area, QWidget *body);

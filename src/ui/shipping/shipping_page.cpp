@@ -12,6 +12,7 @@
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/apps_routers.h"
+#include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/preview_image.h"
 
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -75,12 +75,7 @@ ShippingPage::ShippingPage(const PageContext &context, ShipGroup group, QWidget 
         m_column->addWidget(line);
     m_column->addStretch(1);
     auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("buttonList"));
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    setUpTouchScroll(scroll, body);
     contentLayout()->addWidget(scroll, 1);
 
     showGroup();
