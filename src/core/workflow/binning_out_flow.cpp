@@ -32,7 +32,7 @@ QString BinningOutFlow::title() const
 
 QString BinningOutFlow::scanButtonText() const
 {
-    return QStringLiteral("Scan boxes (%1 of %2)").arg(m_scanned.size()).arg(m_group.items.size());
+    return QStringLiteral("Scan boxes (%1 of %2)").arg(QString::number(m_scanned.size()), QString::number(m_group.items.size()));
 }
 
 bool BinningOutFlow::isScanned(const QString &code) const

@@ -95,7 +95,7 @@ QCoro::Task<UvCoaterFlow::Download> UvCoaterFlow::download(RestClient &client, U
         co_return result;
     }
     if (response->statusCode < 200 || response->statusCode > 299) {
-        result.failure = QStringLiteral("%1 answered %2").arg(file.url).arg(response->statusCode);
+        result.failure = QStringLiteral("%1 answered %2").arg(file.url, QString::number(response->statusCode));
         co_return result;
     }
     if (!isPdf(response->body)) {

@@ -44,7 +44,7 @@ QString valueText(const ordered_json &value)
 
 QString count(std::size_t n, const char *noun)
 {
-    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(noun), n == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("%1 %2%3").arg(QString::number(n), QLatin1String(noun), n == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
