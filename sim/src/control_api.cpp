@@ -64,6 +64,19 @@ HttpResponse ControlApi::handle(const HttpRequest &request, const QStringList &r
             return json(200, jobs);
         }
     }
+    if (what == "state" && method == "GET") {
+        // What a site's services hold now, for tests that check the effect of a whole run.
+        const QString location = request.queryValue("site").isEmpty() ? QStringLiteral("LV") : request.queryValue("site");
+        const ordered_json *site = m_sim.state().site(location);
+        if (!site)
+            return error(404, "No site " + location);
+        const ordered_json *side = m_sim.state().sideSite(location);
+        ordered_json shipments = ordered_json::array();
+        for (const auto &shipment : m_sim.state().shipments())
+            if (shipment.value("_location", std::string()) == location.toStdString())
+                shipments.push_back(shipment);
+        return json(200, {{"site", *site}, {"side", side ? *side : ordered_json::object()}, {"shipments", shipments}});
+    }
     if (what == "notes" && method == "GET")
         return json(200, m_sim.state().notes());
     if (what == "app-codes" && method == "GET")

@@ -1,0 +1,619 @@
+// One shift at a station, driven only as an operator drives it: codes typed by the wedge scanner,
+// taps on what a finger would hit, codes scanned on the scanner page. The simulator plays the site
+// and the phone, a private RabbitMQ node carries the approval and the phone's print job, a private
+// cupsd prints. After each step the site's services are asked what they now hold.
+#include "barcode_reader.h"
+#include "cups_peer.h"
+#include "site_sim.h"
+#include "screenshot.h"
+#include "test_broker.h"
+
+#include "core/messaging/amqp_client.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/deployment_config.h"
+#include "core/station/station.h"
+#include "core/station/station_upkeep.h"
+#include "ui/login/login_page.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/overlay_host.h"
+#include "ui/shell/page.h"
+#include "ui/shell/quillon_station_app.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+const QString kOperator = QStringLiteral("operator@quillon.test");
+const QString kExchange = QStringLiteral("quillon-mobile.events");
+constexpr int kServerMs = 20000;
+
+// Everything the station writes through Qt's message handler, to look for secrets at the end.
+QMutex stderrMutex;
+QStringList stderrLines;
+QtMessageHandler previousHandler = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&stderrMutex);
+        stderrLines << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QStringList workflowOf(const ordered_json &record)
+{
+    QStringList steps;
+    for (const auto &step : record["workflow"])
+        steps << QString::fromStdString(step.get<std::string>());
+    return steps;
+}
+
+const ordered_json &find(const ordered_json &list, const char *key, const ordered_json &value)
+{
+    static const ordered_json none;
+    for (const auto &record : list)
+        if (record.contains(key) && record[key] == value)
+            return record;
+    return none;
+}
+
+QString text(const ordered_json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+/// What a finger can hit: a visible, enabled button whose text, first line of its accessible name,
+/// one of its labels or its object name is `label`.
+bool labelled(QAbstractButton *button, const QString &label)
+{
+    if (!button->isVisible() || !button->isEnabled())
+        return false;
+    if (button->text() == label || button->objectName() == label
+        || button->accessibleName().section(QLatin1Char('\n'), 0, 0) == label)
+        return true;
+    for (QLabel *line : button->findChildren<QLabel *>())
+        if (line->text() == label)
+            return true;
+    return false;
+}
+
+/// The codes ZXing reads on every page of a PDF, page by page.
+QList<QStringList> codesOnPages(const QByteArray &pdf)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    QList<QStringList> pages;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        QStringList codes;
+        const QImage image = document.render(page, (document.pagePointSize(page) * 300 / 72).toSize());
+        for (const DecodedBarcode &code : readBarcodes(image))
+            codes << code.text;
+        codes.removeDuplicates();
+        codes.sort();
+        pages << codes;
+    }
+    return pages;
+}
+
+} // namespace
+
+class TestShift : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_problem;
+    QTemporaryDir m_home;
+    Station m_station{DeploymentConfig{}};
+    std::unique_ptr<QuillonStationApp> m_app;
+
+    Navigator *navigator() const { return m_app->navigator(); }
+    LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
+    StationUpkeep &upkeep() const { return loginPage()->upkeep(); }
+    QWidget *top() const { return navigator()->currentPage(); }
+    OverlayHost *overlays() const { return OverlayHost::forWidget(m_app.get()); }
+
+    ordered_json state() { return m_sim.request("GET", QStringLiteral("/_sim/state?site=LV")); }
+    ordered_json shipGroup(const QString &id) { return find(state()["site"]["shipGroups"], "id", id.toStdString()); }
+    ordered_json productBox(const QString &barcode)
+    {
+        return find(state()["site"]["productBoxes"], "barcode", barcode.toStdString());
+    }
+
+    QStringList logLines()
+    {
+        QStringList lines;
+        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
+            lines << text(line);
+        return lines;
+    }
+
+    /// A service answer as the site gives it to a signed-in operator, to compare what was printed with.
+    QByteArray serviceGet(const QString &path)
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(m_sim.baseUrl() + path));
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("X-Client-Name", "e2e-shift");
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Authorization", "Bearer " + m_sim.token(kOperator).toUtf8());
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kServerMs))
+            return {};
+        return reply->readAll();
+    }
+
+    /// The job the station's printer queue received after `before` jobs; null when none came.
+    static QByteArray nextPrintJob(qsizetype before)
+    {
+        if (!QTest::qWaitFor([&] { return CupsPeer::capturedJobs().size() > before; }, 30000))
+            return {};
+        return CupsPeer::capturedJob(CupsPeer::capturedJobs().at(before));
+    }
+
+    /// The wedge scanner: the code's keys, then Enter, into whatever page is in front.
+    void scan(const QString &code)
+    {
+        QWidget *page = top();
+        QTest::keyClicks(page, code);
+        QTest::keyClick(page, Qt::Key_Return);
+    }
+
+    /// Taps the button labelled `label` on the dialog in front, else on the page in front; waits
+    /// for it to be there. "Card > label" taps the one beside the text "Card" (a tile's or a
+    /// card's own button). False when it never was there.
+    bool tap(const QString &label)
+    {
+        const QString near = label.contains(QLatin1String(" > ")) ? label.section(QLatin1String(" > "), 0, 0) : QString();
+        const QString name = near.isEmpty() ? label : label.section(QLatin1String(" > "), 1);
+        QAbstractButton *target = nullptr;
+        const auto buttonIn = [&](QWidget *scope) {
+            for (QAbstractButton *button : scope->findChildren<QAbstractButton *>())
+                if (labelled(button, name))
+                    return button;
+            return static_cast<QAbstractButton *>(nullptr);
+        };
+        const bool found = QTest::qWaitFor(
+            [&] {
+                QWidget *scope = overlays()->topDialog() ? overlays()->topDialog() : top();
+                if (auto *page = qobject_cast<Page *>(scope); page && page->isLoading())
+                    return false;
+                if (near.isEmpty())
+                    return (target = buttonIn(scope)) != nullptr;
+                for (QLabel *line : scope->findChildren<QLabel *>())
+                    if (line->isVisible() && line->text() == near)
+                        for (QWidget *card = line->parentWidget(); card && card != scope; card = card->parentWidget())
+                            if ((target = buttonIn(card)))
+                                return true;
+                return false;
+            },
+            kServerMs);
+        if (!found)
+            return false;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        return true;
+    }
+
+    /// Waits until `route` is in front and has what it loads; false when it never got there.
+    bool waitForPage(const QString &route)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                auto *page = qobject_cast<Page *>(top());
+                return navigator()->currentRoute() == route && (!page || !page->isLoading());
+            },
+            kServerMs);
+    }
+
+    /// A code shown to the camera of the scanner page that is in front.
+    bool scanOnScannerPage(const QString &code)
+    {
+        if (!waitForPage(QStringLiteral("scannerPage")))
+            return false;
+        scan(code);
+        return true;
+    }
+
+    bool backHome()
+    {
+        while (overlays()->topDialog())
+            tap(QStringLiteral("cancelButton"));
+        while (navigator()->currentRoute() != QLatin1String("appsPage")) {
+            if (!tap(QStringLiteral("backButton")))
+                return false;
+            QTest::qWait(50);
+        }
+        return waitForPage(QStringLiteral("appsPage"));
+    }
+
+    /// True when a visible label or button in front shows `part` within its text.
+    bool showing(const QString &part) const
+    {
+        QWidget *scope = overlays()->topDialog() ? overlays()->topDialog() : top();
+        for (QLabel *line : scope->findChildren<QLabel *>())
+            if (line->isVisible() && line->text().contains(part))
+                return true;
+        for (QAbstractButton *button : scope->findChildren<QAbstractButton *>())
+            if (button->isVisible() && button->text().contains(part))
+                return true;
+        return false;
+    }
+
+    bool signedIn()
+    {
+        if (!m_app) {
+            m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
+            m_app->resize(1280, 800);
+            m_app->show();
+            if (!QTest::qWaitFor([&] { return loginPage() && !upkeep().appCode().isEmpty() && upkeep().isListening(); },
+                                 30000))
+                return false;
+        }
+        if (navigator()->currentRoute() == QLatin1String("loginPage")) {
+            int status = 0;
+            m_sim.request("POST", QStringLiteral("/_sim/approve"),
+                          {{"appCode", upkeep().appCode().toStdString()}, {"email", kOperator.toStdString()}}, &status);
+            if (status != 200)
+                return false;
+        }
+        return waitForPage(QStringLiteral("appsPage")) || backHome();
+    }
+
+    QString where() const
+    {
+        return navigator()->routeNames().join(QLatin1String(" > ")) + QLatin1String(" | banner: ")
+            + overlays()->visibleBannerText();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        previousHandler = qInstallMessageHandler(keepMessage);
+        qApp->setStyleSheet(appStyleSheet());
+        m_problem = TestBroker::unavailableReason();
+        if (m_problem.isEmpty())
+            m_problem = CupsPeer::unavailableReason();
+        if (!m_problem.isEmpty())
+            return;
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), QStringLiteral("/")));
+        if (!m_problem.isEmpty())
+            return;
+        const DeploymentConfig config = m_sim.deploymentConfig();
+        if (!config.isLoaded()) {
+            m_problem = config.error;
+            return;
+        }
+        m_station.setDeploymentConfig(config);
+        AppSettings &settings = m_station.appSettings();
+        settings.appId = makeAppId(QDateTime::currentDateTime());
+        settings.appName = QStringLiteral("Quillon-Station");
+        settings.version = QStringLiteral("1.4.2");
+        settings.defaultLocation = QStringLiteral("LV");
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        m_station.amqpClient().shutdown();
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void aWholeShift()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        QElapsedTimer shift;
+        shift.start();
+
+        // Sign in: the login page shows its code, the phone approves it.
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty() && upkeep().isListening(), 30000);
+        QVERIFY(loginPage()->findChild<QWidget *>(QStringLiteral("appCodeQr"))->isVisible());
+        // The station prints on the last queue it finds: the capturing one.
+        QCOMPARE(m_station.appSettings().printer.name, QStringLiteral("Zebra1"));
+        QVERIFY2(signedIn(), qPrintable(where()));
+        QVERIFY(showing(kOperator));
+
+        // A press sheet with open steps, moved on step by step until only boxing is left.
+        scan(QStringLiteral("10001"));
+        QVERIFY2(waitForPage(QStringLiteral("singleOperationPage")), qPrintable(where()));
+        for (int taps = 0; taps < 6 && navigator()->currentRoute() == QLatin1String("singleOperationPage"); ++taps) {
+            QPushButton *open = nullptr;
+            for (QPushButton *step : top()->findChildren<QPushButton *>(QStringLiteral("workflowStep")))
+                if (!open && step->isEnabled() && !step->accessibleName().endsWith(QLatin1String("done")))
+                    open = step;
+            QVERIFY2(open, qPrintable(where()));
+            QVERIFY(tap(open->accessibleName().section(QLatin1Char('\n'), 0, 0)));
+            QVERIFY(QTest::qWaitFor([&] { return !qobject_cast<Page *>(top())->isLoading(); }, kServerMs));
+        }
+        QVERIFY2(waitForPage(QStringLiteral("pressSheetBoxingPage")), qPrintable(where()));
+        QCOMPARE(workflowOf(find(state()["site"]["pressSheets"], "id", 10001)),
+                 QStringList({"done:pdf building", "done:printing:front", "done:printing:back", "done:cutting",
+                              "is ready for:boxing"}));
+
+        // Box one lot of it under a tag.
+        QVERIFY(tap(QStringLiteral("boxingEntry")));
+        QVERIFY2(waitForPage(QStringLiteral("packerItemInfoPage")), qPrintable(where()));
+        QVERIFY(tap(QStringLiteral("Scan Box To Create Product Box")));
+        QVERIFY(scanOnScannerPage(QStringLiteral("TG70000103")));
+        QVERIFY2(waitForPage(QStringLiteral("singleOperationPage")), qPrintable(where()));
+        const ordered_json newBox = productBox(QStringLiteral("TG70000103"));
+        QVERIFY2(!newBox.is_null(), "the tag's box is not on the server");
+        QCOMPARE(newBox.value("press_sheet", 0), 10001);
+        QCOMPARE(text(newBox["product_box_type"]), QStringLiteral("S"));
+        const QString newBoxBin = text(newBox["bin"]);
+        QVERIFY(!newBoxBin.isEmpty());
+        QVERIFY2(workflowOf(newBox).contains(QStringLiteral("is ready for:binning")),
+                 qPrintable(workflowOf(newBox).join(',')));
+
+        // Bin the new box: its binning step, then the bin's code on the scanner page.
+        QVERIFY(tap(QStringLiteral("binning ") + newBoxBin));
+        QVERIFY2(waitForPage(QStringLiteral("binningInPage")), qPrintable(where()));
+        QVERIFY(tap(QStringLiteral("scanBinButton")));
+        QVERIFY(scanOnScannerPage(newBoxBin));
+        QVERIFY2(waitForPage(QStringLiteral("binInfoPage")), qPrintable(where()));
+        QVERIFY2(workflowOf(productBox(QStringLiteral("TG70000103"))).contains(QStringLiteral("in progress:binning")),
+                 qPrintable(workflowOf(productBox(QStringLiteral("TG70000103"))).join(',')));
+
+        // A ship group out of its bin: its boxes scanned one after the other.
+        scan(QStringLiteral("SG30002"));
+        QVERIFY2(waitForPage(QStringLiteral("binningOutPage")), qPrintable(where()));
+        QVERIFY(tap(QStringLiteral("scanBoxesButton")));
+        QVERIFY(scanOnScannerPage(QStringLiteral("P7")));
+        QVERIFY(scanOnScannerPage(QStringLiteral("Q9")));
+        QVERIFY2(waitForPage(QStringLiteral("singleOperationPage")), qPrintable(where()));
+        // P7-3 sits in the same bin under the same physical box: it joins the group.
+        const ordered_json binnedOut = shipGroup(QStringLiteral("SG30002"));
+        QStringList items;
+        for (const auto &item : binnedOut["items"])
+            items << text(item["reference_id"]);
+        QCOMPARE(items, QStringList({"P7-1", "P7-2", "Q9", "P7-3"}));
+
+        // Its packing list, from its bin's page, byte for byte at the printer.
+        const QString bin = text(shipGroup(QStringLiteral("SG30002"))["bin"]);
+        QVERIFY(!bin.isEmpty());
+        scan(bin);
+        QVERIFY2(waitForPage(QStringLiteral("binInfoPage")), qPrintable(where()));
+        qsizetype jobs = CupsPeer::capturedJobs().size();
+        QVERIFY(tap(QStringLiteral("Print Packing List")));
+        const QByteArray packingList = nextPrintJob(jobs);
+        QVERIFY2(!packingList.isEmpty(), qPrintable(where()));
+        const ordered_json served = ordered_json::parse(
+            serviceGet(QStringLiteral("/quillon/lv/api/ship-groups/SG30002/labels/packing-list")).toStdString(), nullptr,
+            false);
+        QVERIFY2(served.contains("label"), served.dump().c_str());
+        QCOMPARE(packingList, QByteArray::fromBase64(QByteArray::fromStdString(served["label"].get<std::string>())));
+
+        // Back on the group's page once printed; its ship boxing goes on at the packing bench.
+        QVERIFY2(waitForPage(QStringLiteral("singleOperationPage")), qPrintable(where()));
+        QCOMPARE(workflowOf(shipGroup(QStringLiteral("SG30002"))),
+                 QStringList({"done:binning", "in progress:ship boxing", "needs:ship label"}));
+
+        // A ship group whose label is due: one item into a ship box of its own, under a scanned tag.
+        scan(QStringLiteral("SG30003"));
+        QVERIFY2(waitForPage(QStringLiteral("shippingMenuPage")), qPrintable(where()));
+        QVERIFY(tap(QStringLiteral("PB20005 > Put to separate Ship Box")));
+        QVERIFY(scanOnScannerPage(QStringLiteral("TG70000116")));
+        QVERIFY(tap(QStringLiteral("Put to TG70000116")));
+        // The new ship box's page takes the place of the group's.
+        QTRY_VERIFY_WITH_TIMEOUT(!overlays()->topDialog() && showing(QStringLiteral("TG70000116 ")), kServerMs);
+        QVERIFY2(waitForPage(QStringLiteral("shippingMenuPage")), qPrintable(where()));
+        const ordered_json separate = find(state()["site"]["shipGroups"], "box_barcode", "TG70000116");
+        QVERIFY(separate.is_object());
+        QCOMPARE(separate["items"].size(), size_t(1));
+        QCOMPARE(text(separate["items"][0]["reference_id"]), QStringLiteral("PB20005"));
+        QCOMPARE(shipGroup(QStringLiteral("SG30003"))["items"].size(), size_t(1));
+
+        // The new ship box's label and then the group's own: each step started, the print
+        // provider's label at the printer byte for byte.
+        const auto printLabel = [&](const ordered_json &group) {
+            const qsizetype before = CupsPeer::capturedJobs().size();
+            if (!tap(QStringLiteral("Print Shipping Label")))
+                return QStringLiteral("no label button: ") + where();
+            const QByteArray printed = nextPrintJob(before);
+            const ordered_json shipment = find(state()["shipments"], "trackingNumber", group["tracking_number"]);
+            if (printed != QByteArray::fromBase64(QByteArray::fromStdString(shipment.value("data", std::string()))))
+                return QStringLiteral("the label printed is not the shipment's: ") + where();
+            if (!workflowOf(shipGroup(text(group["id"]))).contains(QStringLiteral("in progress:ship label")))
+                return QStringLiteral("the label step did not start: ") + workflowOf(shipGroup(text(group["id"]))).join(',');
+            return QString();
+        };
+        QCOMPARE(printLabel(separate), QString());
+        scan(QStringLiteral("SG30003"));
+        QVERIFY2(waitForPage(QStringLiteral("shippingMenuPage")), qPrintable(where()));
+        QCOMPARE(printLabel(shipGroup(QStringLiteral("SG30003"))), QString());
+
+        // Two sheets of box tags for S.
+        QVERIFY(backHome());
+        QVERIFY(tap(QStringLiteral("Labels")));
+        QVERIFY2(waitForPage(QStringLiteral("labelsMenuPage")), qPrintable(where()));
+        const auto sheetsBefore = state()["side"]["tagSheets"].size();
+        QVERIFY(tap(QStringLiteral("Print Box Tags")));
+        QVERIFY(scanOnScannerPage(QStringLiteral("S")));
+        QVERIFY2(waitForPage(QStringLiteral("chooseSheetsCountPage")), qPrintable(where()));
+        while (top()->findChild<QSpinBox *>(QStringLiteral("sheetsCount"))->value() > 2)
+            QVERIFY(tap(QStringLiteral("quantityDown")));
+        QVERIFY(tap(QStringLiteral("Print 60 tags")));
+        QVERIFY2(waitForPage(QStringLiteral("printingPage")), qPrintable(where()));
+        jobs = CupsPeer::capturedJobs().size();
+        QVERIFY(tap(QStringLiteral("Print")));
+        QPrintDialog *dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = top()->findChild<QPrintDialog *>()) && dialog->isVisible(); },
+                                kServerMs));
+        dialog->accept();
+        const QByteArray tagSheets = nextPrintJob(jobs);
+        QVERIFY2(!tagSheets.isEmpty(), qPrintable(where()));
+        const ordered_json sheets = state()["side"]["tagSheets"];
+        QCOMPARE(sheets.size(), sheetsBefore + 2);
+        QList<QStringList> expected;
+        for (auto sheet = sheets.end() - 2; sheet != sheets.end(); ++sheet) {
+            QStringList tags;
+            for (const auto &tag : (*sheet)["tags"]) {
+                QCOMPARE(text(tag["boxType"]), QStringLiteral("S"));
+                tags << text(tag["tagId"]);
+            }
+            QCOMPARE(tags.size(), 30);
+            // Each page also carries its sheet's own code.
+            tags << QString::number((*sheet).value("id", 0));
+            tags.sort();
+            expected << tags;
+        }
+        const QList<QStringList> printed = codesOnPages(tagSheets);
+        QCOMPARE(printed.size(), 2);
+        for (int page = 0; page < 2; ++page)
+            QVERIFY2(printed.at(page) == expected.at(page),
+                     qPrintable(printed.at(page).join(',') + QLatin1String(" != ") + expected.at(page).join(',')));
+
+        // A packer-table order's lots into one phantom box.
+        QVERIFY(backHome());
+        QVERIFY(tap(QStringLiteral("Tables")));
+        QVERIFY2(waitForPage(QStringLiteral("packerTablesListPage")), qPrintable(where()));
+        QVERIFY(tap(QStringLiteral("PT-A")));
+        QVERIFY2(waitForPage(QStringLiteral("packerTableInfoPage")), qPrintable(where()));
+        QVERIFY(tap(QStringLiteral("Order: 5010 > phantomBoxButton")));
+        QVERIFY(scanOnScannerPage(QStringLiteral("TG70000105")));
+        QVERIFY2(waitForPage(QStringLiteral("phantomBoxPage")), qPrintable(where()));
+        QVERIFY(!productBox(QStringLiteral("TG70000105-1")).is_null());
+        QVERIFY(!productBox(QStringLiteral("TG70000105-2")).is_null());
+        const ordered_json table = find(state()["side"]["tables"], "name", "PT-A");
+        QVERIFY(find(table["items"], "id", "lot-a1").is_null());
+        QVERIFY(find(table["items"], "id", "lot-a2").is_null());
+
+        // A label job from the phone prints as it was sent.
+        QByteArray label("^XA^CI28^FO40,40^A0N,40,40^FDQuillon \xe9tiquette^FS^XZ");
+        for (int value = 0; value < 256; ++value)
+            label.append(char(value));
+        const ordered_json job{{"appId", m_station.appSettings().appId.toStdString()},
+                               {"printer", ""},
+                               {"dataFormat", "zpl"},
+                               {"data", label.toBase64().toStdString()}};
+        jobs = CupsPeer::capturedJobs().size();
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/printing"), {{"location", "LV"}, {"printingData", job}}, &status);
+        QCOMPARE(status, 200);
+        QCOMPARE(nextPrintJob(jobs), label);
+
+        // Nothing the deployment keeps secret, and no bearer token, in what the station logged.
+        const DeploymentConfig config = m_station.deploymentConfig();
+        QStringList secrets{config.wexleyClientSecret, config.wexleyUserPassword, config.rabbitPassword,
+                            config.s3SecretKey, upkeep().wexleyToken()->accessToken};
+        for (const SablewayClient &client : config.sablewayClients)
+            secrets << client.apiKey;
+        QStringList written = logLines();
+        {
+            QMutexLocker lock(&stderrMutex);
+            written << stderrLines;
+        }
+        QVERIFY(written.size() > 20);
+        for (const QString &secret : std::as_const(secrets)) {
+            QVERIFY(secret.size() >= 6);
+            for (const QString &line : std::as_const(written))
+                QVERIFY2(!line.contains(secret), qPrintable(QStringLiteral("a secret in: ") + line.left(120)));
+        }
+        for (const QString &line : std::as_const(written))
+            QVERIFY2(!line.contains(QLatin1String("Bearer ")), qPrintable(line.left(120)));
+        qInfo("the shift took %lld ms", shift.elapsed());
+    }
+
+    // Every page as the README's demo tour reaches it, on a site fresh from its seed: from the apps
+    // page, the line's codes and taps, then the page and something the operator sees on it.
+    // Steps: "scan:<code>" by the wedge, "camera:<code>" on the scanner page, "tap:<label>".
+    void demoTour_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("shows");
+        const auto row = [](const char *name, const QStringList &steps, const char *route, const char *shows) {
+            QTest::newRow(name) << steps << QString::fromLatin1(route) << QString::fromUtf8(shows);
+        };
+        row("apps", {}, "appsPage", "Scanner");
+        row("scan", {"tap:Scan"}, "scannerPage", "Scan Qr or barcode");
+        row("several matches", {"scan:12345"}, "checkBarcodeOrQrCodePage", "Choose entity");
+        row("press sheet", {"scan:10001"}, "singleOperationPage", "printing front");
+        row("uv coater", {"scan:10003"}, "uvCoaterPage", "Choose path to save uv files");
+        row("product box", {"scan:PB20012", "tap:Update"}, "updateProductBoxPage", "Change Box");
+        row("boxing", {"scan:10002"}, "pressSheetBoxingPage", "RUSH");
+        row("lot", {"scan:10002", "tap:boxingEntry"}, "packerItemInfoPage", "Scan Box To Create Product Box");
+        row("phantom boxes", {"scan:L"}, "phantomBoxPage", "L-1");
+        row("binning in", {"scan:PB20001", "tap:binning A12"}, "binningInPage", "Scan bin");
+        row("binning out", {"scan:SG30002"}, "binningOutPage", "Scan boxes");
+        row("bin", {"scan:SG30001"}, "binInfoPage", "Related bins:");
+        row("binning menu", {"tap:Binning"}, "binningMenuPage", "Shipping Boxes In Bins");
+        row("aisles", {"tap:Binning", "tap:Bins"}, "aisleListPage", "C");
+        row("bins", {"tap:Binning", "tap:Bins", "tap:A"}, "binsListPage", "Print labels for A");
+        row("bin labels", {"tap:Binning", "tap:Bins", "tap:A", "tap:Print labels for A"}, "printingPage", "Save as PDF");
+        row("bins in use", {"tap:Binning", "tap:Shipping Boxes In Bins"}, "shipGroupsListPage", "A13");
+        row("inventory", {"tap:Binning", "tap:Inventory"}, "nonPrintableProductListPage", "");
+        row("ship boxes", {"tap:Shipping"}, "shipGroupsListPage", "SB30003");
+        row("shipping", {"scan:SG30003"}, "shippingMenuPage", "Print Shipping Label");
+        row("ship box update", {"scan:SG30003", "tap:Update"}, "updateShipGroupPage", "Update weight");
+        row("tag", {"scan:TG70000116"}, "tagInfoPage", "Tag TG70000116, box type: M");
+        row("tables", {"tap:Tables"}, "packerTablesListPage", "PT-B");
+        row("table", {"tap:Tables", "tap:PT-A"}, "packerTableInfoPage", "Order: 5010");
+        row("labels", {"tap:Labels"}, "labelsMenuPage", "Assign Tags");
+        row("box names", {"tap:Labels", "tap:Print Box Name"}, "boxListPage", "Small");
+        row("label text", {"tap:Labels", "tap:Create Label"}, "labelsCreatorPage", "");
+        row("tag sheets", {"tap:Labels", "tap:Print Box Tags", "camera:S"}, "chooseSheetsCountPage", "Print 120 tags");
+        row("unknown box", {"tap:Labels", "tap:Print Box Tags", "camera:799999"}, "chooseBoxTypePage", "Skip");
+        row("assign", {"tap:Labels", "tap:Assign Tags", "camera:700001"}, "assignBoxPage", "Assign");
+        row("filled sheet", {"tap:Labels", "tap:Assign Tags", "camera:700002", "tap:Show Filled Sheet"},
+            "assignTagsListPage", "TG70000230");
+        row("printers", {"tap:appsPrinterQr"}, "printersListPage", "Zebra1");
+    }
+    void demoTour()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, route);
+        QFETCH(QString, shows);
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        QVERIFY2(signedIn(), qPrintable(where()));
+        m_sim.reset();
+        for (const QString &step : std::as_const(steps)) {
+            const QString how = step.section(QLatin1Char(':'), 0, 0);
+            const QString what = step.section(QLatin1Char(':'), 1);
+            if (how == QLatin1String("scan"))
+                scan(what);
+            else if (how == QLatin1String("camera"))
+                QVERIFY2(scanOnScannerPage(what), qPrintable(where()));
+            else
+                QVERIFY2(tap(what), qPrintable(step + QLatin1String(" not found: ") + where()));
+        }
+        QVERIFY2(waitForPage(route), qPrintable(where()));
+        QVERIFY2(shows.isEmpty() || QTest::qWaitFor([&] { return showing(shows); }, kServerMs), qPrintable(where()));
+        saveScreenshot(m_app.get(), qPrintable(QStringLiteral("tour-") + route));
+        QVERIFY(backHome());
+    }
+};
+
+QTEST_MAIN(TestShift)
+#include "tst_shift.moc"
