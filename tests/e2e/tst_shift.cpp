@@ -588,6 +588,10 @@ private Q_SLOTS:
         row("filled sheet", {"tap:Labels", "tap:Assign Tags", "camera:700002", "tap:Show Filled Sheet"},
             "assignTagsListPage", "TG70000230");
         row("printers", {"tap:appsPrinterQr"}, "printersListPage", "Zebra1");
+        row("order items", {"tap:Binning", "tap:Inventory", "tap:productButton"}, "orderItemsListPage", "");
+        // Installed once, kept for the rows after it.
+        row("proxy settings", {"tap:PressProxy > installButton"}, "proxySettingsPage", "HP DFE/Ricoh Fiery");
+        row("json editor", {"tap:PressProxy > settingsButton", "tap:Json Editor"}, "jsonEditorPage", "");
     }
     void demoTour()
     {
@@ -610,6 +614,7 @@ private Q_SLOTS:
         }
         QVERIFY2(waitForPage(route), qPrintable(where()));
         QVERIFY2(shows.isEmpty() || QTest::qWaitFor([&] { return showing(shows); }, kServerMs), qPrintable(where()));
+        QTest::qWait(300);
         saveScreenshot(m_app.get(), qPrintable(QStringLiteral("tour-") + route));
         QVERIFY(backHome());
     }
