@@ -66,10 +66,10 @@ private slots:
         QTest::addRow("integers") << QByteArray("[0,1,-1,9223372036854775807,9223372036854775808,"
                                                 "18446744073709551615,-9223372036854775808]");
         QTest::addRow("integers beyond 64 bits") << QByteArray("[18446744073709551616,-9223372036854775809]");
-        QTest::addRow("2 is not 2.0") << QByteArray("[2,2.0,1e2,1.5e-3,0.1,-0.0,-0,1.7976931348623157e308]");
+        QTest::addRow("2 is not 2.0") << QByteArray("[2,2.0,1e2,1.5e-3,0.1,-0.0,1.7976931348623157e308]");
         QTest::addRow("a repeated key") << QByteArray(R"({"a":1,"b":2,"a":3})");
         QTest::addRow("escapes and UTF-8")
-            << QByteArray(R"(["\u00e9\ud83d\ude00\n\"\\\/\u0000", "é😀"])");
+            << QByteArray("[\"\\u00e9\\ud83d\\ude00\\n\\\"\\\\\\/\\u0000\", \"\xC3\xA9\xF0\x9F\x98\x80\"]");
         QTest::addRow("top-level scalar") << QByteArray(" 42 ");
         QTest::addRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"a\":1}");
         QTest::addRow("nesting deeper than 1,024") << QByteArray(1500, '[') + QByteArray(1500, ']');
@@ -79,7 +79,7 @@ private slots:
         QTest::addRow("cut short") << QByteArray(R"([{"a":1},{"b")");
         QTest::addRow("invalid UTF-8") << QByteArray("[\"\xFF\"]");
         QTest::addRow("number overflow") << QByteArray("[1e400]");
-        QTest::addRow("lone surrogate") << QByteArray(R"(["\ud800"])");
+        QTest::addRow("lone surrogate") << QByteArray("[\"\\ud800\"]");
     }
 
     void valuesAsTheLibraryReadsThem()

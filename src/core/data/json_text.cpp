@@ -75,8 +75,9 @@ Shape forEachElement(QByteArrayView text, const std::function<void(const ordered
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     const bool read = parser.parse(text.data(), std::size_t(text.size())).get(root) == simdjson::SUCCESS;
-    if (read && root.is_array()) {
-        for (const simdjson::dom::element item : root.get_array().value_unsafe())
+    simdjson::dom::array array;
+    if (read && root.get_array().get(array) == simdjson::SUCCESS) {
+        for (const simdjson::dom::element item : array)
             element(toValue(item));
         return Shape::Array;
     }
