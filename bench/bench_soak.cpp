@@ -239,7 +239,8 @@ int main(int argc, char **argv)
     clock.start();
     // The first tenth of the shift warms caches and connections; growth is counted from its end.
     constexpr int kSamples = 10;
-    Sample first = sample();
+    waitFor([] { return false; }, 500);
+    const Sample first = sample();
     print("start", 0, 0, first, 0);
     Sample warm;
     int scanned = 0;
@@ -258,6 +259,8 @@ int main(int argc, char **argv)
             }
         }
         if (pass % std::max(1, passes / kSamples) == 0 || pass == passes) {
+            // What the pass started last (a utility's status check) ends before the count.
+            waitFor([] { return false; }, 500);
             const Sample now = sample();
             print(pass == passes ? "end" : "", pass, scanned, now, clock.elapsed() / 1000.0);
             if (pass == std::max(1, passes / kSamples))

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,8 +29,9 @@ struct Figures {
     long maxRssKb = 0;
 };
 
-/// Runs the station `runs` times until it quits by itself at `quitWhenShown`.
-std::optional<Figures> coldStarts(int runs, const char *quitWhenShown, const QByteArray &config)
+/// Runs the station `runs` times until it quits by itself at `quitWhenShown`; with a `config`, in a
+/// home folder of its own (the upkeep installs the store's utility programs below it).
+std::optional<Figures> coldStarts(int runs, const char *quitWhenShown, const QByteArray &config, const QByteArray &home)
 {
     const char *station = STATION_BINARY;
     Figures figures;
@@ -42,6 +44,12 @@ std::optional<Figures> coldStarts(int runs, const char *quitWhenShown, const QBy
             setenv("QUILLON_STATION_QUIT_WHEN_SHOWN", quitWhenShown, 1);
             // A station that never gets there is ended, and counts as a failed run.
             alarm(60);
+            if (!home.isEmpty())
+                setenv("HOME", home.constData(), 1);
+            // What the station and its utilities print is not the figure.
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
             if (config.isEmpty())
                 execl(station, station, static_cast<char *>(nullptr));
             else
@@ -102,18 +110,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
 
-    const std::optional<Figures> loginPage = coldStarts(runs, "1", {});
+    const std::optional<Figures> loginPage = coldStarts(runs, "1", {}, {});
     if (!loginPage)
         return 1;
     print("cold start to login page", *loginPage);
 
     QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("home"));
     const QString config = dir.filePath(QStringLiteral("deployment.json"));
     QProcess sim;
     if (!startSimulator(sim, config))
         return 1;
     // The login page asks for a new application code as it opens and shows it as a QR code.
-    const std::optional<Figures> signInCode = coldStarts(runs, "appCodeQr", QFile::encodeName(config));
+    const std::optional<Figures> signInCode =
+        coldStarts(runs, "appCodeQr", QFile::encodeName(config), QFile::encodeName(dir.filePath(QStringLiteral("home"))));
     sim.terminate();
     sim.waitForFinished(5000);
     if (!signInCode)

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,10 +28,17 @@ ordered_json toValue(simdjson::dom::element element)
         ordered_json value = ordered_json::object();
         auto &members = value.get_ref<ordered_json::object_t &>();
         members.reserve(object.size());
-        // Through operator[]: a repeated key keeps its first place and its last value, as the
-        // library's own parser does.
-        for (const simdjson::dom::key_value_pair member : object)
-            members[std::string(member.key)] = toValue(member.value);
+        for (const simdjson::dom::key_value_pair member : object) {
+            // A repeated key keeps its first place and its last value, as with the library's own
+            // parser. Lengths first: few keys of a record share one.
+            const auto same = std::find_if(members.begin(), members.end(), [&member](const auto &known) {
+                return known.first.size() == member.key.size() && known.first == member.key;
+            });
+            if (same == members.end())
+                members.emplace_back(std::string(member.key), toValue(member.value));
+            else
+                same->second = toValue(member.value);
+        }
         return value;
     }
     case Type::INT64: {
