@@ -57,7 +57,8 @@ void BM_StationTagSheets(benchmark::State &state)
     state.counters["peak_rss_growth_MiB"] = peakRssMiB() - rssBefore;
     state.counters["cells"] = kSheets * PdfCreator::kCellsPerPage;
 }
-BENCHMARK(BM_StationTagSheets)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Three runs of each, side by side; the medians are the figures.
+BENCHMARK(BM_StationTagSheets)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
 
 // The same layout through ReportLab (python3-reportlab); its own in-process timing, so the
 // interpreter's start-up does not count against it.
@@ -79,10 +80,11 @@ void BM_ReportLabTagSheets(benchmark::State &state)
         state.SetIterationTime(times.value(0).toDouble());
         // On a shared machine the CPU seconds compare more fairly than wall time.
         state.counters["cpu_s"] = times.value(1).toDouble();
+        state.counters["pdf_KiB"] = QFileInfo(dir.filePath(QStringLiteral("reportlab.pdf"))).size() / 1024.0;
     }
     state.counters["cells"] = kSheets * PdfCreator::kCellsPerPage;
 }
-BENCHMARK(BM_ReportLabTagSheets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ReportLabTagSheets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 
 } // namespace
 

@@ -1,10 +1,14 @@
-// How long a search answer of 10,000 product boxes takes to become records (target: 40 ms).
+// How long a search answer of 10,000 product boxes takes to become records (target: 40 ms): the
+// station's reader (the path every list answer takes) beside the JSON library's own text parser
+// followed by the same records.
 #include "core/data/json_reader.h"
+#include "core/data/json_text.h"
 #include "core/data/product_box.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -47,6 +51,17 @@ const std::string &answer()
 void BM_ProductBoxesFromText(benchmark::State &state)
 {
     for (auto _ : state) {
+        std::optional<QList<ProductBox>> boxes = JsonText::listFromText<ProductBox>(answer());
+        if (!boxes || boxes->size() != 10000)
+            state.SkipWithError("the answer did not read as 10,000 boxes");
+        benchmark::DoNotOptimize(boxes);
+    }
+    state.counters["bytes"] = double(answer().size());
+}
+
+void BM_ProductBoxesFromTextByLibraryParser(benchmark::State &state)
+{
+    for (auto _ : state) {
         const ordered_json json = ordered_json::parse(answer());
         QList<ProductBox> boxes = listFromJson<ProductBox>(json);
         benchmark::DoNotOptimize(boxes);
@@ -65,7 +80,8 @@ void BM_ProductBoxesFromParsedJson(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ProductBoxesFromText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProductBoxesFromParsedJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductBoxesFromText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ProductBoxesFromTextByLibraryParser)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ProductBoxesFromParsedJson)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // The UI thread's longest event-loop stall, seen by a 1 ms timer, while the station
 //   (a) installs a 50 MB program from the program store (a fake S3 on a thread of its own),
 //   (b) makes 100 tag sheets as one PDF,
-//   (c) runs 30 upkeep passes (printer queues of this computer, registry, store utilities).
+//   (c) runs 30 upkeep passes (printer queues of this computer, registry, store utilities),
+//   (d) receives a search answer of 10,000 product boxes (a fake site on a thread of its own), read
+//       as the station reads it and, for comparison, read whole by the JSON library on this thread.
 // At 60 frames a second a frame is 16 ms: a longer stall is a frame the operator sees frozen.
 //
 // usage: bench_ui_stalls
@@ -11,7 +13,10 @@
 #include "fake_http_server.h"
 #include "site_sim.h"
 
+#include "core/api/quillon/product_boxes_api.h"
+#include "core/data/json_reader.h"
 #include "core/network/paper_trail_client.h"
+#include "core/network/rest_client.h"
 #include "core/printing/pdf_creator.h"
 #include "core/programs/aws_s3_utils.h"
 #include "core/station/station.h"
@@ -24,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -250,6 +256,96 @@ void upkeepPasses(const QString &root)
     report("(c) 30 upkeep passes", meter.stop(), note);
 }
 
+/// 10,000 product boxes as the site writes them: about 3.5 MB of JSON.
+QByteArray productBoxesAnswer()
+{
+    QByteArray answer = "[";
+    for (int i = 0; i < 10000; ++i) {
+        if (i > 0)
+            answer += ',';
+        const int minutes = (i / 4) % 1440;
+        answer += QStringLiteral(R"({"barcode":"PB-%1","bin":%2,"order":%3,"order_item":%4,"quantity":%5,)"
+                                 R"("status":"valid","weight":%6,"product_box_type":"S10","press_sheet":%7,)"
+                                 R"("shipping_box":"","press_sheet_items":[%8,%9],"workflow":["done:printing:front",)"
+                                 R"("done:printing:back","done:boxing","is ready for:binning","needs:ship label"],)"
+                                 R"("expires":"2024-03-%10T%11:%12:00.000Z"})")
+                      .arg(100000 + i)
+                      .arg(i % 3 == 0 ? QStringLiteral("null") : QStringLiteral("\"A-%1\"").arg(i % 40))
+                      .arg(500000 + i / 4)
+                      .arg(i % 4 + 1)
+                      .arg(25 + i % 100)
+                      .arg(1.25 + (i % 10) * 0.5)
+                      .arg(12000 + i / 20)
+                      .arg(i % 30 + 1)
+                      .arg(i % 30 + 2)
+                      .arg(5 + i % 20, 2, 10, QLatin1Char('0'))
+                      .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                      .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
+    }
+    return answer + ']';
+}
+
+void searchAnswer()
+{
+    const QByteArray answer = productBoxesAnswer();
+    QThread siteThread;
+    siteThread.start();
+    auto *anchor = new QObject;
+    anchor->moveToThread(&siteThread);
+    FakeHttpServer *site = nullptr;
+    QMetaObject::invokeMethod(
+        anchor,
+        [&] {
+            site = new FakeHttpServer;
+            site->listen();
+            site->respond("GET", "/api/product-boxes", {200, "OK", answer});
+        },
+        Qt::BlockingQueuedConnection);
+
+    QNetworkAccessManager transport;
+    RestClient::configureTransport(transport);
+    PaperTrailClient log;
+    log.setDestination(QString(), 0);
+    RestClient client(transport, log);
+    client.init(QStringLiteral("Quillon-Station"), QStringLiteral("bench"), QStringLiteral("operator@quillon.test"));
+    ProductBoxesApi api(client);
+    api.init(site->baseUrl(), QStringLiteral("LV"));
+    const QString size = QStringLiteral("%1 MB answer").arg(answer.size() / 1e6, 0, 'f', 1);
+    {
+        StallMeter meter;
+        meter.start();
+        QString note = size;
+        try {
+            const QList<ProductBox> boxes = awaitTask(api.searchProductBoxes({{QStringLiteral("order"), QStringLiteral("5")}}));
+            note += QStringLiteral(", %1 boxes").arg(boxes.size());
+        } catch (const std::exception &failure) {
+            note = QStringLiteral("FAILED: ") + QString::fromUtf8(failure.what());
+        }
+        report("(d) a 10,000-box search answer arrives", meter.stop(), note);
+    }
+    {
+        // The same answer read whole by the JSON library, then into records, where it arrived.
+        StallMeter meter;
+        meter.start();
+        const HttpResponse response = awaitTask(client.get(QUrl(site->baseUrl() + QStringLiteral("/api/product-boxes")), {}));
+        const QList<ProductBox> boxes = listFromJson<ProductBox>(
+            ordered_json::parse(response.body.constData(), response.body.constData() + response.body.size()));
+        report("    the same, read whole on the UI thread", meter.stop(),
+               size + QStringLiteral(", %1 boxes").arg(boxes.size()));
+    }
+
+    QMetaObject::invokeMethod(
+        anchor,
+        [&] {
+            delete site;
+            anchor->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    siteThread.quit();
+    siteThread.wait();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -264,5 +360,6 @@ int main(int argc, char **argv)
     installProgram(root.filePath(QStringLiteral("a")));
     makeTagSheets();
     upkeepPasses(root.filePath(QStringLiteral("c")));
+    searchAnswer();
     return 0;
 }

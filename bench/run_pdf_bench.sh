@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Times the station's tag-sheet PDF against ReportLab's on this machine, in one run, and prints the ratio.
+# Times the station's tag-sheet PDF against ReportLab's on this machine, in one run, and prints the
+# medians of three runs each, both documents' sizes and the ratios.
 # usage: bench/run_pdf_bench.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
-out="$(QT_QPA_PLATFORM=offscreen "$BUILD/bench/bench_pdf" --benchmark_format=json)"
-echo "$out" | grep -E '"name"|"real_time"|peak_rss|pdf_KiB' || true
-station="$(echo "$out" | grep -A8 '"name": "BM_StationTagSheets' | grep '"real_time"' | head -1 | tr -dc '0-9.')"
-reportlab="$(echo "$out" | grep -A8 '"name": "BM_ReportLabTagSheets' | grep '"real_time"' | head -1 | tr -dc '0-9.')"
-echo "station: ${station} ms, reportlab: ${reportlab} ms, ratio: $(awk -v a="$reportlab" -v b="$station" 'BEGIN { printf "%.1fx", a / b }')"
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+QT_QPA_PLATFORM=offscreen "$BUILD/bench/bench_pdf" --benchmark_format=json >"$out"
+python3 - "$out" <<'PY'
+import json, sys
+
+medians = {b["run_name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]
+           if b.get("aggregate_name") == "median"}
+station, reportlab = medians["BM_StationTagSheets"], medians["BM_ReportLabTagSheets"]
+for name, b in (("station", station), ("reportlab", reportlab)):
+    print("%-10s %8.0f ms  (CPU %.2f s)  %6.0f KiB" % (name + ":", b["real_time"], b["cpu_s"], b["pdf_KiB"]))
+print("ratio: %.1fx wall, %.1fx CPU" % (reportlab["real_time"] / station["real_time"], reportlab["cpu_s"] / station["cpu_s"]))
+PY

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
@@ -49,6 +50,27 @@ int checkConfig(DeploymentConfig config)
     }
     return 0;
 }
+
+/// Ends the program once the widget of the given object name has been painted for the first time.
+class QuitWhenPainted : public QObject
+{
+public:
+    QuitWhenPainted(QString objectName, QObject *parent) : QObject(parent), m_objectName(std::move(objectName)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Seen before the widget paints: the quit is queued behind that painting.
+        if (event->type() == QEvent::Paint && watched->objectName() == m_objectName) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    QString m_objectName;
+};
 
 } // namespace
 
@@ -98,8 +120,12 @@ int main(int argc, char **argv)
         window.showFullScreen();
     else
         window.show();
-    // Lets the start-up benchmark time a whole cold start to the first page.
-    if (qEnvironmentVariableIsSet("QUILLON_STATION_QUIT_WHEN_SHOWN"))
+    // Lets the start-up benchmarks time a whole cold start: to the first page ("1"), or to the first
+    // painting of the widget of that object name ("appCodeQr": the sign-in QR code of a new code).
+    const QString quitWhenShown = qEnvironmentVariable("QUILLON_STATION_QUIT_WHEN_SHOWN");
+    if (quitWhenShown == QLatin1String("1"))
         QTimer::singleShot(0, gui, &QApplication::quit);
+    else if (!quitWhenShown.isEmpty())
+        gui->installEventFilter(new QuitWhenPainted(quitWhenShown, gui));
     return gui->exec();
 }

@@ -390,6 +390,19 @@ private slots:
             << ApiCall([this] { return discard(m_orders.findOrderItems({{"status", "valid"}})); })
             << QByteArray("/api/order-items?status=valid") << list({orderItem(1, 1), R"({"order":1})"})
             << "Cannot find order items: element 1";
+        // Answers this big are read on a worker thread: the failure still comes back whole.
+        QList<QByteArray> manyItems;
+        for (int i = 0; i < 600; ++i)
+            manyItems << orderItem(1, i + 1);
+        manyItems.insert(500, R"({"order":1})");
+        QTest::addRow("one malformed order item in a big answer")
+            << ApiCall([this] { return discard(m_orders.findOrderItems({{"status", "valid"}})); })
+            << QByteArray("/api/order-items?status=valid") << list(manyItems)
+            << "Cannot find order items: element 500: OrderItem: key \"";
+        QTest::addRow("a big answer that is not JSON")
+            << ApiCall([this] { return discard(m_orders.findOrderItems({{"status", "valid"}})); })
+            << QByteArray("/api/order-items?status=valid") << QByteArray(100000, '<')
+            << "Cannot find order items: the answer is not JSON";
         QTest::addRow("an object where a list belongs")
             << ApiCall([this] { return discard(m_productBoxes.searchProductBoxes({{"press_sheet", "5"}})); })
             << QByteArray("/api/product-boxes?press_sheet=5") << kProductBox << "Cannot fetch product boxes";
@@ -428,6 +441,28 @@ private slots:
         } catch (const JsonParseError &e) {
             QVERIFY2(e.text().startsWith(startOfError), e.what());
         }
+    }
+
+    // A big answer is read on a worker thread; the records are the ones a small answer gives.
+    void bigListAnswers_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addRow("read where it arrived") << 3;
+        QTest::addRow("read on a worker thread") << 2000;
+    }
+
+    void bigListAnswers()
+    {
+        QFETCH(int, count);
+        QList<QByteArray> boxes;
+        for (int i = 0; i < count; ++i)
+            boxes << QByteArray(kProductBox).replace("\"B1\"", "\"B" + QByteArray::number(i) + '"');
+        m_server.respond("GET", "/api/product-boxes?order=100", {200, "OK", list(boxes)});
+        const QList<ProductBox> read = awaitTask(m_productBoxes.searchProductBoxes({{"order", "100"}}));
+        QCOMPARE(read.size(), count);
+        QCOMPARE(read.last().barcode, QStringLiteral("B%1").arg(count - 1));
+        QCOMPARE(read.last().pressSheetItems, QList<int>({1, 2}));
+        QCOMPARE(read.last().workflow.size(), 1);
     }
 
     void labelBytesBecomeLatin1Characters()

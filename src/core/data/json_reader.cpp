@@ -3,6 +3,7 @@
 #include "core/data/iso_date_time.h"
 
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +19,17 @@ bool fitsInt64(const ordered_json &value)
 {
     return !value.is_number_unsigned()
            || value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+}
+
+/// The value under `key` in a record, or nullptr. Lengths are compared before letters: with a
+/// dozen keys per record and lists of thousands of records, this lookup is much of the reading.
+const ordered_json *member(const ordered_json &record, std::string_view key)
+{
+    for (const auto &[name, value] : record.get_ref<const ordered_json::object_t &>()) {
+        if (name.size() == key.size() && name == key)
+            return &value;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -80,18 +92,16 @@ void JsonReader::failType(const char *key, const char *expected, const ordered_j
 
 const ordered_json *JsonReader::find(const char *key) const
 {
-    const auto it = m_json.find(key);
-    if (it == m_json.end() || it->is_null())
-        return nullptr;
-    return &*it;
+    const ordered_json *value = member(m_json, key);
+    return value && !value->is_null() ? value : nullptr;
 }
 
 const ordered_json &JsonReader::required(const char *key) const
 {
-    const auto it = m_json.find(key);
-    if (it == m_json.end())
+    const ordered_json *value = member(m_json, key);
+    if (!value)
         fail(key, QStringLiteral("missing"));
-    return *it;
+    return *value;
 }
 
 int JsonReader::requiredInt(const char *key) const

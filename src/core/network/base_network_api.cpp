@@ -120,8 +120,7 @@ void BaseNetworkApi::expectStatus(const HttpResponse &response, int expected, co
 
 nlohmann::ordered_json BaseNetworkApi::jsonBody(const HttpResponse &response, const QString &context)
 {
-    const ordered_json json = ordered_json::parse(response.body.constData(),
-                                                  response.body.constData() + response.body.size(), nullptr, false);
+    const ordered_json json = JsonText::parse(response.body);
     if (json.is_discarded())
         throw JsonParseError(context + QStringLiteral(": the answer is not JSON"));
     return json;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/data/json_reader.h"
+#include "core/data/json_text.h"
 #include "core/network/http_response.h"
 #include "core/network/url_builder.h"
+#include "core/platform/background.h"
 
 #include <QString>
 #include <QUrl>
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 class RestClient;
 
@@ -55,6 +58,7 @@ protected:
     /// The body as JSON; a body that is not JSON fails with a JsonParseError that names the operation.
     static ordered_json jsonBody(const HttpResponse &response, const QString &context);
     /// Runs a record parser on an answer; its JsonParseError gets the operation's context in front.
+    /// For answers that are small by nature (tokens, codes); records come through the two below.
     template<class F> static auto parseAnswer(const HttpResponse &response, const QString &context, F parse)
     {
         const ordered_json json = jsonBody(response, context);
@@ -64,10 +68,49 @@ protected:
             rethrowAsParseError(error, context);
         }
     }
+    /// The answer's record, failing as parseAnswer does.
+    template<class T> static QCoro::Task<T> parseRecordAnswer(HttpResponse response, QString context)
+    {
+        const auto read = [response, context] {
+            return parseAnswer(response, context, [](const ordered_json &json) { return T::fromJson(json); });
+        };
+        co_return co_await readAnswer(response.body.size(), read);
+    }
+    /// The answer's list of records; one bad element fails the whole list and is named.
+    template<class T> static QCoro::Task<QList<T>> parseListAnswer(HttpResponse response, QString context)
+    {
+        const auto read = [response, context] { return listFromAnswer<T>(response, context); };
+        co_return co_await readAnswer(response.body.size(), read);
+    }
     /// The JSON text of a request body.
     static QByteArray bodyText(const ordered_json &json);
 
 private:
+    /// Up to this size an answer is read where it arrived (a few hundred records, about a
+    /// millisecond); a bigger one on a worker thread, so the screen never freezes on it.
+    static constexpr qsizetype kInlineAnswerBytes = 64 * 1024;
+
+    template<class Read> static QCoro::Task<std::invoke_result_t<Read &>> readAnswer(qsizetype size, Read read)
+    {
+        if (size <= kInlineAnswerBytes)
+            co_return read();
+        co_return co_await runInBackground(read);
+    }
+
+    template<class T> static QList<T> listFromAnswer(const HttpResponse &response, const QString &context)
+    {
+        std::optional<QList<T>> list;
+        try {
+            list = JsonText::listFromText<T>(response.body);
+        } catch (const std::exception &error) {
+            rethrowAsParseError(error, context);
+        }
+        if (list)
+            return std::move(*list);
+        // Not a list after all: read whole, the answer fails with what it holds instead.
+        return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<T>(json); });
+    }
+
     [[noreturn]] static void rethrowAsParseError(const std::exception &error, const QString &context);
 
     RestClient &m_restClient;

@@ -9,6 +9,7 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -33,9 +34,8 @@ std::optional<ZXing::BitMatrix> encode(ZXing::BarcodeFormat format, const QStrin
     }
 }
 
-/// Horizontal runs of set modules of row `y`, as rectangles of `moduleW` x `moduleH`.
-void addRowRuns(QPainterPath &path, const ZXing::BitMatrix &matrix, int y, const QPointF &origin,
-                qreal moduleW, qreal moduleH, qreal height)
+/// The set modules of row `y` as [start, end) column runs.
+template<class F> void forEachRun(const ZXing::BitMatrix &matrix, int y, F run)
 {
     const int width = matrix.width();
     int x = 0;
@@ -47,38 +47,80 @@ void addRowRuns(QPainterPath &path, const ZXing::BitMatrix &matrix, int y, const
         const int start = x;
         while (x < width && matrix.get(x, y))
             ++x;
-        path.addRect(QRectF(origin.x() + start * moduleW, origin.y() + y * moduleH, (x - start) * moduleW,
-                            height));
+        run(start, x);
     }
+}
+
+// A code is drawn as strokes in its own coordinate system, half a module to the unit: every
+// coordinate is a small integer and the PDF carries two points per run instead of a rectangle's
+// five in page coordinates. That keeps the page content (and so its compression, the bulk of a
+// tag sheet's making) several times smaller. Flat caps end each stroke exactly on its module edge,
+// and one stroked path is filled as a whole, without seams between touching strokes.
+void paintStrokes(QPainter &painter, const BarcodeSymbol &symbol, const QPointF &origin, qreal unitX, qreal unitY)
+{
+    painter.save();
+    painter.translate(origin);
+    painter.scale(unitX, unitY);
+    painter.setBrush(Qt::NoBrush);
+    for (const BarcodeSymbol::Strokes &strokes : symbol.strokes) {
+        painter.setPen(QPen(Qt::black, strokes.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(strokes.path);
+    }
+    painter.restore();
 }
 
 } // namespace
 
-bool BarcodePainter::paintQrCode(QPainter &painter, const QRectF &box, const QString &text)
+BarcodeSymbol BarcodePainter::encodeQrCode(const QString &text)
 {
     const auto matrix = encode(ZXing::BarcodeFormat::QRCode, text);
     if (!matrix || matrix->width() <= 0)
-        return false;
-    const qreal side = std::min(box.width(), box.height());
-    if (side <= 0)
-        return false;
-    const qreal module = side / matrix->width();
-    const QPointF origin(box.x() + (box.width() - side) / 2, box.y() + (box.height() - side) / 2);
+        return {};
+    // One stroke a module high along each row's runs.
+    QPainterPath rows;
+    for (int y = 0; y < matrix->height(); ++y) {
+        forEachRun(*matrix, y, [&](int start, int end) {
+            rows.moveTo(2 * start, 2 * y + 1);
+            rows.lineTo(2 * end, 2 * y + 1);
+        });
+    }
+    return {matrix->width(), {{2, rows}}};
+}
 
-    // One path with nonzero winding: the renderer fills the code as a whole, no seams between rows.
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (int y = 0; y < matrix->height(); ++y)
-        addRowRuns(path, *matrix, y, origin, module, module, module);
-    painter.fillPath(path, Qt::black);
+BarcodeSymbol BarcodePainter::encodeCode128(const QString &text)
+{
+    const auto matrix = encode(ZXing::BarcodeFormat::Code128, text);
+    if (!matrix || matrix->width() <= 0)
+        return {};
+    // Units of half a module across and the bars' height down; one path per bar width (Code 128
+    // has four), each stroke as wide as its bar.
+    std::map<int, QPainterPath> barsByWidth;
+    forEachRun(*matrix, 0, [&](int start, int end) {
+        QPainterPath &bars = barsByWidth[2 * (end - start)];
+        bars.moveTo(start + end, 0);
+        bars.lineTo(start + end, 1);
+    });
+    BarcodeSymbol symbol{matrix->width(), {}};
+    for (const auto &[width, bars] : barsByWidth)
+        symbol.strokes.append({width, bars});
+    return symbol;
+}
+
+bool BarcodePainter::paintQrCode(QPainter &painter, const QRectF &box, const BarcodeSymbol &qrCode)
+{
+    const qreal side = std::min(box.width(), box.height());
+    if (qrCode.isNull() || side <= 0)
+        return false;
+    const QPointF origin(box.x() + (box.width() - side) / 2, box.y() + (box.height() - side) / 2);
+    const qreal halfModule = side / qrCode.modules / 2;
+    paintStrokes(painter, qrCode, origin, halfModule, halfModule);
     return true;
 }
 
-bool BarcodePainter::paintCode128(QPainter &painter, const QRectF &box, const QString &text,
-                                  const QFont *textFont)
+bool BarcodePainter::paintCode128(QPainter &painter, const QRectF &box, const BarcodeSymbol &code128,
+                                  const QString &text, const QFont *textFont)
 {
-    const auto matrix = encode(ZXing::BarcodeFormat::Code128, text);
-    if (!matrix || matrix->width() <= 0 || box.width() <= 0 || box.height() <= 0)
+    if (code128.isNull() || box.width() <= 0 || box.height() <= 0)
         return false;
 
     qreal barsHeight = box.height();
@@ -93,11 +135,7 @@ bool BarcodePainter::paintCode128(QPainter &painter, const QRectF &box, const QS
                          Qt::AlignHCenter | Qt::AlignTop, text);
         painter.restore();
     }
-
-    const qreal module = box.width() / matrix->width();
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    addRowRuns(path, *matrix, 0, box.topLeft(), module, barsHeight, barsHeight);
-    painter.fillPath(path, Qt::black);
+    if (barsHeight > 0)
+        paintStrokes(painter, code128, box.topLeft(), box.width() / code128.modules / 2, barsHeight);
     return true;
 }

@@ -11,6 +11,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -81,24 +83,51 @@ QRectF padded(const QRectF &box, qreal padding)
     return box.adjusted(padding, padding, -padding, -padding);
 }
 
+/// A page's codes, encoded: the sheet's own code, then each cell's.
+struct PageSymbols
+{
+    struct Code
+    {
+        BarcodeSymbol qrCode;
+        BarcodeSymbol code128;
+    };
+    Code pageCode;
+    QList<Code> cells;
+};
+
+PageSymbols::Code encodeCode(const QString &text)
+{
+    return {BarcodePainter::encodeQrCode(text), BarcodePainter::encodeCode128(text)};
+}
+
+PageSymbols encodePage(const PdfPageInfo &page)
+{
+    PageSymbols symbols{encodeCode(page.pageCode), {}};
+    const int cells = PdfCreator::cellCount(page);
+    symbols.cells.reserve(cells);
+    for (int i = 0; i < cells; ++i)
+        symbols.cells.append(encodeCode(page.codes.at(i)));
+    return symbols;
+}
+
 /// QR code then Code 128 of the sheet's code, from the left edge.
-void paintPageCodeRow(QPainter &painter, qreal top, const QString &pageCode)
+void paintPageCodeRow(QPainter &painter, qreal top, const QString &pageCode, const PageSymbols::Code &symbols)
 {
     const QRectF qrBox(0, top, kPageCodeBoxWidth, kPageCodeBoxHeight);
     const QRectF barcodeBox(kPageCodeBoxWidth, top, kPageCodeBoxWidth, kPageCodeBoxHeight);
-    BarcodePainter::paintQrCode(painter, padded(qrBox, kPageCodePadding), pageCode);
+    BarcodePainter::paintQrCode(painter, padded(qrBox, kPageCodePadding), symbols.qrCode);
     const QFont textFont = barcodeTextFont(kPageCodeBoxHeight);
-    BarcodePainter::paintCode128(painter, padded(barcodeBox, kPageCodePadding), pageCode, &textFont);
+    BarcodePainter::paintCode128(painter, padded(barcodeBox, kPageCodePadding), symbols.code128, pageCode, &textFont);
 }
 
 void paintCell(QPainter &painter, const QRectF &cell, const QString &code, const QString &label,
-               const QFont &caption)
+               const PageSymbols::Code &symbols, const QFont &caption)
 {
     const qreal half = cell.width() / 2;
     const QRectF left(cell.x(), cell.y(), half, cell.height());
     const QRectF right(cell.x() + half, cell.y(), half, cell.height());
 
-    BarcodePainter::paintQrCode(painter, left.adjusted(0, kQrSpacing, 0, -kQrSpacing), code);
+    BarcodePainter::paintQrCode(painter, left.adjusted(0, kQrSpacing, 0, -kQrSpacing), symbols.qrCode);
 
     const QString captionText = label.isEmpty() ? code : label;
     const QRectF captionArea = padded(right, kCaptionPadding);
@@ -114,19 +143,21 @@ void paintCell(QPainter &painter, const QRectF &cell, const QString &code, const
     const qreal barcodeTop = captionArea.y() + captionHeight + kCaptionPadding;
     const QRectF barcodeBox(right.x(), barcodeTop, right.width(), right.bottom() - barcodeTop);
     if (label.isEmpty()) {
-        BarcodePainter::paintCode128(painter, padded(barcodeBox, kCellBarcodePadding), code);
+        BarcodePainter::paintCode128(painter, padded(barcodeBox, kCellBarcodePadding), symbols.code128, code);
     } else {
         const QFont textFont = barcodeTextFont(barcodeBox.height());
-        BarcodePainter::paintCode128(painter, padded(barcodeBox, kCellBarcodePadding), code, &textFont);
+        BarcodePainter::paintCode128(painter, padded(barcodeBox, kCellBarcodePadding), symbols.code128, code,
+                                     &textFont);
     }
 }
 
-void paintPage(QPainter &painter, const QSizeF &content, const PdfPageInfo &page, const QFont &caption)
+void paintPage(QPainter &painter, const QSizeF &content, const PdfPageInfo &page, const PageSymbols &symbols,
+               const QFont &caption)
 {
-    paintPageCodeRow(painter, 0, page.pageCode);
-    paintPageCodeRow(painter, content.height() - kPageCodeBoxHeight, page.pageCode);
+    paintPageCodeRow(painter, 0, page.pageCode, symbols.pageCode);
+    paintPageCodeRow(painter, content.height() - kPageCodeBoxHeight, page.pageCode, symbols.pageCode);
 
-    const int cells = PdfCreator::cellCount(page);
+    const int cells = int(symbols.cells.size());
     if (cells == 0)
         return;
     const int rows = (cells + kColumns - 1) / kColumns;
@@ -139,7 +170,7 @@ void paintPage(QPainter &painter, const QSizeF &content, const PdfPageInfo &page
         const QRectF cell(column * (columnWidth + kColumnSpacing), gridTop + row * rowHeight, columnWidth,
                           rowHeight);
         paintCell(painter, cell, page.codes.at(i), page.labels.isEmpty() ? QString() : page.labels.at(i),
-                  caption);
+                  symbols.cells.at(i), caption);
     }
 }
 
@@ -165,14 +196,24 @@ QByteArray PdfCreator::renderPdf(const QList<PdfPageInfo> &pages)
         const QSizeF content = writer.pageLayout().paintRect(QPageLayout::Point).size();
         const QFont caption = captionFont();
 
+        // Encoding the codes (the QR encoder tries every mask on each) takes about as long as the
+        // drawing and compression: the next page is encoded on a thread of its own meanwhile.
+        QThreadPool encoder;
+        encoder.setMaxThreadCount(1);
+        QFuture<PageSymbols> next;
+        if (!pages.isEmpty())
+            next = QtConcurrent::run(&encoder, encodePage, pages.first());
         QPainter painter;
         for (qsizetype i = 0; i < pages.size(); ++i) {
+            const PageSymbols symbols = next.takeResult();
+            if (i + 1 < pages.size())
+                next = QtConcurrent::run(&encoder, encodePage, pages.at(i + 1));
             if (i == 0)
                 painter.begin(&writer);
             else
                 writer.newPage();
             painter.setPen(Qt::black);
-            paintPage(painter, content, pages.at(i), caption);
+            paintPage(painter, content, pages.at(i), symbols, caption);
         }
         // An empty list still makes a valid one-page document rather than no bytes at all.
         if (pages.isEmpty())
@@ -187,7 +228,7 @@ QCoro::Task<QByteArray> PdfCreator::createPdf(QList<PdfPageInfo> pages)
     // Registering the fonts tells the application that its font list changed: the application's
     // own thread does that, once, before the drawing moves off it.
     fonts();
-    // A hundred sheets take seconds to draw and compress.
+    // A hundred sheets take most of a second to draw and compress.
     const auto render = [pages] { return renderPdf(pages); };
     co_return co_await runInBackground(render);
 }

@@ -9,7 +9,7 @@ QCoro::Task<QList<Machine>> DravoApi::fetchMachines()
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/machines")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Machine>(json); });
+    co_return co_await parseListAnswer<Machine>(response, context);
 }
 
 QCoro::Task<Basket> DravoApi::fetchBasketByOuterId(QString id)
@@ -19,5 +19,5 @@ QCoro::Task<Basket> DravoApi::fetchBasketByOuterId(QString id)
                                                                     + QStringLiteral("/basket/jobouterid/") + segment(id)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return Basket::fromJson(json); });
+    co_return co_await parseRecordAnswer<Basket>(response, context);
 }

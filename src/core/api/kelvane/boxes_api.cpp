@@ -9,5 +9,5 @@ QCoro::Task<QList<Box>> BoxesApi::fetchBoxes()
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/boxes")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Box>(json); });
+    co_return co_await parseListAnswer<Box>(response, context);
 }

@@ -9,7 +9,7 @@ QCoro::Task<ProductTable> ProductTableApi::fetchProductTable(QString name)
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/table/") + segment(name)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductTable::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductTable>(response, context);
 }
 
 QCoro::Task<QList<ProductTable>> ProductTableApi::fetchProductTables()
@@ -22,7 +22,7 @@ QCoro::Task<QList<ProductTable>> ProductTableApi::fetchProductTables()
         errorHandler(response, context);
     if (response.body.isEmpty())
         co_return QList<ProductTable>();
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<ProductTable>(json); });
+    co_return co_await parseListAnswer<ProductTable>(response, context);
 }
 
 QCoro::Task<ProductTable> ProductTableApi::removeProductTable(QString tableName, QStringList itemsIds)
@@ -39,5 +39,5 @@ QCoro::Task<ProductTable> ProductTableApi::removeProductTable(QString tableName,
                                                                      + QStringLiteral("/remove")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductTable::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductTable>(response, context);
 }

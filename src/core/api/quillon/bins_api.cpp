@@ -8,7 +8,7 @@ QCoro::Task<Bin> BinsApi::fetchBin(QString bin)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/bins/") + segment(bin)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return Bin::fromJson(json); });
+    co_return co_await parseRecordAnswer<Bin>(response, context);
 }
 
 QCoro::Task<QList<Bin>> BinsApi::searchBins(QueryMap query)
@@ -17,7 +17,7 @@ QCoro::Task<QList<Bin>> BinsApi::searchBins(QueryMap query)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/bins"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Bin>(json); });
+    co_return co_await parseListAnswer<Bin>(response, context);
 }
 
 QCoro::Task<QList<Bin>> BinsApi::searchAllBins()

@@ -9,7 +9,7 @@ QCoro::Task<Component> ComponentsApi::fetchComponent(QString barcode)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/components/") + segment(barcode)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return Component::fromJson(json); });
+    co_return co_await parseRecordAnswer<Component>(response, context);
 }
 
 QCoro::Task<QList<Component>> ComponentsApi::searchComponents(QueryMap query)
@@ -18,7 +18,7 @@ QCoro::Task<QList<Component>> ComponentsApi::searchComponents(QueryMap query)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/components"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Component>(json); });
+    co_return co_await parseListAnswer<Component>(response, context);
 }
 
 QCoro::Task<Component> ComponentsApi::requestTransition(Transition transition)
@@ -28,5 +28,5 @@ QCoro::Task<Component> ComponentsApi::requestTransition(Transition transition)
         endpoint(QStringLiteral("/api/components/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return Component::fromJson(json); });
+    co_return co_await parseRecordAnswer<Component>(response, context);
 }

@@ -8,6 +8,5 @@ QCoro::Task<QList<LabelPrinterInfo>> LabelPrinterInfoApi::fetchLabelPrintersInfo
     const HttpResponse response =
         co_await restClient().get(endpoint(QStringLiteral("/api/printers")), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context,
-                          [](const ordered_json &json) { return listFromJson<LabelPrinterInfo>(json); });
+    co_return co_await parseListAnswer<LabelPrinterInfo>(response, context);
 }

@@ -10,7 +10,7 @@ QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItems(QueryMap query)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/order-items"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<OrderItem>(json); });
+    co_return co_await parseListAnswer<OrderItem>(response, context);
 }
 
 QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForOrderIds(QList<int> orderIds)
@@ -29,7 +29,7 @@ QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForOrderIds(QList<int> or
         UrlBuilder::build(baseUrl(), QStringLiteral("/api/order-items/get-by-orders-ids"), query),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<OrderItem>(json); });
+    co_return co_await parseListAnswer<OrderItem>(response, context);
 }
 
 QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForPressSheet(PressSheet &pressSheet)
@@ -39,8 +39,7 @@ QCoro::Task<QList<OrderItem>> OrdersApi::findOrderItemsForPressSheet(PressSheet 
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheet.id) + QStringLiteral("/order-items")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    const QList<OrderItem> orderItems =
-        parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<OrderItem>(json); });
+    const QList<OrderItem> orderItems = co_await parseListAnswer<OrderItem>(response, context);
     assignOrderItems(pressSheet, orderItems);
     co_return orderItems;
 }
@@ -63,7 +62,7 @@ QCoro::Task<OrderItem> OrdersApi::fetchOrderItem(int order, int orderItem)
         endpoint(QStringLiteral("/api/orders/") + segment(order) + QStringLiteral("/items/") + segment(orderItem)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return OrderItem::fromJson(json); });
+    co_return co_await parseRecordAnswer<OrderItem>(response, context);
 }
 
 QCoro::Task<ProductBox> OrdersApi::createProductBox(int order, int orderItem, QString barcode, QString boxType,
@@ -84,5 +83,5 @@ QCoro::Task<ProductBox> OrdersApi::createProductBox(int order, int orderItem, QS
                  + QStringLiteral("/create-product-box")),
         bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 201, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductBox::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductBox>(response, context);
 }

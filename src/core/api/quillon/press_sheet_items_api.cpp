@@ -9,8 +9,7 @@ QCoro::Task<PressSheet> PressSheetItemsApi::fillPressSheetWithItems(PressSheet p
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheet.id) + QStringLiteral("/positions")),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    pressSheet.items = parseAnswer(response, context,
-                                   [](const ordered_json &json) { return listFromJson<PressSheetItem>(json); });
+    pressSheet.items = co_await parseListAnswer<PressSheetItem>(response, context);
     co_return pressSheet;
 }
 
@@ -34,7 +33,7 @@ QCoro::Task<ProductBox> PressSheetItemsApi::createProductBox(qint64 pressSheetId
         endpoint(QStringLiteral("/api/press-sheets/") + segment(pressSheetId) + QStringLiteral("/create-product-box")),
         bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 201, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductBox::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductBox>(response, context);
 }
 
 QCoro::Task<QList<Component>> PressSheetItemsApi::createComponents(qint64 pressSheetId, int position)
@@ -45,5 +44,5 @@ QCoro::Task<QList<Component>> PressSheetItemsApi::createComponents(qint64 pressS
                  + segment(position) + QStringLiteral("/create-components")),
         QByteArrayLiteral("{}"), createWexleyAuthNetworkHeaders());
     expectStatus(response, 201, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Component>(json); });
+    co_return co_await parseListAnswer<Component>(response, context);
 }

@@ -9,7 +9,7 @@ QCoro::Task<PressSheet> PressSheetsApi::fetchPressSheet(QString id)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/press-sheets/") + segment(id)),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return PressSheet::fromJson(json); });
+    co_return co_await parseRecordAnswer<PressSheet>(response, context);
 }
 
 QCoro::Task<PressSheet> PressSheetsApi::fetchPressSheet(qint64 id)
@@ -24,5 +24,5 @@ QCoro::Task<PressSheet> PressSheetsApi::requestTransition(Transition transition)
         endpoint(QStringLiteral("/api/press-sheets/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return PressSheet::fromJson(json); });
+    co_return co_await parseRecordAnswer<PressSheet>(response, context);
 }

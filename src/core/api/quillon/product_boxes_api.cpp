@@ -26,7 +26,7 @@ QCoro::Task<ProductBox> ProductBoxesApi::fetchProductBox(QString barcode)
     const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/product-boxes/") + segment(barcode)), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductBox::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductBox>(response, context);
 }
 
 QCoro::Task<QList<ProductBox>> ProductBoxesApi::searchProductBoxes(QueryMap query)
@@ -35,7 +35,7 @@ QCoro::Task<QList<ProductBox>> ProductBoxesApi::searchProductBoxes(QueryMap quer
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/product-boxes"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<ProductBox>(json); });
+    co_return co_await parseListAnswer<ProductBox>(response, context);
 }
 
 QCoro::Task<ProductBox> ProductBoxesApi::requestTransition(Transition transition)
@@ -45,7 +45,7 @@ QCoro::Task<ProductBox> ProductBoxesApi::requestTransition(Transition transition
         endpoint(QStringLiteral("/api/product-boxes/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductBox::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductBox>(response, context);
 }
 
 QCoro::Task<ProductBox> ProductBoxesApi::updateProductBox(QString barcode, QString newId, QString productBoxType,
@@ -65,5 +65,5 @@ QCoro::Task<ProductBox> ProductBoxesApi::updateProductBox(QString barcode, QStri
         endpoint(QStringLiteral("/api/product-boxes/") + segment(barcode)), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ProductBox::fromJson(json); });
+    co_return co_await parseRecordAnswer<ProductBox>(response, context);
 }

@@ -23,7 +23,7 @@ QCoro::Task<ShipGroup> ShipGroupsApi::fetchShipGroup(QString barcode)
     const HttpResponse response = co_await restClient().get(
         endpoint(QStringLiteral("/api/ship-groups/") + segment(barcode)), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ShipGroup::fromJson(json); });
+    co_return co_await parseRecordAnswer<ShipGroup>(response, context);
 }
 
 QCoro::Task<QList<ShipGroup>> ShipGroupsApi::findShipGroups(QueryMap query)
@@ -32,7 +32,7 @@ QCoro::Task<QList<ShipGroup>> ShipGroupsApi::findShipGroups(QueryMap query)
     const HttpResponse response = co_await restClient().get(endpoint(QStringLiteral("/api/ship-groups"), query),
                                                            createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<ShipGroup>(json); });
+    co_return co_await parseListAnswer<ShipGroup>(response, context);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsApi::requestTransition(Transition transition)
@@ -42,7 +42,7 @@ QCoro::Task<ShipGroup> ShipGroupsApi::requestTransition(Transition transition)
         endpoint(QStringLiteral("/api/ship-groups/") + segment(transition.entityId) + QStringLiteral("/transition")),
         transitionBody(transition), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ShipGroup::fromJson(json); });
+    co_return co_await parseRecordAnswer<ShipGroup>(response, context);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsApi::updateShipGroup(QString id, QString boxBarcode, QString productBoxType,
@@ -66,7 +66,7 @@ QCoro::Task<ShipGroup> ShipGroupsApi::updateShipGroup(QString id, QString boxBar
         endpoint(QStringLiteral("/api/ship-groups/") + segment(id) + QStringLiteral("/update")), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ShipGroup::fromJson(json); });
+    co_return co_await parseRecordAnswer<ShipGroup>(response, context);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsApi::createShipGroup(QStringList productBoxBarcodes, QString boxBarcode,
@@ -85,5 +85,5 @@ QCoro::Task<ShipGroup> ShipGroupsApi::createShipGroup(QStringList productBoxBarc
     const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/api/ship-groups/create")),
                                                             bodyText(body), createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return ShipGroup::fromJson(json); });
+    co_return co_await parseRecordAnswer<ShipGroup>(response, context);
 }

@@ -10,8 +10,7 @@ QCoro::Task<QList<ShipmentResponse>> PrintProviderApi::fetchShippingLabel(QStrin
                                                                     + QStringLiteral("/labels/") + segment(trackingNumber)),
                                                            createSablewayAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context,
-                          [](const ordered_json &json) { return listFromJson<ShipmentResponse>(json); });
+    co_return co_await parseListAnswer<ShipmentResponse>(response, context);
 }
 
 QCoro::Task<QList<ShipmentResponse>> PrintProviderApi::fetchShippingLabel(qint64 order, QString trackingNumber)

@@ -15,7 +15,7 @@ QCoro::Task<Tag> VarrickApi::fetchTag(QString tagId)
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/getTagInfo/") + segment(tagId)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return Tag::fromJson(json); });
+    co_return co_await parseRecordAnswer<Tag>(response, context);
 }
 
 QCoro::Task<TagsSheet> VarrickApi::fetchSheet(qint64 id)
@@ -25,7 +25,7 @@ QCoro::Task<TagsSheet> VarrickApi::fetchSheet(qint64 id)
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/PressSheet/") + segment(id)),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return TagsSheet::fromJson(json); });
+    co_return co_await parseRecordAnswer<TagsSheet>(response, context);
 }
 
 QCoro::Task<TagsSheet> VarrickApi::createSheet(QString type)
@@ -37,7 +37,7 @@ QCoro::Task<TagsSheet> VarrickApi::createSheet(QString type)
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/CreateSheet")), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return TagsSheet::fromJson(json); });
+    co_return co_await parseRecordAnswer<TagsSheet>(response, context);
 }
 
 QCoro::Task<QList<Tag>> VarrickApi::assignTagsToBoxType(QStringList tagIds, QString boxTypeId, qint64 pressSheetId)
@@ -55,5 +55,5 @@ QCoro::Task<QList<Tag>> VarrickApi::assignTagsToBoxType(QStringList tagIds, QStr
         endpoint(QStringLiteral("/api/v1/") + segment(location()) + QStringLiteral("/assignBoxType/")), bodyText(body),
         createWexleyAuthNetworkHeaders());
     expectStatus(response, 200, context);
-    co_return parseAnswer(response, context, [](const ordered_json &json) { return listFromJson<Tag>(json); });
+    co_return co_await parseListAnswer<Tag>(response, context);
 }

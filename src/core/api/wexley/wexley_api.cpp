@@ -97,5 +97,5 @@ QCoro::Task<WexleyToken> WexleyApi::fetchToken(QueryMap form)
     const HttpResponse response = co_await restClient().post(endpoint(QStringLiteral("/oauth2/token")),
                                                             UrlBuilder::formEncode(form), createTokenHeaders());
     expectStatus(response, 200, kTokenFailure);
-    co_return parseAnswer(response, kTokenFailure, [](const ordered_json &json) { return WexleyToken::fromJson(json); });
+    co_return co_await parseRecordAnswer<WexleyToken>(response, kTokenFailure);
 }
