@@ -65,10 +65,7 @@ class TestStationUpkeep : public QObject
     /// What the station wrote to its remote log, to tell why a sign-in did not come.
     QString stationLog()
     {
-        QStringList lines;
-        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
-            lines << QString::fromStdString(line.get<std::string>());
-        return lines.join(QLatin1Char('\n'));
+        return m_sim.logLines().join(QLatin1Char('\n'));
     }
 
 private Q_SLOTS:

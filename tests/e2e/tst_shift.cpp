@@ -146,14 +146,6 @@ private:
         return find(state()["site"]["productBoxes"], "barcode", barcode.toStdString());
     }
 
-    QStringList logLines()
-    {
-        QStringList lines;
-        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
-            lines << text(line);
-        return lines;
-    }
-
     /// A service answer as the site gives it to a signed-in operator, to compare what was printed with.
     QByteArray serviceGet(const QString &path)
     {
@@ -528,7 +520,7 @@ private Q_SLOTS:
                             config.s3SecretKey, upkeep().wexleyToken()->accessToken};
         for (const SablewayClient &client : config.sablewayClients)
             secrets << client.apiKey;
-        QStringList written = logLines();
+        QStringList written = m_sim.logLines();
         {
             QMutexLocker lock(&stderrMutex);
             written << stderrLines;

@@ -105,18 +105,7 @@ private:
     QString banner() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
     QString programsFolder() const { return m_home.filePath(QStringLiteral("quillon-stations")); }
 
-    QStringList logLines()
-    {
-        QStringList lines;
-        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
-            lines << QString::fromStdString(line.get<std::string>());
-        return lines;
-    }
-    bool logged(const QString &part)
-    {
-        const QStringList lines = logLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
-    }
+    bool logged(const QString &part) { return m_sim.logged(part); }
 
     void startStation()
     {

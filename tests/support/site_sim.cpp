@@ -140,6 +140,21 @@ QString SiteSim::signIn(Station &station, const QString &email, const QString &l
     return {};
 }
 
+QStringList SiteSim::logLines()
+{
+    QStringList lines;
+    for (const auto &line : request("GET", QStringLiteral("/_sim/log-lines")))
+        if (line.is_string())
+            lines << QString::fromStdString(line.get<std::string>());
+    return lines;
+}
+
+bool SiteSim::logged(const QString &part)
+{
+    const QStringList lines = logLines();
+    return std::any_of(lines.begin(), lines.end(), [&part](const QString &line) { return line.contains(part); });
+}
+
 void SiteSim::reset() { request("POST", QStringLiteral("/_sim/reset")); }
 
 QStringList SiteSim::serviceRequests(const QString &method)

@@ -53,7 +53,13 @@ public:
     nlohmann::ordered_json request(const QByteArray &method, const QString &path,
                                    const nlohmann::ordered_json &body = nullptr, int *status = nullptr);
 
-    /// POST /_sim/reset: data, faults, notes, requests and logs back to the seed.
+    /// The lines the simulator's log sink received (the station's remote log), oldest first.
+    QStringList logLines();
+    /// Whether one of those lines contains `part`.
+    bool logged(const QString &part);
+
+    /// POST /_sim/reset: data, faults, notes, print jobs and log lines back to the seed; the request
+    /// log stays (clearRequests).
     void reset();
     /// The service requests since the last reset/clear, as "METHOD target" lines, oldest first.
     QStringList serviceRequests();

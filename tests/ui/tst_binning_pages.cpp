@@ -63,13 +63,7 @@ private:
 
     /// Whether the simulator's log sink received a line containing `part` (banners queue behind each
     /// other; every one is logged at once).
-    bool logged(const QString &part)
-    {
-        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
-            if (QString::fromStdString(line.get<std::string>()).contains(part))
-                return true;
-        return false;
-    }
+    bool logged(const QString &part) { return m_sim.logged(part); }
 
     /// Signs the window's station in and opens `route` with `argument`; the page once it has loaded.
     template<class P> P *openPage(StationWindow &station, const QString &route, const QVariant &argument = {})

@@ -58,13 +58,7 @@ private:
     }
 
     /// Whether the simulator's log sink received a line containing `part`.
-    bool logged(const QString &part)
-    {
-        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
-            if (QString::fromStdString(line.get<std::string>()).contains(part))
-                return true;
-        return false;
-    }
+    bool logged(const QString &part) { return m_sim.logged(part); }
 
     PackerTableInfoPage *openTable(StationWindow &station, const QString &name)
     {
