@@ -559,7 +559,11 @@ private slots:
         const std::string ordinaryExpires = ordinarySheet["expires"].get<std::string>();
         const std::string expires = sheet["expires"].get<std::string>();
         QVERIFY(expires != ordinaryExpires);
-        QCOMPARE(readTime(expires), readTime(ordinaryExpires));
+        // The forms without a fraction keep the instant to the second.
+        const QDateTime ordinaryInstant = readTime(ordinaryExpires);
+        QCOMPARE(readTime(expires),
+                 expires.find('.') == std::string::npos ? ordinaryInstant.addMSecs(-ordinaryInstant.time().msec())
+                                                        : ordinaryInstant);
 
         // Bins holding nothing leave their optional keys out; the rest of the page stays.
         const ordered_json bins = m_sim.get("/quillon/lv/api/bins?page=1&per_page=100", auth).json();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
 
 namespace {
@@ -140,6 +141,30 @@ private Q_SLOTS:
         QVERIFY(!SafeFile::createNew(path, "%PDF-other"));
         QCOMPARE(readAll(path), kPdf);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"10003_uv_front.pdf"});
+    }
+
+    void writersRacingForOneFileLeaveTheFirst()
+    {
+        // Every writer may find the name free before any of them has placed its file.
+        constexpr int kWriters = 8;
+        for (int round = 0; round < 50; ++round) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("10003_uv_front.pdf"));
+            QList<QFuture<bool>> writers;
+            for (int writer = 0; writer < kWriters; ++writer)
+                writers.append(QtConcurrent::run([path, writer] {
+                    return SafeFile::createNew(path, kPdf + QByteArray::number(writer));
+                }));
+            int written = -1;
+            for (int writer = 0; writer < kWriters; ++writer)
+                if (writers[writer].result()) {
+                    QCOMPARE(written, -1);
+                    written = writer;
+                }
+            QVERIFY(written >= 0);
+            QCOMPARE(readAll(path), kPdf + QByteArray::number(written));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"10003_uv_front.pdf"});
+        }
     }
 
     void failedWriteLeavesNothing_data()

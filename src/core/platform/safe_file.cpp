@@ -8,6 +8,12 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
@@ -30,6 +36,31 @@ void writeWhole(const QString &path, const QByteArray &bytes, const QString &sho
     }
     if (!file.commit())
         fail(QStringLiteral("write"), shownPath, file.errorString());
+}
+
+enum class Placed { placed, taken };
+
+// Gives `part` the name `path` unless a file already has it, as one step of the file system:
+// QFile::rename checks first and copies over the target when the rename then fails, so two
+// writers of one name could both believe they wrote it.
+Placed placeWithoutReplacing(const QString &part, const QString &path)
+{
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(path);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Placed::placed;
+    // Some file systems (shares among them) know no such rename: a hard link is just as exclusive.
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return Placed::placed;
+        }
+    }
+    const int error = errno;
+    ::unlink(from.constData());
+    if (error == EEXIST)
+        return Placed::taken;
+    fail(QStringLiteral("write"), path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -64,12 +95,5 @@ bool SafeFile::createNew(const QString &path, const QByteArray &bytes)
         QFile::remove(part);
         throw;
     }
-    QFile written(part);
-    if (written.rename(path))
-        return true;
-    const QString reason = written.errorString();
-    written.remove();
-    if (QFileInfo::exists(path))
-        return false;
-    fail(QStringLiteral("write"), path, reason);
+    return placeWithoutReplacing(part, path) == Placed::placed;
 }
