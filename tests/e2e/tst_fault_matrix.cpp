@@ -3,10 +3,12 @@
 // and folders that cannot be written. For every row the operator sees a message that says what
 // failed, the station stays usable (the next scan works, nothing left busy, no page stuck), nothing
 // it had is lost and it never crashes. The run ends with the figure "N/N rows held".
+#include "await_task.h"
 #include "cups_peer.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
+#include "core/api/quillon/ship_groups_api.h"
 #include "core/messaging/amqp_client.h"
 #include "core/network/paper_trail_client.h"
 #include "core/platform/global.h"
@@ -294,7 +296,7 @@ private:
             {"order management",
              {"/quillon/lv/api/ship-groups", "services",
               [](TestFaultMatrix &t) { t.tap(buttonWithText(t.appsPage(), QStringLiteral("Shipping"))); },
-              {"ship group"}}},
+              {"ship group", "/quillon/lv"}}},
             {"identity",
              {"/wexley/api/appcode/authenticate", "services",
               // Another device's sign-in code: anything longer than an entity code.
@@ -305,11 +307,11 @@ private:
               [](TestFaultMatrix &t) {
                   t.tap(t.tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("settingsButton")));
               },
-              {"machine"}}},
+              {"machine", "/dravo"}}},
             {"Kelvane",
              {"/kelvane", "services",
               [](TestFaultMatrix &t) { t.tap(buttonWithText(t.appsPage(), QStringLiteral("Tables"))); },
-              {"table"}}},
+              {"table", "/kelvane"}}},
             {"Varrick",
              {"/varrick", "services",
               [](TestFaultMatrix &t) {
@@ -320,17 +322,26 @@ private:
                   QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("scannerPage"));
                   t.scan(QStringLiteral("700001"));
               },
-              {"sheet"}}},
+              {"sheet", "/varrick"}}},
             {"Sableway",
              {"/sableway", "services",
               [](TestFaultMatrix &t) {
+                  // A label fetch that failed leaves the group's label step started, as on the floor;
+                  // the supervisor's abort puts it back for the next row.
+                  try {
+                      const Transition abort{QStringLiteral("SG30003"), WorkflowAction::ship_label,
+                                             TransitionEvent::abort, PaperSide::notSet};
+                      awaitTask(t.m_station.networkClients().shipGroupsApi().requestTransition(abort));
+                  } catch (const std::exception &) {
+                      // Not started yet.
+                  }
                   t.scan(QStringLiteral("SG30003"));
                   QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("shippingMenuPage"), 20000);
                   QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
                   t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(
                       QStringLiteral("printShippingLabelButton")));
               },
-              {"label"}}},
+              {"shipping label", "/sableway"}}},
             {"S3",
              {"/quillon-stations/linux/apps/Scanner", "s3",
               [](TestFaultMatrix &t) {
@@ -352,9 +363,40 @@ private:
                   }
                   t.tap(print);
               },
-              {"print"}}},
+              {"print", "/label-printer"}}},
         };
         return table;
+    }
+
+    static void faultRows()
+    {
+        QTest::addColumn<int>("fault");
+        for (int fault = 0; fault < int(std::size(kFaults)); ++fault)
+            QTest::addRow("%s", kFaults[fault].name) << fault;
+    }
+
+    /// One row: the fault laid over the family, the operator's operation, what the operator sees.
+    void serviceRow(const QString &family)
+    {
+        QFETCH(int, fault);
+        const Family &f = families().value(family);
+        addFault(f.path, f.server, kFaults[fault]);
+        f.start(*this);
+        if (QTest::currentTestFailed())
+            return;
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(!shown.isEmpty(), "no message was shown");
+        QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
+                             [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
+                 qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
+        verifyNothingBusy();
+        if (family == QLatin1String("S3")) {
+            const QDir scanner(QDir(programsFolder()).filePath(QStringLiteral("Scanner")));
+            QVERIFY2(!scanner.exists() || scanner.isEmpty(), "a failed download left files behind");
+        }
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        verifyNextScanWorks();
     }
 
 private Q_SLOTS:
@@ -435,39 +477,22 @@ private Q_SLOTS:
         }
     }
 
-    void serviceFamilies_data()
-    {
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<int>("fault");
-        for (const QString family : {"order management", "identity", "Dravo", "Kelvane", "Varrick", "Sableway", "S3",
-                                     "label printer endpoint"}) {
-            for (int fault = 0; fault < int(std::size(kFaults)); ++fault)
-                QTest::addRow("%s: %s", qPrintable(family), kFaults[fault].name) << family << fault;
-        }
-    }
-    void serviceFamilies()
-    {
-        QFETCH(QString, family);
-        QFETCH(int, fault);
-        const Family &f = families().value(family);
-        addFault(f.path, f.server, kFaults[fault]);
-        f.start(*this);
-        if (QTest::currentTestFailed())
-            return;
-        const QString shown = messageShown();
-        qInfo().noquote() << "shown:" << shown;
-        QVERIFY2(!shown.isEmpty(), "no message was shown");
-        QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
-                             [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
-                 qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
-        verifyNothingBusy();
-        if (family == QLatin1String("S3")) {
-            const QDir scanner(QDir(programsFolder()).filePath(QStringLiteral("Scanner")));
-            QVERIFY2(!scanner.exists() || scanner.isEmpty(), "a failed download left files behind");
-        }
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        verifyNextScanWorks();
-    }
+    void orderManagement_data() { faultRows(); }
+    void orderManagement() { serviceRow(QStringLiteral("order management")); }
+    void identity_data() { faultRows(); }
+    void identity() { serviceRow(QStringLiteral("identity")); }
+    void dravo_data() { faultRows(); }
+    void dravo() { serviceRow(QStringLiteral("Dravo")); }
+    void kelvane_data() { faultRows(); }
+    void kelvane() { serviceRow(QStringLiteral("Kelvane")); }
+    void varrick_data() { faultRows(); }
+    void varrick() { serviceRow(QStringLiteral("Varrick")); }
+    void sableway_data() { faultRows(); }
+    void sableway() { serviceRow(QStringLiteral("Sableway")); }
+    void s3_data() { faultRows(); }
+    void s3() { serviceRow(QStringLiteral("S3")); }
+    void labelPrinterEndpoint_data() { faultRows(); }
+    void labelPrinterEndpoint() { serviceRow(QStringLiteral("label printer endpoint")); }
 
     void brokerStoppedDuringSignIn()
     {
