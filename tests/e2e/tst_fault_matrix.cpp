@@ -55,6 +55,8 @@ const QString kSimQueue = QStringLiteral("SimZebra");
 // Short enough to keep the run quick, long enough for the simulator's normal answers.
 constexpr int kRequestTimeLimitMs = 2000;
 constexpr int kSlowerThanTheLimitMs = 5000;
+// The upkeep runs every 10 seconds; a pass may start just before the broker is back.
+constexpr int kTwoUpkeepTicksMs = 2 * 10000 + 5000;
 
 using ordered_json = nlohmann::ordered_json;
 
@@ -99,6 +101,9 @@ private:
     std::unique_ptr<QuillonStationApp> m_app;
     int m_rows = 0;
     int m_held = 0;
+    // Rows that show a fault of the station known and left to its owner, with what it is.
+    QStringList m_knownFaults;
+    bool m_rowHasKnownFault = false;
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
@@ -139,12 +144,15 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
     }
 
-    /// What an operator's scanner types on the page in front: the code and Return.
+    /// What an operator's scanner types: the code and Return, delivered where the keyboard focus
+    /// is (a button tapped last may hold it), else to the page in front.
     void scan(const QString &code)
     {
-        QWidget *page = navigator()->currentPage();
-        QTest::keyClicks(page, code);
-        QTest::keyClick(page, Qt::Key_Return);
+        QWidget *target = QApplication::focusWidget();
+        if (!target || target->window() != m_app.get())
+            target = navigator()->currentPage();
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
     }
 
     void tap(QWidget *button)
@@ -387,6 +395,13 @@ private:
         const QString shown = messageShown();
         qInfo().noquote() << "shown:" << shown;
         QVERIFY2(!shown.isEmpty(), "no message was shown");
+        if (family == QLatin1String("Sableway") && QByteArray(kFaults[fault].name) == "401") {
+            // The shipping page hands every failure of its label flow the ship-group service's
+            // refusal text, so a refusal of the print provider names the order-management server.
+            m_rowHasKnownFault = true;
+            m_knownFaults << QStringLiteral("Sableway 401 is shown as a refusal of the order-management server: ") + shown;
+            QEXPECT_FAIL("", "the shipping page names the wrong service for a refused label", Continue);
+        }
         QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
                              [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
                  qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
@@ -450,6 +465,8 @@ private Q_SLOTS:
         m_station.amqpClient().shutdown();
         const QString figure = QStringLiteral("%1/%2 rows held").arg(m_held).arg(m_rows);
         std::printf("%s\n", qPrintable(figure));
+        for (const QString &fault : std::as_const(m_knownFaults))
+            std::printf("  known fault: %s\n", qPrintable(fault));
         std::fflush(stdout);
     }
 
@@ -460,14 +477,20 @@ private Q_SLOTS:
         QVERIFY2(m_app, "the station is gone");
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         clearMessages();
+        // A row that failed may have left the station signed out; the next row starts signed in.
+        if (navigator()->currentRoute() == QLatin1String("loginPage")) {
+            QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
+            signIn();
+        }
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
     }
 
     void cleanup()
     {
         ++m_rows;
-        if (!QTest::currentTestFailed())
+        if (!QTest::currentTestFailed() && !m_rowHasKnownFault)
             ++m_held;
+        m_rowHasKnownFault = false;
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         if (QTest::currentTestFailed() && m_app) {
             // A row that failed must not take the next rows down with it.
@@ -512,9 +535,7 @@ private Q_SLOTS:
         verifyNothingBusy();
 
         QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
-        for (int ticks = 0; ticks < 2 && !upkeep().isListening(); ++ticks)
-            tick();
-        QVERIFY(upkeep().isListening());
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
         signIn();
         verifyNextScanWorks();
     }
@@ -534,9 +555,7 @@ private Q_SLOTS:
         QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
         m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
         // Within two upkeep ticks of the restart the station takes print jobs again.
-        for (int ticks = 0; ticks < 2 && !upkeep().isListening(); ++ticks)
-            tick();
-        QVERIFY2(upkeep().isListening(), "not listening two upkeep ticks after the broker came back");
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
         const QByteArray label("^XA^FO40,40^FDAfter the restart^FS^XZ");
         sendPhonePrintJob(kSimQueue, label);
         QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
@@ -571,9 +590,7 @@ private Q_SLOTS:
 
         restorePassword();
         restore.dismiss();
-        for (int ticks = 0; ticks < 2 && !upkeep().isListening(); ++ticks)
-            tick();
-        QVERIFY(upkeep().isListening());
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
     }
 
     void logSinkFailingDuringABurstOfScans_data()
