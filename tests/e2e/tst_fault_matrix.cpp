@@ -623,9 +623,15 @@ private Q_SLOTS:
         // Once the sink takes lines again, the station's lines arrive again.
         takeLinesAgain();
         normal.dismiss();
-        m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
-        scan(QStringLiteral("https://quillon.example.com/after"));
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("https://quillon.example.com/after")), 20000);
+        // Lines sent while the sends of the burst are still timing out are dropped, as the client
+        // promises; within a few seconds a scan's lines arrive again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 15 && !arrived; ++attempt) {
+            const QString code = QStringLiteral("https://quillon.example.com/after/%1").arg(attempt);
+            scan(code);
+            arrived = QTest::qWaitFor([&] { return logged(code); }, 2000);
+        }
+        QVERIFY2(arrived, "no log line arrived after the sink took connections again");
     }
 
     void storeObjectWithAWrongChecksum()

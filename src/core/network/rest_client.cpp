@@ -132,13 +132,7 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
             m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Error occurred: ") + error + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
                 + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
-            // Qt's own words ("Connection closed", "Operation canceled") do not say which service
-            // failed; the operator reads this text.
-            const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-                                  || reply->error() == QNetworkReply::TimeoutError;
-            const QString text = timedOut ? QStringLiteral("No answer from ") + urlForLog(url) + QStringLiteral(" in time")
-                                          : QStringLiteral("No answer from ") + urlForLog(url) + QStringLiteral(": ") + error;
-            throw TransportException(text, reply->error());
+            throw TransportException::of(*reply, urlForLog(url));
         }
 
         HttpResponse response;
