@@ -593,47 +593,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
     }
 
-    void logSinkFailingDuringABurstOfScans_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addRow("refusing connections") << "refuse";
-        QTest::addRow("swallowing connections") << "swallow";
-    }
-    void logSinkFailingDuringABurstOfScans()
-    {
-        QFETCH(QString, mode);
-        const auto takeLinesAgain = [&] {
-            m_sim.request("POST", QStringLiteral("/_sim/log-sink"), {{"mode", "normal"}});
-        };
-        auto normal = qScopeGuard(takeLinesAgain);
-        int status = 0;
-        m_sim.request("POST", QStringLiteral("/_sim/log-sink"), {{"mode", mode.toStdString()}}, &status);
-        QCOMPARE(status, 200);
-        // Links are ignored at once: each scan is all key strokes and log lines, no request.
-        auto *apps = appsPage();
-        QSignalSpy scanned(apps, &BaseScaffold::codeScanned);
-        for (int i = 0; i < 100; ++i) {
-            scan(QStringLiteral("https://quillon.example.com/scan/%1").arg(i));
-            QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 10000);
-        }
-        QCOMPARE(scanned.size(), 100);
-        verifyNothingBusy();
-        verifyNextScanWorks();
-
-        // Once the sink takes lines again, the station's lines arrive again.
-        takeLinesAgain();
-        normal.dismiss();
-        // Lines sent while the sends of the burst are still timing out are dropped, as the client
-        // promises; within a few seconds a scan's lines arrive again.
-        bool arrived = false;
-        for (int attempt = 0; attempt < 15 && !arrived; ++attempt) {
-            const QString code = QStringLiteral("https://quillon.example.com/after/%1").arg(attempt);
-            scan(code);
-            arrived = QTest::qWaitFor([&] { return logged(code); }, 2000);
-        }
-        QVERIFY2(arrived, "no log line arrived after the sink took connections again");
-    }
-
     void storeObjectWithAWrongChecksum()
     {
         tap(tile(QStringLiteral("ShiftReport"))->findChild<QPushButton *>(QStringLiteral("installButton")));
@@ -716,6 +675,48 @@ private Q_SLOTS:
         verifyNothingBusy();
         QVERIFY(QDir(folder).isEmpty());
         verifyNextScanWorks();
+    }
+
+    // Last: lines the burst's dropped sends cost must not hide another row's log line.
+    void logSinkFailingDuringABurstOfScans_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addRow("refusing connections") << "refuse";
+        QTest::addRow("swallowing connections") << "swallow";
+    }
+    void logSinkFailingDuringABurstOfScans()
+    {
+        QFETCH(QString, mode);
+        const auto takeLinesAgain = [&] {
+            m_sim.request("POST", QStringLiteral("/_sim/log-sink"), {{"mode", "normal"}});
+        };
+        auto normal = qScopeGuard(takeLinesAgain);
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/log-sink"), {{"mode", mode.toStdString()}}, &status);
+        QCOMPARE(status, 200);
+        // Links are ignored at once: each scan is all key strokes and log lines, no request.
+        auto *apps = appsPage();
+        QSignalSpy scanned(apps, &BaseScaffold::codeScanned);
+        for (int i = 0; i < 100; ++i) {
+            scan(QStringLiteral("https://quillon.example.com/scan/%1").arg(i));
+            QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 10000);
+        }
+        QCOMPARE(scanned.size(), 100);
+        verifyNothingBusy();
+        verifyNextScanWorks();
+
+        // Once the sink takes lines again, the station's lines arrive again.
+        takeLinesAgain();
+        normal.dismiss();
+        // Lines sent while the sends of the burst are still timing out are dropped, as the client
+        // promises; within a few seconds a scan's lines arrive again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 15 && !arrived; ++attempt) {
+            const QString code = QStringLiteral("https://quillon.example.com/after/%1").arg(attempt);
+            scan(code);
+            arrived = QTest::qWaitFor([&] { return logged(code); }, 2000);
+        }
+        QVERIFY2(arrived, "no log line arrived after the sink took connections again");
     }
 };
 
