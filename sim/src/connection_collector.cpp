@@ -12,7 +12,32 @@ ConnectionCollector::ConnectionCollector(QObject *parent)
 
 bool ConnectionCollector::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server->listen(address, port);
+    if (!m_server->listen(address, port))
+        return false;
+    m_address = address;
+    m_port = m_server->serverPort();
+    return true;
+}
+
+bool ConnectionCollector::setMode(Mode mode)
+{
+    m_mode = mode;
+    switch (mode) {
+    case Mode::refuse:
+        m_server->close();
+        return true;
+    case Mode::swallow:
+        if (!m_server->isListening() && !m_server->listen(m_address, m_port))
+            return false;
+        m_server->pauseAccepting();
+        return true;
+    case Mode::normal:
+        if (!m_server->isListening() && !m_server->listen(m_address, m_port))
+            return false;
+        m_server->resumeAccepting();
+        return true;
+    }
+    return false;
 }
 
 quint16 ConnectionCollector::port() const

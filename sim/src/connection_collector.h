@@ -18,6 +18,14 @@ public:
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
 
+    /// How the listener treats new connections, for fault tests: `refuse` stops listening (the
+    /// peer gets "connection refused"), `swallow` stops accepting, so connections pile up in the
+    /// kernel's queue and, once it is full, hang; `normal` takes them all again (the queued ones too).
+    enum class Mode { normal, refuse, swallow };
+    /// False when listening again on the same port failed.
+    bool setMode(Mode mode);
+    Mode mode() const { return m_mode; }
+
 signals:
     void connectionClosed(const QByteArray &bytes);
 
@@ -26,5 +34,8 @@ private:
     void finish(QTcpSocket *socket);
 
     QTcpServer *m_server = nullptr;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    Mode m_mode = Mode::normal;
     QHash<QTcpSocket *, QByteArray> m_pending;
 };

@@ -46,6 +46,18 @@ HttpResponse ControlApi::handle(const HttpRequest &request, const QStringList &r
             return json(200, lines);
         }
     }
+    if (what == "log-sink") {
+        if (method == "POST") {
+            const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
+            if (!body.is_object() || !body.contains("mode") || !body["mode"].is_string())
+                return error(400, "Give {\"mode\": \"normal\" | \"refuse\" | \"swallow\"}");
+            const QString problem = m_sim.logSink().setMode(QString::fromStdString(body["mode"].get<std::string>()));
+            if (!problem.isEmpty())
+                return error(400, problem);
+        }
+        if (method == "POST" || method == "GET")
+            return json(200, {{"mode", s(m_sim.logSink().mode())}});
+    }
     if (what == "print-jobs") {
         if (method == "DELETE") {
             m_sim.clearPrintJobs();

@@ -29,13 +29,21 @@ QString FaultInjector::add(const ordered_json &spec)
             return "\"body\" must be a text";
         fault.body = QByteArray::fromStdString(spec["body"].get<std::string>());
     }
-    if (spec.contains("malformed")) {
-        if (!spec["malformed"].is_boolean())
-            return "\"malformed\" must be true or false";
-        fault.malformed = spec["malformed"].get<bool>();
+    for (const auto &[key, flag] : {std::pair{"malformed", &fault.malformed}, std::pair{"cut", &fault.cut},
+                                    std::pair{"reset", &fault.reset}}) {
+        if (!spec.contains(key))
+            continue;
+        if (!spec[key].is_boolean())
+            return QString("\"%1\" must be true or false").arg(key);
+        *flag = spec[key].get<bool>();
     }
-    if (!fault.latencyMs && !fault.fail503 && !fault.status && !fault.malformed)
-        return "The fault changes nothing: give latencyMs, fail503, status or malformed";
+    if (spec.contains("server")) {
+        if (spec["server"] != "s3" && spec["server"] != "services")
+            return "\"server\" must be \"services\" or \"s3\"";
+        fault.server = spec["server"] == "s3" ? Server::S3 : Server::Services;
+    }
+    if (!fault.latencyMs && !fault.fail503 && !fault.status && !fault.malformed && !fault.cut && !fault.reset)
+        return "The fault changes nothing: give latencyMs, fail503, status, malformed, cut or reset";
     m_faults.append(fault);
     return {};
 }
@@ -45,7 +53,9 @@ ordered_json FaultInjector::list() const
     ordered_json out = ordered_json::array();
     for (const Fault &fault : m_faults) {
         ordered_json entry = {{"path", fault.path.toStdString()}, {"latencyMs", fault.latencyMs},
-                              {"fail503", fault.fail503}, {"status", fault.status}, {"malformed", fault.malformed}};
+                              {"fail503", fault.fail503}, {"status", fault.status}, {"malformed", fault.malformed},
+                              {"cut", fault.cut}, {"reset", fault.reset},
+                              {"server", fault.server == Server::S3 ? "s3" : "services"}};
         if (fault.body)
             entry["body"] = fault.body->toStdString();
         out.push_back(entry);
@@ -53,11 +63,11 @@ ordered_json FaultInjector::list() const
     return out;
 }
 
-FaultInjector::Decision FaultInjector::decide(const HttpRequest &request)
+FaultInjector::Decision FaultInjector::decide(const QString &path, Server server)
 {
     Decision decision;
     for (Fault &fault : m_faults) {
-        if (!request.path.startsWith(fault.path))
+        if (fault.server != server || !path.startsWith(fault.path))
             continue;
         decision.latencyMs = qMax(decision.latencyMs, fault.latencyMs);
         if (!decision.replacement && fault.fail503 > 0) {
@@ -69,6 +79,8 @@ FaultInjector::Decision FaultInjector::decide(const HttpRequest &request)
                                               : HttpResponse::json(fault.status, R"({"message":"Injected failure"})");
         }
         decision.malformed = decision.malformed || fault.malformed;
+        decision.cut = decision.cut || fault.cut;
+        decision.reset = decision.reset || fault.reset;
     }
     return decision;
 }

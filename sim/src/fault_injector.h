@@ -12,7 +12,9 @@
 using ordered_json = nlohmann::ordered_json;
 
 /// Faults laid over the services by path prefix, for reliability tests and
-/// benchmarks: latency, a burst of 503s, a fixed status, a malformed body.
+/// benchmarks: latency, a burst of 503s, a fixed status, a malformed body, a body
+/// cut short on the wire, a connection reset. A fault is for the service port or,
+/// with "server": "s3", for the S3 store's port.
 class FaultInjector
 {
 public:
@@ -25,9 +27,12 @@ public:
         int latencyMs = 0;
         std::optional<HttpResponse> replacement; ///< answer this instead of the service
         bool malformed = false;                  ///< break the service's body
+        bool cut = false;                        ///< announce the whole body, send half, close
+        bool reset = false;                      ///< reset the connection instead of answering
     };
-    /// What to do with a request; consumes one 503 of a burst.
-    Decision decide(const HttpRequest &request);
+    enum class Server { Services, S3 };
+    /// What to do with a request to `path` on `server`; consumes one 503 of a burst.
+    Decision decide(const QString &path, Server server = Server::Services);
     /// The service's answer with its body cut short, so no JSON reader accepts it.
     static HttpResponse malform(HttpResponse response);
 
@@ -39,6 +44,9 @@ private:
         int status = 0;
         std::optional<QByteArray> body;
         bool malformed = false;
+        bool cut = false;
+        bool reset = false;
+        Server server = Server::Services;
     };
     QList<Fault> m_faults;
 };

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
@@ -296,6 +298,10 @@ void HttpServer::write(QTcpSocket *socket, const HttpResponse &response, bool ke
         socket->abort();
         return;
     }
+    if (response.resetConnection) {
+        resetConnection(socket);
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
                       + reasonPhrase(response.status) + "\r\n";
     bool hasType = false;
@@ -309,7 +315,20 @@ void HttpServer::write(QTcpSocket *socket, const HttpResponse &response, bool ke
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
+    if (response.cutBody) {
+        socket->write(head + response.body.left(response.body.size() / 2));
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(head + response.body);
     if (!keepAlive)
         socket->disconnectFromHost();
+}
+
+void HttpServer::resetConnection(QTcpSocket *socket)
+{
+    // Closing with a zero linger time sends RST instead of FIN: the peer sees "connection reset".
+    const linger hard{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    socket->abort();
 }

@@ -39,6 +39,10 @@ struct HttpResponse {
     QByteArray body;
     /// Close the connection without answering (a dead peer, for fault tests).
     bool dropConnection = false;
+    /// Reset the connection (RST) without answering.
+    bool resetConnection = false;
+    /// Announce the whole body, send only its first half, then close.
+    bool cutBody = false;
 
     static HttpResponse json(int status, const QByteArray &body);
     static HttpResponse text(int status, const QByteArray &body,
@@ -62,6 +66,8 @@ public:
     quint16 port() const;
 
     static QByteArray reasonPhrase(int status);
+    /// Closes `socket` with RST, as a peer that crashed or a middlebox that gave up does.
+    static void resetConnection(QTcpSocket *socket);
     /// Splits a raw path into decoded segments; "" for the leading slash is dropped.
     static QStringList splitPath(const QByteArray &rawPath);
     /// application/x-www-form-urlencoded: "+" is a blank, %XX a byte, UTF-8.

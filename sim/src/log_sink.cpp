@@ -25,6 +25,32 @@ void LogSink::clear()
     m_raw.clear();
 }
 
+QString LogSink::setMode(const QString &mode)
+{
+    using Mode = ConnectionCollector::Mode;
+    const Mode chosen = mode == QLatin1String("refuse")    ? Mode::refuse
+                        : mode == QLatin1String("swallow") ? Mode::swallow
+                                                           : Mode::normal;
+    if (chosen == Mode::normal && mode != QLatin1String("normal"))
+        return QStringLiteral("\"mode\" must be \"normal\", \"refuse\" or \"swallow\"");
+    if (!m_collector->setMode(chosen))
+        return QStringLiteral("cannot listen on port %1 again").arg(port());
+    return {};
+}
+
+QString LogSink::mode() const
+{
+    switch (m_collector->mode()) {
+    case ConnectionCollector::Mode::refuse:
+        return QStringLiteral("refuse");
+    case ConnectionCollector::Mode::swallow:
+        return QStringLiteral("swallow");
+    case ConnectionCollector::Mode::normal:
+        break;
+    }
+    return QStringLiteral("normal");
+}
+
 void LogSink::receive(QByteArray bytes)
 {
     m_raw << bytes;

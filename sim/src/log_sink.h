@@ -24,6 +24,9 @@ public:
     /// Each closed connection's bytes exactly as received, to see terminators.
     QList<QByteArray> rawConnections() const { return m_raw; }
     void clear();
+    /// "normal", "refuse" or "swallow" (see ConnectionCollector::Mode); "" when done, else why not.
+    QString setMode(const QString &mode);
+    QString mode() const;
 
 signals:
     void lineReceived(const QString &line);

@@ -1,13 +1,17 @@
 #include "s3_store.h"
 
+#include "fault_injector.h"
+#include "http_server.h"
 #include "s3_http_request.h"
 #include "sigv4.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -198,14 +202,43 @@ void S3Store::onReadyRead(QTcpSocket *socket)
             m_buffers.remove(socket);
             return;
         }
-        Response response = handle(request);
+        FaultInjector::Decision fault;
+        if (m_faults)
+            fault = m_faults->decide(QString::fromUtf8(QByteArray::fromPercentEncoding(request.path)),
+                                     FaultInjector::Server::S3);
+        if (fault.reset) {
+            m_requestLog << QStringLiteral("%1 %2 -> reset").arg(QString::fromLatin1(request.method),
+                                                                 QString::fromUtf8(request.target));
+            m_buffers.remove(socket);
+            HttpServer::resetConnection(socket);
+            return;
+        }
+        Response response;
+        if (fault.replacement) {
+            response.status = fault.replacement->status;
+            response.headers = {{"Content-Type", fault.replacement->contentType()}};
+            response.body = fault.replacement->body;
+        } else {
+            response = handle(request);
+            if (fault.malformed && response.status >= 200 && response.status < 300)
+                response.body = FaultInjector::malform(HttpResponse::text(response.status, response.body)).body;
+        }
+        response.cut = fault.cut;
         const QString target = QString::fromUtf8(request.target);
         m_requestLog << QStringLiteral("%1 %2 -> %3")
                             .arg(QString::fromLatin1(request.method), target, QString::number(response.status));
         if (m_requestLog.size() > kRequestLogLimit)
             m_requestLog.removeFirst();
-        const bool keepAlive = request.keepAlive();
-        send(socket, response, keepAlive);
+        const bool keepAlive = request.keepAlive() && !response.cut;
+        if (fault.latencyMs > 0) {
+            QPointer<QTcpSocket> guard(socket);
+            QTimer::singleShot(fault.latencyMs, this, [this, guard, response, keepAlive] {
+                if (guard)
+                    send(guard, response, keepAlive);
+            });
+        } else {
+            send(socket, response, keepAlive);
+        }
         emit requestHandled(QString::fromLatin1(request.method), target, response.status);
         if (!keepAlive) {
             m_buffers.remove(socket);
@@ -232,7 +265,7 @@ void S3Store::send(QTcpSocket *socket, const Response &response, bool keepAlive)
     head += "\r\n";
     socket->write(head);
     if (!response.headOnly)
-        socket->write(response.body);
+        socket->write(response.cut ? response.body.left(response.body.size() / 2) : response.body);
     if (!keepAlive)
         socket->disconnectFromHost();
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class FaultInjector;
 class QTcpServer;
 class QTcpSocket;
 struct S3HttpRequest;
@@ -30,6 +31,8 @@ public:
             QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port);
+    /// Faults given for the S3 port ("server": "s3") apply to this store's answers.
+    void setFaults(FaultInjector *faults) { m_faults = faults; }
     quint16 port() const;
 
     /// Stores (or replaces) an object, last modified now.
@@ -62,6 +65,7 @@ private:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         bool headOnly = false;
+        bool cut = false; ///< announce the whole body, send half of it, close
     };
 
     void onNewConnection();
@@ -85,4 +89,5 @@ private:
     QMap<QString, Object> m_objects; // the listing sorts by UTF-8 bytes itself, as S3 does
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QStringList m_requestLog;
+    FaultInjector *m_faults = nullptr;
 };

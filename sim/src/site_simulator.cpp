@@ -69,6 +69,7 @@ bool SiteSimulator::start(QString *error)
     const ordered_json s3 = m_state.s3();
     m_s3 = new S3Store(q(s3.value("bucket", std::string("quillon-stations"))), q(s3.value("region", std::string("us-west-1"))),
                        q(s3.value("accessKey", std::string())), q(s3.value("secretKey", std::string())), this);
+    m_s3->setFaults(&m_faults);
     if (!m_s3->listen(m_options.host, m_options.s3Port)) {
         *error = QString("cannot listen for S3 on port %1").arg(m_options.s3Port);
         return false;
@@ -159,6 +160,7 @@ void SiteSimulator::reset()
     m_wexley->reset();
     clearPrintJobs();
     m_logSink->clear();
+    m_logSink->setMode(QStringLiteral("normal"));
     m_s3->reset();
     m_fileCache.clear();
     m_phoneBus.clearStationMessages();
@@ -333,7 +335,7 @@ void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
     const bool control = request.segments.value(0) == "_sim";
     FaultInjector::Decision decision;
     if (!control)
-        decision = m_faults.decide(request);
+        decision = m_faults.decide(request.path);
     HttpResponse response;
     if (decision.replacement) {
         response = *decision.replacement;
@@ -349,6 +351,8 @@ void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
         if (decision.malformed && response.status >= 200 && response.status < 300)
             response = FaultInjector::malform(response);
     }
+    response.resetConnection = decision.reset;
+    response.cutBody = decision.cut;
     if (!control)
         record(request, response);
     if (request.method == "HEAD")

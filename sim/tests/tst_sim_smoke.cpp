@@ -100,6 +100,7 @@ public:
         if (!ready.is_object() || !ready.contains("http"))
             return "malformed READY line: " + line;
         port = ready["http"].get<quint16>();
+        s3Port = ready["s3"].get<quint16>();
         return {};
     }
 
@@ -124,6 +125,7 @@ public:
 
     ordered_json ready;
     quint16 port = 0;
+    quint16 s3Port = 0;
 
 private:
     QProcess m_process;
@@ -420,6 +422,21 @@ private slots:
         const Reply failed = m_sim.get("/kelvane/api/v1/LV/tables", auth);
         QCOMPARE(failed.status, 500);
         QCOMPARE(failed.body, QByteArray(R"({"errorMessage":"down"})"));
+
+        // Cut short: the whole length announced, half of the body sent, the connection closed.
+        const QByteArray whole = m_sim.get("/quillon/lv/api/bins/A12", auth).body;
+        QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/quillon/lv/api/bins","cut":true})").status, 200);
+        const Reply cut = m_sim.get("/quillon/lv/api/bins/A12", auth);
+        QCOMPARE(cut.status, 200);
+        QCOMPARE(cut.body, whole.left(whole.size() / 2));
+
+        QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/varrick","reset":true})").status, 200);
+        QCOMPARE(m_sim.get("/varrick/api/v1/LV/tags/T-1", auth).status, 0);
+
+        // S3 faults hit only the store's port.
+        QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/quillon-stations","server":"s3","status":503})").status, 200);
+        QCOMPARE(http(m_sim.s3Port, "GET", "/quillon-stations?list-type=2").status, 503);
+        QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/","server":"ftp","reset":true})").status, 400);
 
         QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"no-slash"})").status, 400);
         QCOMPARE(http(m_sim.port, "DELETE", "/_sim/faults").status, 200);

@@ -776,6 +776,9 @@ void TestProgramStore::deadStoreFailsClearly()
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
     const TransportException &failure = *outcome.failure;
     QVERIFY2(!failure.text().isEmpty(), "a dead store must say why");
+    // ... and which store it is: the operator sees this text.
+    QVERIFY2(failure.text().startsWith(QStringLiteral("No answer from http://127.0.0.1:%1/").arg(closedPort)),
+             qPrintable(failure.text()));
 }
 
 void TestProgramStore::deadStoreListsNeitherList()

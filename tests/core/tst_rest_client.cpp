@@ -263,19 +263,40 @@ private slots:
             QVERIFY2(line.contains(QStringLiteral(" INFO | ")), qPrintable(line));
     }
 
+    void transportFailureIsLoggedAndPassedOn_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("nothing listens") << false << "refused";
+        // Accepts and never answers: the transfer time limit ends the wait.
+        QTest::addRow("never answers") << true << "in time";
+    }
     void transportFailureIsLoggedAndPassedOn()
     {
+        QFETCH(bool, listening);
+        QFETCH(QString, shown);
+        QTcpServer silent;
+        QNetworkAccessManager transport;
+        transport.setTransferTimeout(300);
+        RestClient client(transport, m_log);
+        quint16 port = closedPort();
+        if (listening) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+            port = silent.serverPort();
+        }
         LogListener log(m_log);
-        const QString url = QStringLiteral("http://127.0.0.1:%1/api/bins/7").arg(closedPort());
+        const QString url = QStringLiteral("http://127.0.0.1:%1/api/bins/7").arg(port);
         try {
-            awaitTask(m_client.get(QUrl(url), {}));
-            QFAIL("no exception for a refused connection");
+            awaitTask(client.get(QUrl(url), {}));
+            QFAIL("no exception for a failed transfer");
         } catch (const TransportException &e) {
-            QVERIFY2(e.text().contains(QStringLiteral("refused"), Qt::CaseInsensitive), e.what());
+            // The operator reads which service did not answer, and why.
+            QVERIFY2(e.text().startsWith(QStringLiteral("No answer from ") + url), e.what());
+            QVERIFY2(e.text().contains(shown, Qt::CaseInsensitive), e.what());
             QTRY_VERIFY(log.lines().size() == 2);
             const QString warning = log.lines().filter(QStringLiteral(" WARNING | ")).value(0);
-            QVERIFY2(QRegularExpression(QStringLiteral(" WARNING \\| Error occurred: %1 %2 \\(\\d+ms\\)$")
-                                            .arg(QRegularExpression::escape(e.text()), QRegularExpression::escape(url)))
+            QVERIFY2(QRegularExpression(QStringLiteral(" WARNING \\| Error occurred: .+ %1 \\(\\d+ms\\)$")
+                                            .arg(QRegularExpression::escape(url)))
                          .match(warning)
                          .hasMatch(),
                      qPrintable(warning));

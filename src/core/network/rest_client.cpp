@@ -132,7 +132,7 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
             m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Error occurred: ") + error + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
                 + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
-            throw TransportException(error, reply->error());
+            throw TransportException::of(*reply, urlForLog(url));
         }
 
         HttpResponse response;

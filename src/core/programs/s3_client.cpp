@@ -128,7 +128,7 @@ QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
     if (status == 0) {
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
-        throw TransportException(reply->errorString(), reply->error());
+        throw TransportException::of(*reply, shown);
     }
     const QByteArray body = reply->readAll();
     qCDebug(lcStore) << "listing" << shown << "->" << status << body.size() << "bytes";
@@ -159,7 +159,7 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     if (status == 0) {
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
-        throw TransportException(reply->errorString(), reply->error());
+        throw TransportException::of(*reply, shown);
     }
     pieces->append(reply->readAll());
     // Moved into the worker, so the pieces are also freed there.

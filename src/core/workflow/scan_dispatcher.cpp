@@ -20,8 +20,7 @@
 #include "core/station/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "core/workflow/progress_helper.h"
-
-#include <QRegularExpression>
+#include "core/workflow/scan_code.h"
 
 #include <algorithm>
 
@@ -126,28 +125,6 @@ QString ScanDispatcher::noteText(const QString &appName, const QString &version)
     return QStringLiteral("Scan on ") + appName + QStringLiteral(" (") + version + QLatin1Char(')');
 }
 
-bool ScanDispatcher::isAbsoluteUri(const QString &code)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
-    return scheme.match(code).hasMatch() && !code.contains(QLatin1Char('#'));
-}
-
-std::pair<ScanDispatcher::CodeKind, QString> ScanDispatcher::classify(const QString &code)
-{
-    const QByteArray utf8 = code.toUtf8();
-    const auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    if (!json.is_discarded() && json.is_object()) {
-        const auto it = json.find("barcode");
-        if (it != json.end() && it->is_string())
-            return {CodeKind::Entity, QString::fromStdString(it->get<std::string>())};
-    }
-    if (isAbsoluteUri(code))
-        return {CodeKind::Link, code};
-    if (code.size() <= maxEntityCodeLength)
-        return {CodeKind::Entity, code};
-    return {CodeKind::SignIn, code};
-}
-
 bool ScanDispatcher::shipGroupQualifies(const ShipGroup &group)
 {
     return group.workflowStatus(WorkflowAction::binning) == WorkflowStatus::in_progress
@@ -214,16 +191,16 @@ QCoro::Task<ScanOutcome> ScanDispatcher::dispatch(QString code)
 {
     if (code.isEmpty())
         co_return outcome(ScanOutcome::Kind::Close);
-    const auto [kind, text] = classify(code);
-    switch (kind) {
-    case CodeKind::Link:
+    const ScanCode scanned = ScanCode::classify(code);
+    switch (scanned.kind) {
+    case ScanCode::Kind::Link:
         co_return outcome(ScanOutcome::Kind::Close);
-    case CodeKind::SignIn:
-        co_return co_await signIn(text);
-    case CodeKind::Entity:
+    case ScanCode::Kind::SignIn:
+        co_return co_await signIn(scanned.text);
+    case ScanCode::Kind::Entity:
         break;
     }
-    co_return co_await lookUpEntity(text);
+    co_return co_await lookUpEntity(scanned.text);
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::lookUpEntity(QString code)

@@ -82,12 +82,6 @@ public:
     /// Where a chosen first-stage entity leads.
     QCoro::Task<ScanOutcome> choose(ScanCandidate candidate);
 
-    enum class CodeKind { Entity, Link, SignIn };
-    /// Unwraps {"barcode": "..."}, ignores absolute URIs, tells entity codes from sign-in codes.
-    static std::pair<CodeKind, QString> classify(const QString &code);
-    static bool isAbsoluteUri(const QString &code);
-    static constexpr qsizetype maxEntityCodeLength = 200;
-
     /// A ship group counts when it is being binned or ship-boxed, or its ship label is due or done.
     static bool shipGroupQualifies(const ShipGroup &group);
     /// Placeholders (sheet id 0, group id "", box barcode "") are no candidates; a qualifying ship

@@ -43,14 +43,6 @@ BaseScaffold::~BaseScaffold()
     qApp->removeEventFilter(this);
 }
 
-bool BaseScaffold::isControlCharacter(const QString &text)
-{
-    if (text.size() != 1)
-        return false;
-    const char16_t code = text.at(0).unicode();
-    return code <= 0x1F || (code >= 0x7F && code <= 0x9F);
-}
-
 void BaseScaffold::onCodeScanned(const QString &code)
 {
     [[maybe_unused]] auto routing = navigator().push(Routes::checkBarcodeOrQrCodePage, std::optional<QString>(code));
@@ -112,51 +104,25 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
 {
     if (event.type() != QEvent::KeyPress)
         return;
-    // Return and Enter are the line end whatever character the platform reports for them ("\r" here).
     const bool lineEndKey = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-    const QString c = lineEndKey ? QStringLiteral("\n") : event.text();
-    if (c.isEmpty())
-        return;
-    const bool carriageReturn = lineEndKey || c == QLatin1String("\r");
-    const bool swallowedLineFeed = m_afterCarriageReturn && c == QLatin1String("\n") && !lineEndKey;
-    m_afterCarriageReturn = false;
-    if (swallowedLineFeed)
-        return;
-    const bool control = isControlCharacter(c);
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
-    const bool lineFeed = c == QLatin1String("\n");
-
-    if (!(control && shift)) {
-        m_keyBuffer += c;
-        station().paperTrail().sendInfoMessageToPaperTrail(
-            QStringLiteral("Keyboard buffer: ") + m_keyBuffer + QStringLiteral(", character: ") + c
-            + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
-            + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(lineFeed) + QStringLiteral(" control: ")
-            + boolText(control) + QStringLiteral(", modifiers: ") + boolText(shift));
-    }
-
-    const BarcodeScannerSettings &scanner = station().appSettings().barcodeScanner;
-    // The scanner's prefix starts a code afresh: whatever was typed before it is dropped.
-    if (!scanner.prefix.isEmpty() && m_keyBuffer.contains(scanner.prefix)) {
-        m_keyBuffer.clear();
-        return;
-    }
-    const bool complete = (!scanner.postfix.isEmpty() && m_keyBuffer.endsWith(scanner.postfix)) || lineFeed
-        || (control && !shift);
-    if (!complete || m_keyBuffer.isEmpty())
-        return;
-
-    QString code = m_keyBuffer;
-    if (!scanner.postfix.isEmpty())
-        code.remove(scanner.postfix);
-    code.remove(QLatin1Char('\n'));
-    m_keyBuffer.clear();
-    m_afterCarriageReturn = carriageReturn;
-
-    qCDebug(lcScan) << "code" << code << "completed by" << (carriageReturn ? "carriage return" : "postfix or line end");
+    const ScannerKeyBuffer::Step step =
+        m_keyBuffer.feed(event.text(), lineEndKey, shift, station().appSettings().barcodeScanner);
     PaperTrailClient &log = station().paperTrail();
-    log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ") + c
-                                    + QStringLiteral(" control: ") + boolText(control)
+    if (step.appended)
+        log.sendInfoMessageToPaperTrail(
+            QStringLiteral("Keyboard buffer: ") + m_keyBuffer.text() + QStringLiteral(", character: ") + step.character
+            + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
+            + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(step.lineFeed)
+            + QStringLiteral(" control: ") + boolText(step.control) + QStringLiteral(", modifiers: ") + boolText(shift));
+    if (!step.code)
+        return;
+
+    const QString &code = *step.code;
+    qCDebug(lcScan) << "code" << code << "completed by"
+                    << (step.carriageReturn ? "carriage return" : "postfix or line end");
+    log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ")
+                                    + step.character + QStringLiteral(" control: ") + boolText(step.control)
                                     + QStringLiteral(", modifiers: ") + boolText(shift));
     log.sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
     Q_EMIT codeScanned(code);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/station/scanner_key_buffer.h"
 #include "ui/shell/page.h"
 
 #include <QString>
@@ -18,13 +19,10 @@ public:
     ~BaseScaffold() override;
 
     /// Characters typed since the last completed code.
-    QString keyBuffer() const { return m_keyBuffer; }
+    QString keyBuffer() const { return m_keyBuffer.text(); }
 
     /// The scanner rules for one key event (key-ups and keys without a character change nothing).
     void handleKey(const QKeyEvent &event);
-
-    /// A control character: one character of 0x00–0x1F or 0x7F–0x9F.
-    static bool isControlCharacter(const QString &text);
 
 Q_SIGNALS:
     /// Once per completed code, before `onCodeScanned`.
@@ -43,10 +41,7 @@ private:
     bool readsKeyAt(QObject *watched) const;
     void reclaimFocus();
 
-    QString m_keyBuffer;
-    // The last key completed a code with a carriage return: a line feed right after it is the second
-    // half of a CR LF line end, not an empty code.
-    bool m_afterCarriageReturn = false;
+    ScannerKeyBuffer m_keyBuffer;
     bool m_focusRequested = false;
     QWidget *m_watchedWindow = nullptr;
 };

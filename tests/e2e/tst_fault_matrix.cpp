@@ -1,0 +1,724 @@
+// The whole station against a noisy shop floor: every service family answering badly in each way a
+// real one does, the broker going away, the log sink misbehaving, a bad download, a refusing printer
+// and folders that cannot be written. For every row the operator sees a message that says what
+// failed, the station stays usable (the next scan works, nothing left busy, no page stuck), nothing
+// it had is lost and it never crashes. The run ends with the figure "N/N rows held".
+#include "await_task.h"
+#include "cups_peer.h"
+#include "site_sim.h"
+#include "test_broker.h"
+
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/messaging/amqp_client.h"
+#include "core/network/paper_trail_client.h"
+#include "core/platform/global.h"
+#include "core/platform/platform.h"
+#include "core/settings/deployment_config.h"
+#include "core/settings/network_clients.h"
+#include "core/station/route_names.h"
+#include "core/station/station.h"
+#include "core/station/station_upkeep.h"
+#include "ui/apps/app_tile.h"
+#include "ui/apps/apps_page.h"
+#include "ui/login/login_page.h"
+#include "ui/shell/app_style.h"
+#include "ui/shell/base_scaffold.h"
+#include "ui/shell/busy_overlay.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/overlay_host.h"
+#include "ui/shell/page.h"
+#include "ui/shell/quillon_station_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kOperator = QStringLiteral("operator@quillon.test");
+const QString kExchange = QStringLiteral("quillon-mobile.events");
+const QString kStationVirtualHost = QStringLiteral("/");
+// A queue of the private cupsd that prints on the simulator's printer port.
+const QString kSimQueue = QStringLiteral("SimZebra");
+// Short enough to keep the run quick, long enough for the simulator's normal answers.
+constexpr int kRequestTimeLimitMs = 2000;
+constexpr int kSlowerThanTheLimitMs = 5000;
+// The upkeep runs every 10 seconds; a pass may start just before the broker is back.
+constexpr int kTwoUpkeepTicksMs = 2 * 10000 + 5000;
+
+using ordered_json = nlohmann::ordered_json;
+
+// How a service answers badly; each is laid over one path of the family. (Plain strings: moc
+// reads this file too and trips over raw strings.)
+struct Fault {
+    const char *name;
+    const char *keys; // the fault's keys for /_sim/faults, without "path", "server" and "body"
+    const char *body; // the answer's body for a fixed status, or nullptr
+};
+const Fault kFaults[] = {
+    {"503 burst longer than the retries", "{\"fail503\":20}", nullptr},
+    {"500 with a body", "{\"status\":500}", "{\"message\":\"Database is down\",\"errors\":[{\"code\":\"E_DB\"}]}"},
+    {"401", "{\"status\":401}", "{\"message\":\"Token expired\"}"},
+    {"404 with a body", "{\"status\":404}", "{\"errorMessage\":\"Nothing here\"}"},
+    {"malformed JSON", "{\"malformed\":true}", nullptr},
+    {"body cut short", "{\"cut\":true}", nullptr},
+    {"slower than the request time limit", "{\"latencyMs\":5000}", nullptr},
+    {"connection reset", "{\"reset\":true}", nullptr},
+};
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+
+private:
+    SiteSim m_sim;
+    QString m_problem;
+    QTemporaryDir m_home;
+    Station m_station{DeploymentConfig{}};
+    std::unique_ptr<QuillonStationApp> m_app;
+    int m_rows = 0;
+    int m_held = 0;
+    // Rows that show a fault of the station known and left to its owner, with what it is.
+    QStringList m_knownFaults;
+    bool m_rowHasKnownFault = false;
+
+    Navigator *navigator() const { return m_app->navigator(); }
+    LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
+    StationUpkeep &upkeep() const { return loginPage()->upkeep(); }
+    AppSettings &settings() { return m_station.appSettings(); }
+    AppsPage *appsPage() const { return m_app->findChild<AppsPage *>(); }
+    OverlayHost *overlays() const { return OverlayHost::forWidget(m_app.get()); }
+    QString programsFolder() const { return m_home.filePath(QStringLiteral("quillon-stations")); }
+
+    void addFault(const QString &path, const char *server, const Fault &kind)
+    {
+        ordered_json fault = ordered_json::parse(kind.keys);
+        fault["path"] = path.toStdString();
+        fault["server"] = server;
+        if (kind.body)
+            fault["body"] = kind.body;
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), fault, &status);
+        QCOMPARE(status, 200);
+    }
+
+    void startStation()
+    {
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 30000);
+    }
+
+    void signIn()
+    {
+        ordered_json body{{"appCode", upkeep().appCode().toStdString()}, {"email", kOperator.toStdString()}};
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/approve"), body, &status);
+        QCOMPARE(status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+    }
+
+    /// What an operator's scanner types: the code and Return, delivered where the keyboard focus
+    /// is (a button tapped last may hold it), else to the page in front.
+    void scan(const QString &code)
+    {
+        QWidget *target = QApplication::focusWidget();
+        if (!target || target->window() != m_app.get())
+            target = navigator()->currentPage();
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    void tap(QWidget *button)
+    {
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    /// Dialogs tapped away and the banner queue run through, so the next message is the row's own.
+    void clearMessages()
+    {
+        while (DialogFrame *dialog = overlays()->topDialog())
+            dialog->finish(false);
+        QTimer *bannerTimer = overlays()->findChild<QTimer *>();
+        for (int i = 0; i < 50 && (!overlays()->visibleBannerText().isEmpty() || overlays()->queuedBanners() > 0); ++i) {
+            bannerTimer->start(0);
+            QTest::qWait(5);
+        }
+        QTRY_VERIFY(overlays()->visibleBannerText().isEmpty());
+    }
+
+    /// The first message the operator is shown from now on (a dialog's text or a banner), or "".
+    QString messageShown(int timeoutMs = 20000)
+    {
+        QString shown;
+        [[maybe_unused]] const bool appeared = QTest::qWaitFor([&] { return overlays()->openDialogs() > 0 || !overlays()->visibleBannerText().isEmpty(); },
+                        timeoutMs);
+        if (DialogFrame *dialog = overlays()->topDialog()) {
+            QStringList texts;
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                texts << label->text();
+            shown = texts.join(QLatin1Char(' '));
+            // Tapped away as the operator does.
+            if (QPushButton *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton")); ok && ok->isVisible())
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                dialog->finish(false);
+        } else {
+            shown = overlays()->visibleBannerText();
+        }
+        return shown;
+    }
+
+    /// Nothing busy is left behind anywhere in the window.
+    void verifyNothingBusy()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const Page *page : m_app->findChildren<Page *>()) {
+                    if (page->isVisible() && page->isLoading())
+                        return false;
+                }
+                return true;
+            }(),
+            kSlowerThanTheLimitMs + 5000);
+        for (const BusyOverlay *overlay : m_app->findChildren<BusyOverlay *>())
+            QVERIFY2(!overlay->isVisible(), "a busy overlay was left on screen");
+    }
+
+    /// Back to the apps page the way the operator goes back, then the next scan must work.
+    void verifyNextScanWorks()
+    {
+        clearMessages();
+        for (int i = 0; i < 6 && navigator()->currentRoute() != QLatin1String("appsPage"); ++i)
+            navigator()->pop();
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+        scan(QStringLiteral("SG30001"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("binInfoPage"), 20000);
+        verifyNothingBusy();
+        navigator()->pop();
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+    }
+
+    QStringList logLines()
+    {
+        QStringList lines;
+        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
+            lines << QString::fromStdString(line.get<std::string>());
+        return lines;
+    }
+    bool logged(const QString &part)
+    {
+        const QStringList lines = logLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
+    }
+
+    void tick()
+    {
+        QSignalSpy checked(&upkeep(), &StationUpkeep::listenerChecked);
+        upkeep().tick();
+        QVERIFY(checked.wait(30000));
+    }
+
+    void sendPhonePrintJob(const QString &printer, const QByteArray &label)
+    {
+        const ordered_json job{{"appId", settings().appId.toStdString()},
+                               {"printer", printer.toStdString()},
+                               {"dataFormat", "zpl"},
+                               {"data", label.toBase64().toStdString()}};
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/printing"), {{"location", "LV"}, {"printingData", job}}, &status);
+        QCOMPARE(status, 200);
+    }
+    QList<QByteArray> simPrintJobs()
+    {
+        QList<QByteArray> jobs;
+        for (const auto &job : m_sim.request("GET", QStringLiteral("/_sim/print-jobs?detail=1")))
+            jobs << QByteArray::fromBase64(QByteArray::fromStdString(job["data"].get<std::string>()));
+        return jobs;
+    }
+
+    /// A read-only file system over `folder` for the rest of the row; "" or why there is none.
+    QString mountReadOnly(const QString &folder)
+    {
+        QDir().mkpath(folder);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("ro,size=1m"), QStringLiteral("tmpfs"), folder});
+        if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+            return QStringLiteral("cannot mount a read-only file system on %1 (the row needs root): %2")
+                .arg(folder, QString::fromLocal8Bit(mount.readAllStandardError()));
+        return {};
+    }
+    static void unmount(const QString &folder)
+    {
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder});
+    }
+
+    AppTile *tile(const QString &name) const
+    {
+        for (AppTile *candidate : appsPage()->findChildren<AppTile *>(QStringLiteral("appTile"))) {
+            if (candidate->app().name == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // One operation per service family, started from the apps page as an operator starts it.
+    struct Family {
+        QString path;
+        const char *server = "services";
+        std::function<void(TestFaultMatrix &)> start;
+        /// Words the message must hold to say what failed (any one of them).
+        QStringList names;
+    };
+    static const QHash<QString, Family> &families()
+    {
+        static const QHash<QString, Family> table = {
+            {"order management",
+             {"/quillon/lv/api/ship-groups", "services",
+              [](TestFaultMatrix &t) { t.tap(buttonWithText(t.appsPage(), QStringLiteral("Shipping"))); },
+              {"ship group", "/quillon/lv"}}},
+            {"identity",
+             {"/wexley/api/appcode/authenticate", "services",
+              // Another device's sign-in code: anything longer than an entity code.
+              [](TestFaultMatrix &t) { t.scan(QStringLiteral("eyJ") + QString(240, QLatin1Char('x'))); },
+              {"Auth failed"}}},
+            {"Dravo",
+             {"/dravo", "services",
+              [](TestFaultMatrix &t) {
+                  t.tap(t.tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("settingsButton")));
+              },
+              {"machine", "/dravo"}}},
+            {"Kelvane",
+             {"/kelvane", "services",
+              [](TestFaultMatrix &t) { t.tap(buttonWithText(t.appsPage(), QStringLiteral("Tables"))); },
+              {"table", "/kelvane"}}},
+            {"Varrick",
+             {"/varrick", "services",
+              [](TestFaultMatrix &t) {
+                  t.tap(buttonWithText(t.appsPage(), QStringLiteral("Labels")));
+                  QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("labelsMenuPage"));
+                  QTRY_VERIFY(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading());
+                  t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(QStringLiteral("assignTagsButton")));
+                  QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("scannerPage"));
+                  t.scan(QStringLiteral("700001"));
+              },
+              {"sheet", "/varrick"}}},
+            {"Sableway",
+             {"/sableway", "services",
+              [](TestFaultMatrix &t) {
+                  // A label fetch that failed leaves the group's label step started, as on the floor;
+                  // the supervisor's abort puts it back for the next row.
+                  try {
+                      const Transition abort{QStringLiteral("SG30003"), WorkflowAction::ship_label,
+                                             TransitionEvent::abort, PaperSide::notSet};
+                      awaitTask(t.m_station.networkClients().shipGroupsApi().requestTransition(abort));
+                  } catch (const std::exception &) {
+                      // Not started yet.
+                  }
+                  t.scan(QStringLiteral("SG30003"));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("shippingMenuPage"), 20000);
+                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
+                  t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(
+                      QStringLiteral("printShippingLabelButton")));
+              },
+              {"shipping label", "/sableway"}}},
+            {"S3",
+             {"/quillon-stations/linux/apps/Scanner", "s3",
+              [](TestFaultMatrix &t) {
+                  t.tap(t.tile(QStringLiteral("Scanner"))->findChild<QPushButton *>(QStringLiteral("installButton")));
+              },
+              {"Scanner"}}},
+            {"label printer endpoint",
+             {"/label-printer", "services",
+              [](TestFaultMatrix &t) {
+                  // Where a ZPL job from the printing menu lands.
+                  [[maybe_unused]] auto printing =
+                      t.navigator()->push(Routes::printingZplPage, QStringLiteral("^XA^FO40,40^FDFault row^FS^XZ"));
+                  QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("printingZplPage"));
+                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
+                  QPushButton *print = nullptr;
+                  for (QPushButton *button : t.navigator()->currentPage()->findChildren<QPushButton *>()) {
+                      if (button->text().startsWith(QLatin1String("Print on ")))
+                          print = button;
+                  }
+                  t.tap(print);
+              },
+              {"print", "/label-printer"}}},
+        };
+        return table;
+    }
+
+    static void faultRows()
+    {
+        QTest::addColumn<int>("fault");
+        for (int fault = 0; fault < int(std::size(kFaults)); ++fault)
+            QTest::addRow("%s", kFaults[fault].name) << fault;
+    }
+
+    /// One row: the fault laid over the family, the operator's operation, what the operator sees.
+    void serviceRow(const QString &family)
+    {
+        QFETCH(int, fault);
+        const Family &f = families().value(family);
+        addFault(f.path, f.server, kFaults[fault]);
+        f.start(*this);
+        if (QTest::currentTestFailed())
+            return;
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(!shown.isEmpty(), "no message was shown");
+        if (family == QLatin1String("Sableway") && QByteArray(kFaults[fault].name) == "401") {
+            // The shipping page hands every failure of its label flow the ship-group service's
+            // refusal text, so a refusal of the print provider names the order-management server.
+            m_rowHasKnownFault = true;
+            m_knownFaults << QStringLiteral("Sableway 401 is shown as a refusal of the order-management server: ") + shown;
+            QEXPECT_FAIL("", "the shipping page names the wrong service for a refused label", Continue);
+        }
+        QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
+                             [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
+                 qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
+        verifyNothingBusy();
+        if (family == QLatin1String("S3")) {
+            const QDir scanner(QDir(programsFolder()).filePath(QStringLiteral("Scanner")));
+            QVERIFY2(!scanner.exists() || scanner.isEmpty(), "a failed download left files behind");
+        }
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        verifyNextScanWorks();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qApp->setStyleSheet(appStyleSheet());
+        m_problem = TestBroker::unavailableReason();
+        if (m_problem.isEmpty())
+            m_problem = CupsPeer::unavailableReason();
+        if (!m_problem.isEmpty())
+            return;
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), kStationVirtualHost));
+        if (!m_problem.isEmpty())
+            return;
+        const DeploymentConfig config = m_sim.deploymentConfig();
+        if (!config.isLoaded()) {
+            m_problem = config.error;
+            return;
+        }
+        m_station.setDeploymentConfig(config);
+        m_station.transport().setTransferTimeout(kRequestTimeLimitMs);
+        QString output;
+        if (!CupsPeer::lpadmin({QStringLiteral("-p"), kSimQueue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                QStringLiteral("socket://127.0.0.1:%1").arg(m_sim.printerPort())},
+                               &output)) {
+            m_problem = QStringLiteral("CUPS peer: cannot add the queue %1: %2").arg(kSimQueue, output);
+            return;
+        }
+        settings().appId = makeAppId(QDateTime::currentDateTime());
+        settings().appName = QStringLiteral("Quillon-Station");
+        settings().version = QStringLiteral("1.4.2");
+        settings().defaultLocation = QStringLiteral("LV");
+
+        startStation();
+        signIn();
+        // The press proxy's settings page is where the station asks Dravo for its machines.
+        tap(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("proxySettingsPage"), 20000);
+        verifyNothingBusy();
+        navigator()->pop();
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+        QTRY_VERIFY(tile(QStringLiteral("PressProxy")));
+    }
+
+    void cleanupTestCase()
+    {
+        m_app.reset();
+        if (CupsPeer::unavailableReason().isEmpty())
+            CupsPeer::lpadmin({QStringLiteral("-x"), kSimQueue});
+        m_station.amqpClient().shutdown();
+        const QString figure = QStringLiteral("%1/%2 rows held").arg(m_held).arg(m_rows);
+        std::printf("%s\n", qPrintable(figure));
+        for (const QString &fault : std::as_const(m_knownFaults))
+            std::printf("  known fault: %s\n", qPrintable(fault));
+        std::fflush(stdout);
+    }
+
+    void init()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        QVERIFY2(m_app, "the station is gone");
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        clearMessages();
+        // A row that failed may have left the station signed out; the next row starts signed in.
+        if (navigator()->currentRoute() == QLatin1String("loginPage")) {
+            QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
+            signIn();
+        }
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+    }
+
+    void cleanup()
+    {
+        ++m_rows;
+        if (!QTest::currentTestFailed() && !m_rowHasKnownFault)
+            ++m_held;
+        m_rowHasKnownFault = false;
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        if (QTest::currentTestFailed() && m_app) {
+            // A row that failed must not take the next rows down with it.
+            clearMessages();
+            for (int i = 0; i < 6 && navigator()->currentRoute() != QLatin1String("appsPage"); ++i)
+                navigator()->pop();
+        }
+    }
+
+    void orderManagement_data() { faultRows(); }
+    void orderManagement() { serviceRow(QStringLiteral("order management")); }
+    void identity_data() { faultRows(); }
+    void identity() { serviceRow(QStringLiteral("identity")); }
+    void dravo_data() { faultRows(); }
+    void dravo() { serviceRow(QStringLiteral("Dravo")); }
+    void kelvane_data() { faultRows(); }
+    void kelvane() { serviceRow(QStringLiteral("Kelvane")); }
+    void varrick_data() { faultRows(); }
+    void varrick() { serviceRow(QStringLiteral("Varrick")); }
+    void sableway_data() { faultRows(); }
+    void sableway() { serviceRow(QStringLiteral("Sableway")); }
+    void s3_data() { faultRows(); }
+    void s3() { serviceRow(QStringLiteral("S3")); }
+    void labelPrinterEndpoint_data() { faultRows(); }
+    void labelPrinterEndpoint() { serviceRow(QStringLiteral("label printer endpoint")); }
+
+    void brokerStoppedDuringSignIn()
+    {
+        m_app.reset();
+        const auto restart = qScopeGuard([] { TestBroker::ctl({QStringLiteral("start_app")}); });
+        QVERIFY(TestBroker::ctl({QStringLiteral("stop_app")}));
+        m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
+        m_app->resize(1280, 800);
+        m_app->show();
+        // The sign-in code still shows; the listener's failure names the broker.
+        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Failed to connect to amqp ")
+                                        + TestBroker::rabbitSettings(kExchange).host),
+                                 30000);
+        QVERIFY(!upkeep().isListening());
+        verifyNothingBusy();
+
+        QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
+        signIn();
+        verifyNextScanWorks();
+    }
+
+    void brokerStoppedWhileSignedInAndStartedAgain()
+    {
+        const auto restart = qScopeGuard([] { TestBroker::ctl({QStringLiteral("start_app")}); });
+        QVERIFY(upkeep().isListening());
+        QVERIFY(TestBroker::ctl({QStringLiteral("stop_app")}));
+        m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
+        QTRY_VERIFY_WITH_TIMEOUT(!upkeep().isListening(), 20000);
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Failed to connect to amqp ")), 20000);
+        // The operator works on meanwhile.
+        verifyNextScanWorks();
+
+        QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
+        m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
+        // Within two upkeep ticks of the restart the station takes print jobs again.
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
+        const QByteArray label("^XA^FO40,40^FDAfter the restart^FS^XZ");
+        sendPhonePrintJob(kSimQueue, label);
+        QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+    }
+
+    void brokerRefusingTheLogin()
+    {
+        const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
+        const auto restorePassword = [&] {
+            TestBroker::ctl({QStringLiteral("change_password"), broker.username, broker.password});
+        };
+        auto restore = qScopeGuard(restorePassword);
+        QVERIFY(TestBroker::ctl({QStringLiteral("change_password"), broker.username, QStringLiteral("not-any-more")}));
+        // Open connections stay; the station's next login is the one refused.
+        QVERIFY(TestBroker::ctl({QStringLiteral("close_all_connections"), QStringLiteral("fault row")}));
+        m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
+        QTRY_VERIFY_WITH_TIMEOUT(!upkeep().isListening(), 20000);
+        tick();
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Failed to connect to amqp ")), 20000);
+        const QStringList lines = logLines();
+        const auto refusal = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains(QLatin1String("Failed to connect to amqp "));
+        });
+        qInfo().noquote() << "logged:" << *refusal;
+        QVERIFY2(refusal->contains(QLatin1String("ACCESS_REFUSED"), Qt::CaseInsensitive)
+                     || refusal->contains(QLatin1String("login"), Qt::CaseInsensitive)
+                     || refusal->contains(QLatin1String("refused"), Qt::CaseInsensitive),
+                 qPrintable(*refusal));
+        QVERIFY(!refusal->contains(broker.password));
+        verifyNextScanWorks();
+
+        restorePassword();
+        restore.dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
+    }
+
+    void storeObjectWithAWrongChecksum()
+    {
+        tap(tile(QStringLiteral("ShiftReport"))->findChild<QPushButton *>(QStringLiteral("installButton")));
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(shown.contains(QLatin1String("checksum"), Qt::CaseInsensitive), qPrintable(shown));
+        verifyNothingBusy();
+        QTRY_VERIFY(tile(QStringLiteral("ShiftReport")));
+        QVERIFY(!tile(QStringLiteral("ShiftReport"))->app().isInstalled);
+        const QDir folder(QDir(programsFolder()).filePath(QStringLiteral("ShiftReport")));
+        QVERIFY2(!folder.exists() || folder.isEmpty(), "a download that failed its checksum left files behind");
+        verifyNextScanWorks();
+    }
+
+    void archiveWithAnEntryOutsideItsFolder()
+    {
+        m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
+        tap(tile(QStringLiteral("LabelDesigner"))->findChild<QPushButton *>(QStringLiteral("installButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("LabelDesigner")) && tile(QStringLiteral("LabelDesigner"))->app().isInstalled,
+                                 20000);
+        verifyNothingBusy();
+        // The entry that would land outside is named in the log; nothing outside the folder is written.
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("../outside.txt")), 10000);
+        QVERIFY(!QFile::exists(QDir(programsFolder()).filePath(QStringLiteral("outside.txt"))));
+        QVERIFY(!QFile::exists(QDir(m_home.path()).filePath(QStringLiteral("outside.txt"))));
+        QVERIFY(QFile::exists(QDir(programsFolder()).filePath(QStringLiteral("LabelDesigner/LabelDesigner.exe"))));
+        verifyNextScanWorks();
+    }
+
+    void printerQueueRejectingJobs()
+    {
+        m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
+        sendPhonePrintJob(QStringLiteral("Refusing1"), "^XA^FDRefused^FS^XZ");
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(shown.contains(QLatin1String("Refusing1")), qPrintable(shown));
+        verifyNothingBusy();
+        // The next job, on a queue that takes it, prints.
+        const QByteArray label("^XA^FDNext job^FS^XZ");
+        sendPhonePrintJob(kSimQueue, label);
+        QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
+        verifyNextScanWorks();
+    }
+
+    void programFolderNotWritable()
+    {
+        const QString folder = QDir(programsFolder()).filePath(QStringLiteral("Scanner"));
+        auto unmounted = qScopeGuard([&] { unmount(folder); });
+        const QString problem = mountReadOnly(folder);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        tap(tile(QStringLiteral("Scanner"))->findChild<QPushButton *>(QStringLiteral("installButton")));
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(shown.contains(folder), qPrintable(shown));
+        verifyNothingBusy();
+        QTRY_VERIFY(tile(QStringLiteral("Scanner")));
+        QVERIFY(!tile(QStringLiteral("Scanner"))->app().isInstalled);
+        verifyNextScanWorks();
+        // Writable again, the same tile installs.
+        unmount(folder);
+        unmounted.dismiss();
+        tap(tile(QStringLiteral("Scanner"))->findChild<QPushButton *>(QStringLiteral("installButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(tile(QStringLiteral("Scanner")) && tile(QStringLiteral("Scanner"))->app().isInstalled,
+                                 20000);
+    }
+
+    void uvFolderOnAReadOnlyFileSystem()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("uv-files"));
+        const auto unmounted = qScopeGuard([&] { unmount(folder); });
+        const QString problem = mountReadOnly(folder);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        // The folder the operator chose for this substrate size on an earlier shift.
+        Global::saveUvFilesPath(folder, 12, 18);
+        scan(QStringLiteral("10003"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("uvCoaterPage"), 20000);
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(shown.contains(folder), qPrintable(shown));
+        verifyNothingBusy();
+        QVERIFY(QDir(folder).isEmpty());
+        verifyNextScanWorks();
+    }
+
+    // Last: lines the burst's dropped sends cost must not hide another row's log line.
+    void logSinkFailingDuringABurstOfScans_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addRow("refusing connections") << "refuse";
+        QTest::addRow("swallowing connections") << "swallow";
+    }
+    void logSinkFailingDuringABurstOfScans()
+    {
+        QFETCH(QString, mode);
+        const auto takeLinesAgain = [&] {
+            m_sim.request("POST", QStringLiteral("/_sim/log-sink"), {{"mode", "normal"}});
+        };
+        auto normal = qScopeGuard(takeLinesAgain);
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/log-sink"), {{"mode", mode.toStdString()}}, &status);
+        QCOMPARE(status, 200);
+        // Links are ignored at once: each scan is all key strokes and log lines, no request.
+        auto *apps = appsPage();
+        QSignalSpy scanned(apps, &BaseScaffold::codeScanned);
+        for (int i = 0; i < 100; ++i) {
+            scan(QStringLiteral("https://quillon.example.com/scan/%1").arg(i));
+            QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 10000);
+        }
+        QCOMPARE(scanned.size(), 100);
+        verifyNothingBusy();
+        verifyNextScanWorks();
+
+        // Once the sink takes lines again, the station's lines arrive again.
+        takeLinesAgain();
+        normal.dismiss();
+        // Lines sent while the sends of the burst are still timing out are dropped, as the client
+        // promises; within a few seconds a scan's lines arrive again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 15 && !arrived; ++attempt) {
+            const QString code = QStringLiteral("https://quillon.example.com/after/%1").arg(attempt);
+            scan(code);
+            arrived = QTest::qWaitFor([&] { return logged(code); }, 2000);
+        }
+        QVERIFY2(arrived, "no log line arrived after the sink took connections again");
+    }
+};
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
