@@ -9,6 +9,8 @@ build_station() {
   # the repository (paths below the root are hashed relative to it).
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  # Room for the normal and the sanitizer build side by side, so neither pushes the other out.
+  ccache --max-size=20G >/dev/null
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -11,6 +11,7 @@
 #include "core/network/transport_exception.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/network/url_builder.h"
+#include "core/station/error_text.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -142,6 +143,27 @@ private slots:
         QCOMPARE(api.makeAuthErrorMessage(),
                  QStringLiteral("ann@example.com don't have the access to https://quillon-ky2.example.com KY2\n"
                                 "Please ask IT to add the access rights"));
+    }
+
+    void refusalNamesTheServiceThatRefused()
+    {
+        // A flow that calls two services shows the refusal of the second, whatever API its page names.
+        RestClient client(m_transport, m_log);
+        client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok"), QStringLiteral("ann@example.com"));
+        BaseNetworkApi shipGroups(client);
+        shipGroups.init(QStringLiteral("https://quillon-ky2.example.com"), QStringLiteral("KY2"));
+        BaseNetworkApi printProvider(client);
+        printProvider.init(QStringLiteral("https://sableway.example.com"), QStringLiteral("KY2"));
+        try {
+            printProvider.errorHandler(HttpResponse{401, QStringLiteral("Unauthorized"), {}}, QStringLiteral("Cannot x"));
+            QFAIL("errorHandler returned");
+        } catch (...) {
+            QCOMPARE(errorText(std::current_exception(), &shipGroups), printProvider.makeAuthErrorMessage());
+        }
+        // A refusal that no service's answer carries falls back to the page's service.
+        const auto signInRefused = std::make_exception_ptr(UnauthorisedException(QStringLiteral("Cannot authenticate")));
+        QCOMPARE(errorText(signInRefused, &shipGroups), shipGroups.makeAuthErrorMessage());
+        QCOMPARE(errorText(signInRefused), QStringLiteral("Unauthorised: Cannot authenticate"));
     }
 
     void headersGoOutInTheirOrder_data()

@@ -101,9 +101,6 @@ private:
     std::unique_ptr<QuillonStationApp> m_app;
     int m_rows = 0;
     int m_held = 0;
-    // Rows that show a fault of the station known and left to its owner, with what it is.
-    QStringList m_knownFaults;
-    bool m_rowHasKnownFault = false;
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
@@ -224,19 +221,6 @@ private:
         verifyNothingBusy();
         navigator()->pop();
         QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
-    }
-
-    QStringList logLines()
-    {
-        QStringList lines;
-        for (const auto &line : m_sim.request("GET", QStringLiteral("/_sim/log-lines")))
-            lines << QString::fromStdString(line.get<std::string>());
-        return lines;
-    }
-    bool logged(const QString &part)
-    {
-        const QStringList lines = logLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
     }
 
     void tick()
@@ -395,13 +379,6 @@ private:
         const QString shown = messageShown();
         qInfo().noquote() << "shown:" << shown;
         QVERIFY2(!shown.isEmpty(), "no message was shown");
-        if (family == QLatin1String("Sableway") && QByteArray(kFaults[fault].name) == "401") {
-            // The shipping page hands every failure of its label flow the ship-group service's
-            // refusal text, so a refusal of the print provider names the order-management server.
-            m_rowHasKnownFault = true;
-            m_knownFaults << QStringLiteral("Sableway 401 is shown as a refusal of the order-management server: ") + shown;
-            QEXPECT_FAIL("", "the shipping page names the wrong service for a refused label", Continue);
-        }
         QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
                              [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
                  qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
@@ -465,8 +442,6 @@ private Q_SLOTS:
         m_station.amqpClient().shutdown();
         const QString figure = QStringLiteral("%1/%2 rows held").arg(m_held).arg(m_rows);
         std::printf("%s\n", qPrintable(figure));
-        for (const QString &fault : std::as_const(m_knownFaults))
-            std::printf("  known fault: %s\n", qPrintable(fault));
         std::fflush(stdout);
     }
 
@@ -488,9 +463,8 @@ private Q_SLOTS:
     void cleanup()
     {
         ++m_rows;
-        if (!QTest::currentTestFailed() && !m_rowHasKnownFault)
+        if (!QTest::currentTestFailed())
             ++m_held;
-        m_rowHasKnownFault = false;
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         if (QTest::currentTestFailed() && m_app) {
             // A row that failed must not take the next rows down with it.
@@ -528,7 +502,7 @@ private Q_SLOTS:
         m_app->show();
         // The sign-in code still shows; the listener's failure names the broker.
         QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Failed to connect to amqp ")
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.logged(QStringLiteral("Failed to connect to amqp ")
                                         + TestBroker::rabbitSettings(kExchange).host),
                                  30000);
         QVERIFY(!upkeep().isListening());
@@ -548,7 +522,7 @@ private Q_SLOTS:
         m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
         QTRY_VERIFY_WITH_TIMEOUT(!upkeep().isListening(), 20000);
         tick();
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Failed to connect to amqp ")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.logged(QStringLiteral("Failed to connect to amqp ")), 20000);
         // The operator works on meanwhile.
         verifyNextScanWorks();
 
@@ -575,8 +549,8 @@ private Q_SLOTS:
         m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
         QTRY_VERIFY_WITH_TIMEOUT(!upkeep().isListening(), 20000);
         tick();
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Failed to connect to amqp ")), 20000);
-        const QStringList lines = logLines();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.logged(QStringLiteral("Failed to connect to amqp ")), 20000);
+        const QStringList lines = m_sim.logLines();
         const auto refusal = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
             return line.contains(QLatin1String("Failed to connect to amqp "));
         });
@@ -615,7 +589,7 @@ private Q_SLOTS:
                                  20000);
         verifyNothingBusy();
         // The entry that would land outside is named in the log; nothing outside the folder is written.
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("../outside.txt")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.logged(QStringLiteral("../outside.txt")), 10000);
         QVERIFY(!QFile::exists(QDir(programsFolder()).filePath(QStringLiteral("outside.txt"))));
         QVERIFY(!QFile::exists(QDir(m_home.path()).filePath(QStringLiteral("outside.txt"))));
         QVERIFY(QFile::exists(QDir(programsFolder()).filePath(QStringLiteral("LabelDesigner/LabelDesigner.exe"))));
@@ -714,7 +688,7 @@ private Q_SLOTS:
         for (int attempt = 0; attempt < 15 && !arrived; ++attempt) {
             const QString code = QStringLiteral("https://quillon.example.com/after/%1").arg(attempt);
             scan(code);
-            arrived = QTest::qWaitFor([&] { return logged(code); }, 2000);
+            arrived = QTest::qWaitFor([&] { return m_sim.logged(code); }, 2000);
         }
         QVERIFY2(arrived, "no log line arrived after the sink took connections again");
     }

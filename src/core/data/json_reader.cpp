@@ -2,6 +2,8 @@
 
 #include "core/data/iso_date_time.h"
 
+#include <QStringDecoder>
+
 #include <limits>
 #include <string_view>
 
@@ -54,7 +56,13 @@ ordered_json textMapToJson(const TextMap &map)
 QString jsonText(const ordered_json &string)
 {
     const auto &text = string.get_ref<const std::string &>();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    // QString::fromUtf8 drops a byte-order mark at the start, but inside JSON it is part of the text.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder keepingMarks(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return keepingMarks(bytes);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 ordered_json toJsonText(const QString &text)

@@ -88,7 +88,7 @@ void BaseNetworkApi::errorHandler(const HttpResponse &response, const QString &c
         throw BadRequestException(message);
     case 401:
     case 403:
-        throw UnauthorisedException(message);
+        throw UnauthorisedException(message, makeAuthErrorMessage());
     case 409:
         throw ConflictException(message);
     default:

@@ -6,5 +6,12 @@
 class UnauthorisedException : public CustomException
 {
 public:
-    explicit UnauthorisedException(const QString &message);
+    /// `accessText` is what the operator is told: which service refused whom; empty when the
+    /// refusal did not come from one service's answer.
+    explicit UnauthorisedException(const QString &message, const QString &accessText = {});
+
+    const QString &accessText() const { return m_accessText; }
+
+private:
+    QString m_accessText;
 };

@@ -9,6 +9,9 @@ QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api)
     try {
         std::rethrow_exception(error);
     } catch (const UnauthorisedException &e) {
+        // A flow may call several services: the one that refused is named, not the page's own.
+        if (!e.accessText().isEmpty())
+            return e.accessText();
         return api ? api->makeAuthErrorMessage() : e.text();
     } catch (const StationException &e) {
         return e.text();

@@ -30,6 +30,7 @@ ScannerKeyBuffer::Step ScannerKeyBuffer::feed(const QString &text, bool lineEndK
     if (!(step.control && shift)) {
         m_buffer += c;
         step.appended = true;
+        step.buffer = m_buffer;
     }
 
     // The scanner's prefix starts a code afresh: whatever was typed before it is dropped.

@@ -19,6 +19,7 @@ public:
         bool shift = false;
         bool lineFeed = false;
         bool carriageReturn = false; ///< Return, Enter or "\r" typed
+        QString buffer;      ///< the characters typed so far, this one included, before a completed code empties them
         std::optional<QString> code; ///< the code this key completed
     };
 

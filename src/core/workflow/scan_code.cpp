@@ -1,5 +1,7 @@
 #include "core/workflow/scan_code.h"
 
+#include "core/data/json_reader.h"
+
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -17,7 +19,7 @@ ScanCode ScanCode::classify(const QString &code)
     if (!json.is_discarded() && json.is_object()) {
         const auto it = json.find("barcode");
         if (it != json.end() && it->is_string())
-            return {Kind::Entity, QString::fromStdString(it->get<std::string>())};
+            return {Kind::Entity, jsonText(*it)};
     }
     if (isAbsoluteUri(code))
         return {Kind::Link, code};

@@ -111,7 +111,7 @@ void BaseScaffold::handleKey(const QKeyEvent &event)
     PaperTrailClient &log = station().paperTrail();
     if (step.appended)
         log.sendInfoMessageToPaperTrail(
-            QStringLiteral("Keyboard buffer: ") + m_keyBuffer.text() + QStringLiteral(", character: ") + step.character
+            QStringLiteral("Keyboard buffer: ") + step.buffer + QStringLiteral(", character: ") + step.character
             + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
             + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(step.lineFeed)
             + QStringLiteral(" control: ") + boolText(step.control) + QStringLiteral(", modifiers: ") + boolText(shift));
