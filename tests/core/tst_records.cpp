@@ -203,7 +203,7 @@ void TestRecords::keyRules_data()
     QTest::addRow("box press_sheet null") << "ProductBox" << "press_sheet" << QByteArray("null") << ok << "0";
     QTest::addRow("box bin null") << "ProductBox" << "bin" << QByteArray("null") << ok << "\"\"";
     // A text that starts with byte-order marks keeps them: they are part of the code a label carries.
-    QTest::addRow("box barcode of byte-order marks") << "ProductBox" << "box_barcode" << QByteArray(R"("\uFEFF\uFEFFPB1")")
+    QTest::addRow("box barcode of byte-order marks") << "ProductBox" << "barcode" << QByteArray(R"("\uFEFF\uFEFFPB1")")
                                                      << ok << QString::fromUtf8("\"\xEF\xBB\xBF\xEF\xBB\xBFPB1\"");
     QTest::addRow("box bin as number") << "ProductBox" << "bin" << QByteArray("7") << "key \"bin\" is not a text" << none;
     QTest::addRow("box without expires") << "ProductBox" << "expires" << QByteArray() << ok << markerText();

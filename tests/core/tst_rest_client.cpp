@@ -159,6 +159,8 @@ private slots:
             QFAIL("errorHandler returned");
         } catch (...) {
             QCOMPARE(errorText(std::current_exception(), &shipGroups), printProvider.makeAuthErrorMessage());
+            // Without a page's service (the log, the configuration check) the answer itself is told.
+            QCOMPARE(errorText(std::current_exception()), QStringLiteral("Unauthorised: Cannot x: 401 Unauthorized"));
         }
         // A refusal that no service's answer carries falls back to the page's service.
         const auto signInRefused = std::make_exception_ptr(UnauthorisedException(QStringLiteral("Cannot authenticate")));

@@ -5,6 +5,7 @@
 // it had is lost and it never crashes. The run ends with the figure "N/N rows held".
 #include "await_task.h"
 #include "cups_peer.h"
+#include "e2e_site.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
@@ -47,11 +48,6 @@
 
 namespace {
 
-const QString kOperator = QStringLiteral("operator@quillon.test");
-const QString kExchange = QStringLiteral("quillon-mobile.events");
-const QString kStationVirtualHost = QStringLiteral("/");
-// A queue of the private cupsd that prints on the simulator's printer port.
-const QString kSimQueue = QStringLiteral("SimZebra");
 // Short enough to keep the run quick, long enough for the simulator's normal answers.
 constexpr int kRequestTimeLimitMs = 2000;
 constexpr int kSlowerThanTheLimitMs = 5000;
@@ -66,14 +62,15 @@ struct Fault {
     const char *name;
     const char *keys; // the fault's keys for /_sim/faults, without "path", "server" and "body"
     const char *body; // the answer's body for a fixed status, or nullptr
+    bool spoilsBodyOnly = false; // the answer keeps its success status
 };
 const Fault kFaults[] = {
     {"503 burst longer than the retries", "{\"fail503\":20}", nullptr},
     {"500 with a body", "{\"status\":500}", "{\"message\":\"Database is down\",\"errors\":[{\"code\":\"E_DB\"}]}"},
     {"401", "{\"status\":401}", "{\"message\":\"Token expired\"}"},
     {"404 with a body", "{\"status\":404}", "{\"errorMessage\":\"Nothing here\"}"},
-    {"malformed JSON", "{\"malformed\":true}", nullptr},
-    {"body cut short", "{\"cut\":true}", nullptr},
+    {"malformed JSON", "{\"malformed\":true}", nullptr, true},
+    {"body cut short", "{\"cut\":true}", nullptr, true},
     {"slower than the request time limit", "{\"latencyMs\":5000}", nullptr},
     {"connection reset", "{\"reset\":true}", nullptr},
 };
@@ -122,18 +119,9 @@ private:
         QCOMPARE(status, 200);
     }
 
-    void startStation()
-    {
-        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
-        m_app->resize(1280, 800);
-        m_app->show();
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 30000);
-    }
-
     void signIn()
     {
-        ordered_json body{{"appCode", upkeep().appCode().toStdString()}, {"email", kOperator.toStdString()}};
+        ordered_json body{{"appCode", upkeep().appCode().toStdString()}, {"email", E2eSite::operatorEmail.toStdString()}};
         int status = 0;
         m_sim.request("POST", QStringLiteral("/_sim/approve"), body, &status);
         QCOMPARE(status, 200);
@@ -281,6 +269,9 @@ private:
         std::function<void(TestFaultMatrix &)> start;
         /// Words the message must hold to say what failed (any one of them).
         QStringList names;
+        /// What the operator is told when the service took the request but its answer's body is
+        /// spoilt, for a service whose answer body the station does not read; "" when it reads it.
+        QString successDespiteTheBody = {};
     };
     static const QHash<QString, Family> &families()
     {
@@ -355,7 +346,9 @@ private:
                   }
                   t.tap(print);
               },
-              {"print", "/label-printer"}}},
+              {"print", "/label-printer"},
+              // The endpoint's 200 is the printer taking the label; its body is not read.
+              QStringLiteral("Label was sent to print queue")}},
         };
         return table;
     }
@@ -379,9 +372,12 @@ private:
         const QString shown = messageShown();
         qInfo().noquote() << "shown:" << shown;
         QVERIFY2(!shown.isEmpty(), "no message was shown");
-        QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
-                             [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
-                 qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
+        if (kFaults[fault].spoilsBodyOnly && !f.successDespiteTheBody.isEmpty())
+            QCOMPARE(shown, f.successDespiteTheBody);
+        else
+            QVERIFY2(std::any_of(f.names.begin(), f.names.end(),
+                                 [&](const QString &name) { return shown.contains(name, Qt::CaseInsensitive); }),
+                     qPrintable(QStringLiteral("the message does not say what failed: ") + shown));
         verifyNothingBusy();
         if (family == QLatin1String("S3")) {
             const QDir scanner(QDir(programsFolder()).filePath(QStringLiteral("Scanner")));
@@ -395,35 +391,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         qApp->setStyleSheet(appStyleSheet());
-        m_problem = TestBroker::unavailableReason();
+        m_problem = E2eSite::prepare(m_sim, m_station, m_home.path());
         if (m_problem.isEmpty())
-            m_problem = CupsPeer::unavailableReason();
+            m_problem = E2eSite::addPrinterQueue(m_sim);
         if (!m_problem.isEmpty())
             return;
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), kStationVirtualHost));
-        if (!m_problem.isEmpty())
-            return;
-        const DeploymentConfig config = m_sim.deploymentConfig();
-        if (!config.isLoaded()) {
-            m_problem = config.error;
-            return;
-        }
-        m_station.setDeploymentConfig(config);
         m_station.transport().setTransferTimeout(kRequestTimeLimitMs);
-        QString output;
-        if (!CupsPeer::lpadmin({QStringLiteral("-p"), kSimQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-                                QStringLiteral("socket://127.0.0.1:%1").arg(m_sim.printerPort())},
-                               &output)) {
-            m_problem = QStringLiteral("CUPS peer: cannot add the queue %1: %2").arg(kSimQueue, output);
-            return;
-        }
-        settings().appId = makeAppId(QDateTime::currentDateTime());
-        settings().appName = QStringLiteral("Quillon-Station");
-        settings().version = QStringLiteral("1.4.2");
-        settings().defaultLocation = QStringLiteral("LV");
 
-        startStation();
+        E2eSite::startStation(m_app, m_station);
         signIn();
         // The press proxy's settings page is where the station asks Dravo for its machines.
         tap(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")));
@@ -437,8 +412,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_app.reset();
-        if (CupsPeer::unavailableReason().isEmpty())
-            CupsPeer::lpadmin({QStringLiteral("-x"), kSimQueue});
+        E2eSite::removePrinterQueue();
         m_station.amqpClient().shutdown();
         const QString figure = QStringLiteral("%1/%2 rows held").arg(m_held).arg(m_rows);
         std::printf("%s\n", qPrintable(figure));
@@ -503,7 +477,7 @@ private Q_SLOTS:
         // The sign-in code still shows; the listener's failure names the broker.
         QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.logged(QStringLiteral("Failed to connect to amqp ")
-                                        + TestBroker::rabbitSettings(kExchange).host),
+                                        + TestBroker::rabbitSettings(E2eSite::exchange).host),
                                  30000);
         QVERIFY(!upkeep().isListening());
         verifyNothingBusy();
@@ -531,14 +505,14 @@ private Q_SLOTS:
         // Within two upkeep ticks of the restart the station takes print jobs again.
         QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
         const QByteArray label("^XA^FO40,40^FDAfter the restart^FS^XZ");
-        sendPhonePrintJob(kSimQueue, label);
+        sendPhonePrintJob(E2eSite::printerQueue, label);
         QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
     }
 
     void brokerRefusingTheLogin()
     {
-        const RabbitSettings broker = TestBroker::rabbitSettings(kExchange);
+        const RabbitSettings broker = TestBroker::rabbitSettings(E2eSite::exchange);
         const auto restorePassword = [&] {
             TestBroker::ctl({QStringLiteral("change_password"), broker.username, broker.password});
         };
@@ -606,7 +580,7 @@ private Q_SLOTS:
         verifyNothingBusy();
         // The next job, on a queue that takes it, prints.
         const QByteArray label("^XA^FDNext job^FS^XZ");
-        sendPhonePrintJob(kSimQueue, label);
+        sendPhonePrintJob(E2eSite::printerQueue, label);
         QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
         verifyNextScanWorks();
     }

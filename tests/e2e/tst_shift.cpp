@@ -4,6 +4,7 @@
 // cupsd prints. After each step the site's services are asked what they now hold.
 #include "barcode_reader.h"
 #include "cups_peer.h"
+#include "e2e_site.h"
 #include "site_sim.h"
 #include "screenshot.h"
 #include "test_broker.h"
@@ -43,8 +44,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const QString kOperator = QStringLiteral("operator@quillon.test");
-const QString kExchange = QStringLiteral("quillon-mobile.events");
 constexpr int kServerMs = 20000;
 
 // Everything the station writes through Qt's message handler, to look for secrets at the end.
@@ -154,7 +153,7 @@ private:
         request.setRawHeader("Accept", "application/json");
         request.setRawHeader("X-Client-Name", "e2e-shift");
         request.setRawHeader("Content-Type", "application/json");
-        request.setRawHeader("Authorization", "Bearer " + m_sim.token(kOperator).toUtf8());
+        request.setRawHeader("Authorization", "Bearer " + m_sim.token(E2eSite::operatorEmail).toUtf8());
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kServerMs))
             return {};
@@ -270,7 +269,7 @@ private:
         if (navigator()->currentRoute() == QLatin1String("loginPage")) {
             int status = 0;
             m_sim.request("POST", QStringLiteral("/_sim/approve"),
-                          {{"appCode", upkeep().appCode().toStdString()}, {"email", kOperator.toStdString()}}, &status);
+                          {{"appCode", upkeep().appCode().toStdString()}, {"email", E2eSite::operatorEmail.toStdString()}}, &status);
             if (status != 200)
                 return false;
         }
@@ -288,26 +287,7 @@ private Q_SLOTS:
     {
         previousHandler = qInstallMessageHandler(keepMessage);
         qApp->setStyleSheet(appStyleSheet());
-        m_problem = TestBroker::unavailableReason();
-        if (m_problem.isEmpty())
-            m_problem = CupsPeer::unavailableReason();
-        if (!m_problem.isEmpty())
-            return;
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), QStringLiteral("/")));
-        if (!m_problem.isEmpty())
-            return;
-        const DeploymentConfig config = m_sim.deploymentConfig();
-        if (!config.isLoaded()) {
-            m_problem = config.error;
-            return;
-        }
-        m_station.setDeploymentConfig(config);
-        AppSettings &settings = m_station.appSettings();
-        settings.appId = makeAppId(QDateTime::currentDateTime());
-        settings.appName = QStringLiteral("Quillon-Station");
-        settings.version = QStringLiteral("1.4.2");
-        settings.defaultLocation = QStringLiteral("LV");
+        m_problem = E2eSite::prepare(m_sim, m_station, m_home.path());
     }
 
     void cleanupTestCase()
@@ -325,15 +305,12 @@ private Q_SLOTS:
         shift.start();
 
         // Sign in: the login page shows its code, the phone approves it.
-        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
-        m_app->resize(1280, 800);
-        m_app->show();
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty() && upkeep().isListening(), 30000);
+        E2eSite::startStation(m_app, m_station);
         QVERIFY(loginPage()->findChild<QWidget *>(QStringLiteral("appCodeQr"))->isVisible());
         // The station prints on the last queue it finds: the capturing one.
         QCOMPARE(m_station.appSettings().printer.name, QStringLiteral("Zebra1"));
         QVERIFY2(signedIn(), qPrintable(where()));
-        QVERIFY(showing(kOperator));
+        QVERIFY(showing(E2eSite::operatorEmail));
 
         // A press sheet with open steps, moved on step by step until only boxing is left.
         scan(QStringLiteral("10001"));

@@ -1,6 +1,7 @@
 // The whole station signed in the way a shop floor does it: the simulator plays the site and the
 // phone, a private RabbitMQ node carries approvals and print jobs, a private cupsd prints.
 #include "cups_peer.h"
+#include "e2e_site.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
@@ -45,11 +46,6 @@
 
 namespace {
 
-const QString kOperator = QStringLiteral("operator@quillon.test");
-const QString kExchange = QStringLiteral("quillon-mobile.events");
-// The station's bus settings always name the broker's root virtual host.
-const QString kStationVirtualHost = QStringLiteral("/");
-const QString kSimQueue = QStringLiteral("SimZebra");
 
 QPushButton *buttonWithText(QWidget *root, const QString &text)
 {
@@ -107,14 +103,7 @@ private:
 
     bool logged(const QString &part) { return m_sim.logged(part); }
 
-    void startStation()
-    {
-        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
-        m_app->resize(1280, 800);
-        m_app->show();
-        QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !upkeep().appCode().isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 30000);
-    }
+    void startStation() { E2eSite::startStation(m_app, m_station); }
 
     void tick()
     {
@@ -135,7 +124,7 @@ private:
 
     void signIn(const QString &location = {})
     {
-        approve(kOperator, location);
+        approve(E2eSite::operatorEmail, location);
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 20000);
     }
 
@@ -205,39 +194,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         qApp->setStyleSheet(appStyleSheet());
-        m_problem = TestBroker::unavailableReason();
+        m_problem = E2eSite::prepare(m_sim, m_station, m_home.path());
         if (m_problem.isEmpty())
-            m_problem = CupsPeer::unavailableReason();
-        if (!m_problem.isEmpty())
-            return;
-        // Programs from the store land below HOME: keep them in a folder of this run.
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        m_problem = m_sim.start(SiteSim::brokerArguments(TestBroker::rabbitSettings(kExchange), kStationVirtualHost));
-        if (!m_problem.isEmpty())
-            return;
-        const DeploymentConfig config = m_sim.deploymentConfig();
-        if (!config.isLoaded()) {
-            m_problem = config.error;
-            return;
-        }
-        // The station's remote log writes to the simulator from now on.
-        m_station.setDeploymentConfig(config);
-        // A queue of the private cupsd that prints on the simulator's printer port.
-        QString output;
-        if (!CupsPeer::lpadmin({QStringLiteral("-p"), kSimQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-                                QStringLiteral("socket://127.0.0.1:%1").arg(m_sim.printerPort())},
-                               &output))
-            m_problem = QStringLiteral("CUPS peer: cannot add the queue %1: %2").arg(kSimQueue, output);
-        AppSettings &stationSettings = settings();
-        stationSettings.appId = makeAppId(QDateTime::currentDateTime());
-        stationSettings.appName = QStringLiteral("Quillon-Station");
-        stationSettings.version = QStringLiteral("1.4.2");
+            m_problem = E2eSite::addPrinterQueue(m_sim);
     }
 
     void cleanupTestCase()
     {
-        if (CupsPeer::unavailableReason().isEmpty())
-            CupsPeer::lpadmin({QStringLiteral("-x"), kSimQueue});
+        E2eSite::removePrinterQueue();
         m_station.amqpClient().shutdown();
     }
 
@@ -288,12 +252,12 @@ private Q_SLOTS:
         signingIn.start();
         signIn(location);
         qInfo("signed in %lld ms after the approval was published", signingIn.elapsed());
-        QCOMPARE(upkeep().wexleyToken()->payload.email, kOperator);
+        QCOMPARE(upkeep().wexleyToken()->payload.email, E2eSite::operatorEmail);
         QCOMPARE(clients().ordersApi().location(), serverLocation);
         QCOMPARE(clients().dravoApi().location(), sideLocation);
-        QCOMPARE(clients().quillonRestClient().user(), kOperator);
+        QCOMPARE(clients().quillonRestClient().user(), E2eSite::operatorEmail);
         const QString signedInAs = appsPage()->findChild<QLabel *>(QStringLiteral("signedInAs"))->text();
-        QVERIFY2(signedInAs.contains(kOperator) && signedInAs.contains(serverLocation), qPrintable(signedInAs));
+        QVERIFY2(signedInAs.contains(E2eSite::operatorEmail) && signedInAs.contains(serverLocation), qPrintable(signedInAs));
         // The operator's own token now reaches the site's server.
         const QString bearer = clients().quillonRestClient().accessToken();
         QVERIFY(!bearer.isEmpty());
@@ -304,11 +268,11 @@ private Q_SLOTS:
     {
         startStation();
         settings().defaultLocation = QStringLiteral("QTX");
-        RawAmqpPeer phone(kStationVirtualHost);
+        RawAmqpPeer phone(QStringLiteral("/"));
         const nlohmann::ordered_json body{{"appId", settings().appId.toStdString()},
-                                          {"user", {{"email", kOperator.toStdString()}}}};
+                                          {"user", {{"email", E2eSite::operatorEmail.toStdString()}}}};
         // The station still listens where it signed up: LV.
-        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(body.dump()));
+        phone.publish(E2eSite::exchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(body.dump()));
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("appsPage"), 20000);
         QCOMPARE(settings().defaultLocation, QStringLiteral("QTX"));
         QCOMPARE(clients().ordersApi().location(), QStringLiteral("QTX"));
@@ -317,17 +281,17 @@ private Q_SLOTS:
     void otherStationsAndRefusedUsersStayOnTheLoginPage()
     {
         startStation();
-        RawAmqpPeer phone(kStationVirtualHost);
+        RawAmqpPeer phone(QStringLiteral("/"));
         const nlohmann::ordered_json otherStation{{"appId", "1111111111111"},
-                                                  {"user", {{"email", kOperator.toStdString()}}},
+                                                  {"user", {{"email", E2eSite::operatorEmail.toStdString()}}},
                                                   {"location", "LV"}};
-        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"),
+        phone.publish(E2eSite::exchange, QStringLiteral("tx.lv.quillon-mobile.auth"),
                       QByteArray::fromStdString(otherStation.dump()));
         // An approval the identity service refuses to turn into a token.
         const nlohmann::ordered_json refused{{"appId", settings().appId.toStdString()},
                                              {"user", {{"email", "not-an-email"}}},
                                              {"location", "LV"}};
-        phone.publish(kExchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(refused.dump()));
+        phone.publish(E2eSite::exchange, QStringLiteral("tx.lv.quillon-mobile.auth"), QByteArray::fromStdString(refused.dump()));
         QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("WARNING")) && logged(QStringLiteral("E_IMPERSONATE")), 20000);
         QCOMPARE(navigator()->routeNames(), QStringList{QStringLiteral("loginPage")});
         QVERIFY(!upkeep().wexleyToken());
@@ -338,21 +302,21 @@ private Q_SLOTS:
     void emailApprovalIsSentFromTheStation()
     {
         startStation();
-        RawAmqpPeer phone(kStationVirtualHost);
-        phone.listen(kExchange, QStringLiteral("tx.quillon-station.auth"));
+        RawAmqpPeer phone(QStringLiteral("/"));
+        phone.listen(E2eSite::exchange, QStringLiteral("tx.quillon-station.auth"));
         QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("cannotScanLink")), Qt::LeftButton);
         auto *email = loginPage()->findChild<QLineEdit *>(QStringLiteral("emailInput"));
         screenshot(QStringLiteral("login-page-email"));
         auto *approveButton = loginPage()->findChild<QPushButton *>(QStringLiteral("approveButton"));
         QVERIFY(email->isVisible());
         QVERIFY(!approveButton->isEnabled());
-        QTest::keyClicks(email, kOperator);
+        QTest::keyClicks(email, E2eSite::operatorEmail);
         QVERIFY(approveButton->isEnabled());
         QTest::mouseClick(approveButton, Qt::LeftButton);
         const std::optional<RawAmqpPeer::Message> message = phone.next(15000);
         QVERIFY2(message, "the approval request never reached the broker");
         const auto body = nlohmann::ordered_json::parse(message->body.toStdString());
-        QCOMPARE(QString::fromStdString(body["email"].get<std::string>()), kOperator);
+        QCOMPARE(QString::fromStdString(body["email"].get<std::string>()), E2eSite::operatorEmail);
         QCOMPARE(QString::fromStdString(body["appCode"].get<std::string>()), upkeep().appCode());
         QTRY_VERIFY(!email->isVisible());
         QVERIFY(email->text().isEmpty());
@@ -374,11 +338,11 @@ private Q_SLOTS:
 
         // Named: the queue that prints on the simulator's printer port.
         m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
-        sendPrintingJob(kSimQueue, QStringLiteral("epl"), data);
+        sendPrintingJob(E2eSite::printerQueue, QStringLiteral("epl"), data);
         QTRY_VERIFY_WITH_TIMEOUT(!lastSimPrintJob().isNull(), 30000);
         QCOMPARE(lastSimPrintJob(), data);
         // The printer that printed becomes the station's printer.
-        QTRY_COMPARE(settings().printer.name, kSimQueue);
+        QTRY_COMPARE(settings().printer.name, E2eSite::printerQueue);
     }
 
     void otherJobsFromThePhone_data()

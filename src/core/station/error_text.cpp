@@ -9,10 +9,10 @@ QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api)
     try {
         std::rethrow_exception(error);
     } catch (const UnauthorisedException &e) {
+        if (!api)
+            return e.text();
         // A flow may call several services: the one that refused is named, not the page's own.
-        if (!e.accessText().isEmpty())
-            return e.accessText();
-        return api ? api->makeAuthErrorMessage() : e.text();
+        return e.accessText().isEmpty() ? api->makeAuthErrorMessage() : e.accessText();
     } catch (const StationException &e) {
         return e.text();
     } catch (const std::exception &e) {

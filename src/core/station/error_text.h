@@ -5,7 +5,7 @@
 
 class BaseNetworkApi;
 
-/// What the operator reads about any failure: a station failure's own text (for a refused login
-/// the account explanation of `api`, when given), the text of any other exception, and
-/// "Unknown error" for anything else.
+/// What the operator reads about any failure: a station failure's own text (for a refused login on
+/// a page, given the page's `api`, the account explanation of the service that refused), the text
+/// of any other exception, and "Unknown error" for anything else.
 QString errorText(const std::exception_ptr &error, const BaseNetworkApi *api = nullptr);
