@@ -92,10 +92,12 @@ private slots:
             finished = true;
             return 7;
         };
-        [[maybe_unused]] auto waiting = [&]() -> QCoro::Task<> {
+        // The coroutine reads its captures through the lambda: the lambda must outlive it.
+        const auto wait = [&]() -> QCoro::Task<> {
             co_await runInBackground(work, guard.get());
             resumed = true;
-        }();
+        };
+        [[maybe_unused]] auto waiting = wait();
         if (!guardStays)
             guard.reset();
         release = true;

@@ -60,6 +60,12 @@ ordered_json toValue(simdjson::dom::element element)
     return ordered_json(nullptr);
 }
 
+// An empty text has no data pointer, which simdjson would copy from: it is no JSON either way.
+bool simdRead(simdjson::dom::parser &parser, QByteArrayView text, simdjson::dom::element &root)
+{
+    return !text.isEmpty() && parser.parse(text.data(), std::size_t(text.size())).get(root) == simdjson::SUCCESS;
+}
+
 ordered_json libraryParse(QByteArrayView text)
 {
     return ordered_json::parse(text.data(), text.data() + text.size(), nullptr, false);
@@ -73,7 +79,7 @@ ordered_json parse(QByteArrayView text)
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    if (parser.parse(text.data(), std::size_t(text.size())).get(root) != simdjson::SUCCESS)
+    if (!simdRead(parser, text, root))
         return libraryParse(text);
     return toValue(root);
 }
@@ -82,7 +88,7 @@ Shape forEachElement(QByteArrayView text, const std::function<void(const ordered
 {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    const bool read = parser.parse(text.data(), std::size_t(text.size())).get(root) == simdjson::SUCCESS;
+    const bool read = simdRead(parser, text, root);
     simdjson::dom::array array;
     if (read && root.get_array().get(array) == simdjson::SUCCESS) {
         for (const simdjson::dom::element item : array)
