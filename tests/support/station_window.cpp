@@ -9,6 +9,8 @@
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
 #include "ui/scan/scanner_request.h"
+#include "core/settings/network_clients.h"
+#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
@@ -142,4 +144,34 @@ QString StationWindow::describe(const QVariant &argument)
         return QStringLiteral("ProductBoxes ") + barcodes.join(QLatin1Char(','));
     }
     return QString::fromLatin1(argument.typeName()) + QLatin1Char(' ') + argument.toString();
+}
+
+PageSite::PageSite(QString location)
+    : location(std::move(location))
+{
+}
+
+void PageSite::start()
+{
+    qApp->setStyleSheet(appStyleSheet());
+    m_problem = sim.start();
+    if (m_problem.isEmpty())
+        m_problem = sim.signIn(station, operatorEmail, location);
+}
+
+QString PageSite::prepare()
+{
+    if (!m_problem.isEmpty())
+        return m_problem;
+    sim.reset();
+    sim.clearRequests();
+    return {};
+}
+
+bool PageSite::signIn(StationWindow &window)
+{
+    const QString problem = sim.signIn(window.station, operatorEmail, location);
+    if (!problem.isEmpty())
+        qWarning("the station cannot sign in: %s", qPrintable(problem));
+    return problem.isEmpty();
 }

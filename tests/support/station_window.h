@@ -1,9 +1,12 @@
 #pragma once
 
+#include "site_sim.h"
+
 #include "core/station/station.h"
 #include "ui/shell/routers.h"
 
 #include <QList>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,4 +67,50 @@ public:
 
 private:
     std::shared_ptr<std::optional<QVariant>> m_result = std::make_shared<std::optional<QVariant>>();
+};
+
+/// The site of a page test: the simulator, started once for the test program, and the test's own
+/// station signed in at it, to read and change what the site holds apart from the station under test.
+class PageSite
+{
+public:
+    explicit PageSite(QString location = QStringLiteral("LV"));
+
+    /// From initTestCase: the pages' style sheet, the simulator started, the test's station signed in.
+    void start();
+    /// From init: why the site cannot serve the test ("" when it can); its records back to their
+    /// seed and its request log empty.
+    QString prepare();
+
+    /// Signs the window's station in as the test operator; a warning says why when it cannot.
+    bool signIn(StationWindow &window);
+    /// Signs the window's station in and opens `route` with `argument`; the page once it has
+    /// loaded, null when it is no P or does not finish loading.
+    template<class P> P *open(StationWindow &window, const QString &route, const QVariant &argument = {})
+    {
+        if (!signIn(window))
+            return nullptr;
+        window.open(route, argument);
+        return loaded<P>(window);
+    }
+    /// The page on top of the window once it has loaded; null when it is no P or stays loading.
+    template<class P> static P *loaded(StationWindow &window)
+    {
+        P *page = window.page<P>();
+        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
+        return settled ? page : nullptr;
+    }
+
+    /// The test's own view of the site's services.
+    NetworkClients &clients() { return station.networkClients(); }
+
+    /// How long a page may take to load from the simulator.
+    static constexpr int kServerMs = 10000;
+    const QString operatorEmail = QStringLiteral("operator@quillon.test");
+    const QString location;
+    SiteSim sim;
+    Station station{DeploymentConfig{}};
+
+private:
+    QString m_problem;
 };

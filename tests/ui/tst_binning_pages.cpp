@@ -21,7 +21,6 @@
 #include "ui/binning/binning_out_page.h"
 #include "ui/binning/bins_list_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -34,7 +33,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList texts(const QList<QPushButton *> &buttons)
 {
@@ -51,54 +49,32 @@ class TestBinningPages : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     ProductBox siteBox(const QString &barcode)
     {
-        return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
+        return awaitTask(m_site.clients().productBoxesApi().fetchProductBox(barcode));
     }
-    Bin siteBin(const QString &name) { return awaitTask(m_site.networkClients().binsApi().fetchBin(name)); }
+    Bin siteBin(const QString &name) { return awaitTask(m_site.clients().binsApi().fetchBin(name)); }
 
     /// Whether the simulator's log sink received a line containing `part` (banners queue behind each
     /// other; every one is logged at once).
     bool logged(const QString &part) { return m_sim.logged(part); }
 
-    /// Signs the window's station in and opens `route` with `argument`; the page once it has loaded.
-    template<class P> P *openPage(StationWindow &station, const QString &route, const QVariant &argument = {})
-    {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(route, argument);
-        P *page = station.page<P>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void menuOpensItsThreeLists()
     {
         StationWindow station({QStringLiteral("binningMenuPage")});
-        auto *page = openPage<BinningMenuPage>(station, QStringLiteral("binningMenuPage"));
+        auto *page = m_site.open<BinningMenuPage>(station, QStringLiteral("binningMenuPage"));
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Binning"));
         const QList<QPushButton *> buttons = page->findChildren<QPushButton *>(QStringLiteral("binningMenuButton"));
@@ -119,8 +95,8 @@ private Q_SLOTS:
     void binInStartsTheBoxAndHandsOverToTheBin()
     {
         StationWindow station({QStringLiteral("binningInPage")});
-        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
-                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+        auto *page = m_site.open<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                                QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
         QVERIFY(page);
         QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bin In: PB20001 to A12"));
@@ -148,8 +124,8 @@ private Q_SLOTS:
     void aWedgeScanIsTheBinCode()
     {
         StationWindow station({QStringLiteral("binningInPage")});
-        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
-                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+        auto *page = m_site.open<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                                QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
         QVERIFY(page);
         // The bin's id is as good as its name.
         QTest::keyClicks(page, QString::number(siteBin(QStringLiteral("A12")).id));
@@ -167,8 +143,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, byBack);
         StationWindow station({QStringLiteral("binningInPage")});
-        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
-                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001"), siteBox("PB20002")}));
+        const QList<ProductBox> boxes{siteBox("PB20001"), siteBox("PB20002")};
+        auto *page = m_site.open<BinningInPage>(station, QStringLiteral("binningInPage"), QVariant::fromValue(boxes));
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bin In: PB20002,PB20001 to A12"));
         if (byBack)
@@ -184,8 +160,8 @@ private Q_SLOTS:
     {
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/bins/"}, {"status", 500}});
         StationWindow station({QStringLiteral("binningInPage")});
-        auto *page = openPage<BinningInPage>(station, QStringLiteral("binningInPage"),
-                                            QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+        auto *page = m_site.open<BinningInPage>(station, QStringLiteral("binningInPage"),
+                                                QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
         QVERIFY(page);
         QTRY_VERIFY(station.banner().contains(QStringLiteral("A12")));
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scanBinButton")), Qt::LeftButton);
@@ -197,9 +173,10 @@ private Q_SLOTS:
 
     void binOutScansThePhantomBoxOnceAndAddsItsOtherBox()
     {
-        const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30002")));
+        const ShipGroup sg30002 = awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30002")));
         StationWindow station({QStringLiteral("binningOutPage")});
-        auto *page = openPage<BinningOutPage>(station, QStringLiteral("binningOutPage"), QVariant::fromValue(sg30002));
+        auto *page = m_site.open<BinningOutPage>(station, QStringLiteral("binningOutPage"),
+                                                 QVariant::fromValue(sg30002));
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bin out: SB30002"));
         QCOMPARE(page->scanButton()->text(), QStringLiteral("Scan boxes (0 of 3)"));
@@ -229,7 +206,7 @@ private Q_SLOTS:
     void aislesBinsAndTheirLabelSheets()
     {
         StationWindow station({QStringLiteral("aisleListPage"), QStringLiteral("binsListPage")});
-        auto *aisles = openPage<AisleListPage>(station, QStringLiteral("aisleListPage"));
+        auto *aisles = m_site.open<AisleListPage>(station, QStringLiteral("aisleListPage"));
         QVERIFY(aisles);
         QCOMPARE(aisles->appBar()->title(), QStringLiteral("Aisle"));
         QCOMPARE(texts(aisles->aisleButtons()), (QStringList{"A", "B", "C"}));
@@ -275,7 +252,8 @@ private Q_SLOTS:
     void binA12ShowsItsOrderGroupAndRelatedBins()
     {
         StationWindow station({QStringLiteral("binInfoPage")});
-        auto *page = openPage<BinInfoPage>(station, QStringLiteral("binInfoPage"), QVariant::fromValue(siteBin("A12")));
+        auto *page = m_site.open<BinInfoPage>(station, QStringLiteral("binInfoPage"),
+                                              QVariant::fromValue(siteBin("A12")));
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bin: A12"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binOrder"))->text(), QStringLiteral("Order: 5050"));
@@ -291,7 +269,8 @@ private Q_SLOTS:
     void aBinWithoutItsGroupShowsNothingToPrint()
     {
         StationWindow station({QStringLiteral("binInfoPage")});
-        auto *page = openPage<BinInfoPage>(station, QStringLiteral("binInfoPage"), QVariant::fromValue(siteBin("A15")));
+        auto *page = m_site.open<BinInfoPage>(station, QStringLiteral("binInfoPage"),
+                                              QVariant::fromValue(siteBin("A15")));
         QVERIFY(page);
         QVERIFY(page->itemRows().isEmpty());
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("binExpiry"))->text().startsWith(QStringLiteral("Expires: 1970")));
@@ -304,17 +283,18 @@ private Q_SLOTS:
         REQUIRE_CUPS();
         StationWindow station({QStringLiteral("binInfoPage"), QStringLiteral("printingMenuPage")});
         // SG30006 in A14 is ready for ship boxing.
-        auto *page = openPage<BinInfoPage>(station, QStringLiteral("binInfoPage"), QVariant::fromValue(siteBin("A14")));
+        auto *page = m_site.open<BinInfoPage>(station, QStringLiteral("binInfoPage"),
+                                              QVariant::fromValue(siteBin("A14")));
         QVERIFY(page);
         QVERIFY(page->printButton()->isEnabled());
-        const QString label = awaitTask(m_site.networkClients().labelsApi().fetchShipBoxLabel(QStringLiteral("SB30006")));
+        const QString label = awaitTask(m_site.clients().labelsApi().fetchShipBoxLabel(QStringLiteral("SB30006")));
         // The private CUPS queue that captures what a Zebra on its port would get.
         station.station.appSettings().printer.name = QStringLiteral("Zebra1");
         const QStringList before = CupsPeer::capturedJobs();
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 30000);
         QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), label.toLatin1());
-        const ShipGroup sg30006 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30006")));
+        const ShipGroup sg30006 = awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30006")));
         QCOMPARE(sg30006.workflowStatus(WorkflowAction::ship_boxing), WorkflowStatus::in_progress);
     }
 };

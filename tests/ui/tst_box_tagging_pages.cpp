@@ -21,7 +21,6 @@
 #include "ui/box_tagging/labels_menu_page.h"
 #include "ui/box_tagging/tag_info_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/navigator.h"
 
@@ -38,7 +37,6 @@
 namespace {
 
 constexpr int kServerMs = 15000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList texts(const QList<QPushButton *> &buttons)
 {
@@ -94,45 +92,24 @@ class TestBoxTaggingPages : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
-    TagsSheet siteSheet(int id) { return awaitTask(m_site.networkClients().varrickApi().fetchSheet(id)); }
+    TagsSheet siteSheet(int id) { return awaitTask(m_site.clients().varrickApi().fetchSheet(id)); }
     QString siteBoxType(const QString &tagId)
     {
-        return awaitTask(m_site.networkClients().varrickApi().fetchTag(tagId)).boxType;
-    }
-
-    bool signIn(StationWindow &station)
-    {
-        const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV"));
-        if (!problem.isEmpty())
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-        return problem.isEmpty();
-    }
-
-    template<class P> P *settledPage(StationWindow &station)
-    {
-        P *page = station.page<P>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return awaitTask(m_site.clients().varrickApi().fetchTag(tagId)).boxType;
     }
 
     LabelsMenuPage *openMenu(StationWindow &station)
     {
-        if (!signIn(station))
-            return nullptr;
-        station.open(QStringLiteral("labelsMenuPage"));
-        return settledPage<LabelsMenuPage>(station);
+        return m_site.open<LabelsMenuPage>(station, QStringLiteral("labelsMenuPage"));
     }
 
     AssignBoxPage *openAssignPage(StationWindow &station, int sheetId)
     {
-        if (!signIn(station))
-            return nullptr;
-        station.open(QStringLiteral("assignBoxPage"), QVariant::fromValue(siteSheet(sheetId)));
-        return settledPage<AssignBoxPage>(station);
+        return m_site.open<AssignBoxPage>(station, QStringLiteral("assignBoxPage"),
+                                          QVariant::fromValue(siteSheet(sheetId)));
     }
 
     QPushButton *menuButton(LabelsMenuPage *page, const QString &text)
@@ -144,20 +121,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void labelsMenuReadsTheBoxTypes()
@@ -188,8 +157,8 @@ private Q_SLOTS:
     void boxListOpensTheLabelsCreatorForAType()
     {
         StationWindow station({QStringLiteral("boxListPage")});
-        QVERIFY(signIn(station));
-        const QList<Box> boxes = awaitTask(m_site.networkClients().boxesApi().fetchBoxes());
+        QVERIFY(m_site.signIn(station));
+        const QList<Box> boxes = awaitTask(m_site.clients().boxesApi().fetchBoxes());
         station.open(QStringLiteral("boxListPage"), QVariant::fromValue(TagSheetRules::enabledBoxes(boxes)));
         auto *page = station.page<BoxListPage>();
         QVERIFY(page);
@@ -402,7 +371,7 @@ private Q_SLOTS:
     void failedAssignKeepsTheSelection()
     {
         StationWindow station({QStringLiteral("assignTagsListPage")});
-        QVERIFY(signIn(station));
+        QVERIFY(m_site.signIn(station));
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/varrick/api/v1/LV/assignBoxType"}, {"status", 500}});
         const AssignTagsRequest request{QStringLiteral("M"), tagIds(700001, 19, 20), siteSheet(700001)};
         station.open(QStringLiteral("assignTagsListPage"), request.toText());
@@ -537,7 +506,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, text);
         StationWindow station({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("tagInfoPage")});
-        QVERIFY(signIn(station));
+        QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("checkBarcodeOrQrCodePage"), code);
         QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("tagInfoPage"), kServerMs);
         auto *page = station.page<TagInfoPage>();

@@ -11,7 +11,6 @@
 #include "ui/packing/packer_table_info_page.h"
 #include "ui/packing/packer_tables_list_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList lotIds(const ProductTable &table)
 {
@@ -48,13 +46,12 @@ class TestPackerTablesPages : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     ProductTable siteTable(const QString &name)
     {
-        return awaitTask(m_site.networkClients().productTableApi().fetchProductTable(name));
+        return awaitTask(m_site.clients().productTableApi().fetchProductTable(name));
     }
 
     /// Whether the simulator's log sink received a line containing `part`.
@@ -62,36 +59,23 @@ private:
 
     PackerTableInfoPage *openTable(StationWindow &station, const QString &name)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(QStringLiteral("packerTableInfoPage"), QVariant::fromValue(siteTable(name)));
-        PackerTableInfoPage *page = station.page<PackerTableInfoPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<PackerTableInfoPage>(station, QStringLiteral("packerTableInfoPage"),
+                                                QVariant::fromValue(siteTable(name)));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void listsTheTables()
     {
         StationWindow station({QStringLiteral("packerTablesListPage")});
-        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("packerTablesListPage"));
         auto *page = station.page<PackerTablesListPage>();
         QVERIFY(page);
@@ -195,7 +179,7 @@ private Q_SLOTS:
         QTRY_COMPARE(station.opened.size(), 1);
         QCOMPARE(station.opened.first().route, QStringLiteral("packerItemInfoPage"));
         // Boxed up there: the lot leaves the table, and the service forgets the empty table.
-        awaitTask(m_site.networkClients().productTableApi().removeProductTable(QStringLiteral("PT-B"), {QStringLiteral("lot-b1")}));
+        awaitTask(m_site.clients().productTableApi().removeProductTable(QStringLiteral("PT-B"), {QStringLiteral("lot-b1")}));
         station.navigator->pop();
         QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("home"));

@@ -12,7 +12,6 @@
 #include "core/workflow/phantom_box_helper.h"
 #include "ui/packing/phantom_box_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList barcodesOf(const QList<ProductBox> &boxes)
 {
@@ -40,25 +38,17 @@ class TestPhantomBoxPage : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
-    ProductBoxesApi &siteBoxes() { return m_site.networkClients().productBoxesApi(); }
+    ProductBoxesApi &siteBoxes() { return m_site.clients().productBoxesApi(); }
 
     PhantomBoxPage *openPage(StationWindow &station, const QStringList &barcodes)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
         QList<ProductBox> boxes;
         for (const QString &barcode : barcodes)
             boxes.append(awaitTask(siteBoxes().fetchProductBox(barcode)));
-        station.open(QStringLiteral("phantomBoxPage"), QVariant::fromValue(boxes));
-        PhantomBoxPage *page = station.page<PhantomBoxPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<PhantomBoxPage>(station, QStringLiteral("phantomBoxPage"), QVariant::fromValue(boxes));
     }
 
     /// Presses "Add Product Box" and answers the scanner page with `code`.
@@ -70,20 +60,12 @@ private:
 
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void listsTheBoxesInNumberOrder()

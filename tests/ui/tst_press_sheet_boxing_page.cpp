@@ -10,7 +10,6 @@
 #include "core/settings/network_clients.h"
 #include "ui/packing/press_sheet_boxing_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 // Each entry's quantity line, then "RUSH" and "boxed" where they apply.
 QStringList entryTexts(const PressSheetBoxingPage &page)
@@ -48,33 +46,21 @@ class TestPressSheetBoxingPage : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     PressSheetBoxingPage *openPage(StationWindow &station, int sheet)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(QStringLiteral("pressSheetBoxingPage"), QVariant(sheet));
-        PressSheetBoxingPage *page = station.page<PressSheetBoxingPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<PressSheetBoxingPage>(station, QStringLiteral("pressSheetBoxingPage"), QVariant(sheet));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void listsLotsThenWhatIsBoxed()
@@ -143,7 +129,7 @@ private Q_SLOTS:
     void sheetNotReadyForBoxingShowsWhatIsMissingOnTop()
     {
         StationWindow station({QStringLiteral("pressSheetBoxingPage")});
-        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("pressSheetBoxingPage"), QVariant(10001));
         QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("PressSheet 10001 with its positions"));
@@ -158,7 +144,7 @@ private Q_SLOTS:
     void failedLoadingIsReported()
     {
         StationWindow station({QStringLiteral("pressSheetBoxingPage")});
-        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        QVERIFY(m_site.signIn(station));
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/components"}, {"status", 500}});
         station.open(QStringLiteral("pressSheetBoxingPage"), QVariant(10002));
         PressSheetBoxingPage *page = station.page<PressSheetBoxingPage>();

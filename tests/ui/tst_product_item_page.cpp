@@ -15,7 +15,6 @@
 #include "core/workflow/press_sheet_boxing.h"
 #include "ui/packing/product_item_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -27,7 +26,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QString text(QWidget *page, const char *name)
 {
@@ -42,16 +40,14 @@ class TestProductItemPage : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    // The test's own view of the site, apart from the station under test.
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     /// The lot of sheet 10002 for order item 5003-1 (positions 1 and 2, 400 pieces), as the boxing
     /// list hands it on, with the box type given.
     ProductItem sheetLot(const QString &boxType = {})
     {
-        const auto list = awaitTask(PressSheetBoxingFlow(m_site.networkClients()).load(QStringLiteral("10002"), {}));
+        const auto list = awaitTask(PressSheetBoxingFlow(m_site.clients()).load(QStringLiteral("10002"), {}));
         ProductItem lot = list.entries.first().item;
         lot.boxType = boxType;
         return lot;
@@ -59,10 +55,8 @@ private:
 
     ProductItemPage *openPage(StationWindow &station, const ProductItem &lot, const QString &tableName)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
+        if (!m_site.signIn(station))
             return nullptr;
-        }
         station.open(QStringLiteral("packerItemInfoPage"), ProductItemFlow::requestText(lot, tableName));
         return station.page<ProductItemPage>();
     }
@@ -79,20 +73,12 @@ private:
 
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void showsTheLot()
@@ -174,12 +160,12 @@ private Q_SLOTS:
         QCOMPARE(station.navigator->routeNames().last(), QStringLiteral("singleOperationPage"));
         QVERIFY2(station.banner().startsWith(QStringLiteral("ProductBox %1 qty-400 created").arg(tag)), qPrintable(station.banner()));
 
-        const ProductBox box = awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(tag));
+        const ProductBox box = awaitTask(m_site.clients().productBoxesApi().fetchProductBox(tag));
         QCOMPARE(box.productBoxType, boxType);
         QCOMPARE(box.quantity, 400);
         QCOMPARE(box.pressSheetItems, (QList<int>{1, 2}));
         // The positions are boxed: the sheet no longer lists them as a lot.
-        const auto list = awaitTask(PressSheetBoxingFlow(m_site.networkClients()).load(QStringLiteral("10002"), {}));
+        const auto list = awaitTask(PressSheetBoxingFlow(m_site.clients()).load(QStringLiteral("10002"), {}));
         QVERIFY(std::none_of(list.entries.begin(), list.entries.end(), [](const BoxingEntry &entry) {
             return !entry.isBoxed() && entry.item.order == 5003 && entry.item.orderItem == 1;
         }));
@@ -247,14 +233,14 @@ private Q_SLOTS:
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox ") + newBox);
 
         QStringList barcodes;
-        for (const ProductBox &box : awaitTask(m_site.networkClients().productBoxesApi().searchProductBoxes(
+        for (const ProductBox &box : awaitTask(m_site.clients().productBoxesApi().searchProductBoxes(
                  {{QStringLiteral("barcode-starts-with"), label + QLatin1Char('-')}})))
             barcodes << box.barcode;
         barcodes.sort();
         QCOMPARE(barcodes, boxesAfter);
-        const ProductBox created = awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(newBox));
+        const ProductBox created = awaitTask(m_site.clients().productBoxesApi().fetchProductBox(newBox));
         QCOMPARE(created.productBoxType,
-                 awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(boxesAfter.first())).productBoxType);
+                 awaitTask(m_site.clients().productBoxesApi().fetchProductBox(boxesAfter.first())).productBoxType);
     }
 
     void cancellingThePhantomQuestionMakesNothing()
@@ -286,7 +272,7 @@ private Q_SLOTS:
 
     void packerTableLotIsTakenOffItsTable()
     {
-        ProductTableApi &tables = m_site.networkClients().productTableApi();
+        ProductTableApi &tables = m_site.clients().productTableApi();
         const ProductTable table = awaitTask(tables.fetchProductTable(QStringLiteral("PT-A")));
         const ProductItem lot = table.items.first();
         QCOMPARE(lot.id, QStringLiteral("lot-a1"));
@@ -302,7 +288,7 @@ private Q_SLOTS:
 
     void boxMadeButTableRefusedStillOpensTheBox()
     {
-        const ProductItem lot = awaitTask(m_site.networkClients().productTableApi().fetchProductTable(QStringLiteral("PT-A")))
+        const ProductItem lot = awaitTask(m_site.clients().productTableApi().fetchProductTable(QStringLiteral("PT-A")))
                                     .items.first();
         StationWindow station({QStringLiteral("packerItemInfoPage")});
         ProductItemPage *page = openPage(station, lot, QStringLiteral("PT-A"));
@@ -319,7 +305,7 @@ private Q_SLOTS:
 
     void componentLotMakesComponents()
     {
-        const auto list = awaitTask(PressSheetBoxingFlow(m_site.networkClients()).load(QStringLiteral("10002"), {}));
+        const auto list = awaitTask(PressSheetBoxingFlow(m_site.clients()).load(QStringLiteral("10002"), {}));
         const auto component = std::find_if(list.entries.begin(), list.entries.end(),
                                             [](const BoxingEntry &entry) { return !entry.isBoxed() && entry.item.isComponent; });
         QVERIFY(component != list.entries.end());

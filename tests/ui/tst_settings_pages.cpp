@@ -11,7 +11,6 @@
 #include "ui/settings/json_tree_model.h"
 #include "ui/settings/proxy_settings_page.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 
 #include <QApplication>
@@ -31,7 +30,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 // Spaced and indented as a person writes it; key order, 2 against 2.0 and accented text matter.
 const QByteArray kDocument = "{\n  \"name\": \"Presse atelier \xc3\xa9\",\n  \"port\": 2,\n  \"ratio\": 2.0,\n"
@@ -85,28 +83,19 @@ class TestSettingsPages : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
     QTemporaryDir m_home;
 
     JsonEditorPage *openEditor(StationWindow &station, const QString &path)
     {
         station.open(QStringLiteral("jsonEditorPage"), path);
-        auto *page = station.page<JsonEditorPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return PageSite::loaded<JsonEditorPage>(station);
     }
 
     ProxySettingsPage *openProxySettings(StationWindow &station, const QString &path)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(QStringLiteral("proxySettingsPage"), path);
-        auto *page = station.page<ProxySettingsPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<ProxySettingsPage>(station, QStringLiteral("proxySettingsPage"), path);
     }
 
     QStringList machineEntries(ProxySettingsPage *page)
@@ -122,18 +111,15 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        qApp->setStyleSheet(appStyleSheet());
         // Programs from the store land below HOME: keep them in a folder of this run.
         qputenv("HOME", m_home.path().toLocal8Bit());
-        m_simProblem = m_sim.start();
+        m_site.start();
     }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void editorShowsTheDocumentAsATree()
@@ -426,7 +412,7 @@ private Q_SLOTS:
         const QString programs = m_home.filePath(QStringLiteral("quillon-stations"));
         QDir(programs).removeRecursively();
         StationWindow station({QStringLiteral("appsPage"), QStringLiteral("proxySettingsPage"), QStringLiteral("jsonEditorPage")});
-        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("appsPage"));
         auto *apps = station.page<AppsPage>();
         QVERIFY(apps);

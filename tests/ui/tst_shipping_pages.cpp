@@ -12,7 +12,6 @@
 #include "core/data/shipment_response.h"
 #include "core/settings/network_clients.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 #include "ui/shell/search_field.h"
@@ -31,7 +30,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList rowTitles(const QList<QPushButton *> &rows)
 {
@@ -54,48 +52,34 @@ class TestShippingPages : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     ShipGroup siteGroup(const QString &code)
     {
-        return awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(code));
+        return awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(code));
     }
 
-    template<class P> P *openPage(StationWindow &station, const QString &route, const QVariant &argument = {})
+    /// The shipping page of the group as the site holds it, once loaded.
+    ShippingPage *openShipping(StationWindow &station, const QString &group)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(route, argument);
-        P *page = station.page<P>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<ShippingPage>(station, QStringLiteral("shippingMenuPage"),
+                                         QVariant::fromValue(siteGroup(group)));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void shipBoxesAreListedByExpiryAndSearched()
     {
         StationWindow station({QStringLiteral("shipGroupsListPage")});
-        auto *page = openPage<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"));
+        auto *page = m_site.open<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"));
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Ship Boxes"));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")), QStringList{"GET /quillon/lv/api/ship-groups?sort=shipping-date"});
@@ -136,7 +120,7 @@ private Q_SLOTS:
     void binsOnlyListsTheGroupsWaitingInBins()
     {
         StationWindow station({QStringLiteral("shipGroupsListPage")});
-        auto *page = openPage<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"), QVariant(true));
+        auto *page = m_site.open<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"), QVariant(true));
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bins"));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")),
@@ -151,7 +135,7 @@ private Q_SLOTS:
     {
         REQUIRE_CUPS();
         StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("printingMenuPage")});
-        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        auto *page = openShipping(station, "SG30003");
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("SB30003  Small"));
         QCOMPARE(page->printButton()->text(), QStringLiteral("Print Shipping Label"));
@@ -167,7 +151,7 @@ private Q_SLOTS:
         saveScreenshot(&station.window, "shipping");
 
         const QList<ShipmentResponse> shipments = awaitTask(
-            m_site.networkClients().printProviderApi().fetchShippingLabel(qint64(5052), QStringLiteral("1ZSIM00000000000001")));
+            m_site.clients().printProviderApi().fetchShippingLabel(qint64(5052), QStringLiteral("1ZSIM00000000000001")));
         station.station.appSettings().printer.name = QStringLiteral("Zebra1");
         const QStringList before = CupsPeer::capturedJobs();
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
@@ -180,7 +164,7 @@ private Q_SLOTS:
     void aDoneLabelIsReprintedWithoutATransition()
     {
         StationWindow station({QStringLiteral("shippingMenuPage")});
-        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30004")));
+        auto *page = openShipping(station, "SG30004");
         QVERIFY(page);
         QCOMPARE(page->printButton()->text(), QStringLiteral("Reprint Shipping Label"));
         QCOMPARE(text(page, "shipWeight"), QStringLiteral("Weight: 3.25"));
@@ -194,7 +178,7 @@ private Q_SLOTS:
     void noShipmentYetIsSaidAndThePageStays()
     {
         StationWindow station({QStringLiteral("shippingMenuPage")});
-        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30007")));
+        auto *page = openShipping(station, "SG30007");
         QVERIFY(page);
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("No shipping label for order 5056 (tracking 1ZSIM00000000000099) yet"),
@@ -207,7 +191,7 @@ private Q_SLOTS:
     {
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/product-boxes/PB20005"}, {"status", 500}});
         StationWindow station({QStringLiteral("shippingMenuPage")});
-        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        auto *page = openShipping(station, "SG30003");
         QVERIFY(page);
         QTRY_VERIFY(station.banner().contains(QStringLiteral("PB20005")));
         QVERIFY(page->orderItems().isEmpty());
@@ -218,7 +202,7 @@ private Q_SLOTS:
     void anItemMovesIntoASeparateShipBox()
     {
         StationWindow station({QStringLiteral("shippingMenuPage")});
-        auto *page = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        auto *page = openShipping(station, "SG30003");
         QVERIFY(page);
         QTest::mouseClick(page->itemRows().at(1)->findChild<QPushButton *>(QStringLiteral("separateShipBoxButton")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("TG70000116")));
@@ -236,7 +220,7 @@ private Q_SLOTS:
     void updatePageChangesWeightBoxAndItems()
     {
         StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
-        auto *shipping = openPage<ShippingPage>(station, QStringLiteral("shippingMenuPage"), QVariant::fromValue(siteGroup("SG30003")));
+        auto *shipping = openShipping(station, "SG30003");
         QVERIFY(shipping);
         QTest::mouseClick(shipping->findChild<QPushButton *>(QStringLiteral("updateShipGroupButton")), Qt::LeftButton);
         auto *page = station.page<UpdateShipGroupPage>();

@@ -32,10 +32,6 @@ namespace {
 
 constexpr int kServerMs = 15000;
 
-/// Where QUILLON_SCREENSHOT_DIR is set, keeps a picture of the window for a person to look at.
-const QString kOperator = QStringLiteral("operator@quillon.test");
-const QString kLocation = QStringLiteral("LV");
-
 /// The entity as the site holds it now, in the form the scan page hands it over.
 QVariant entityOnSite(NetworkClients &site, const QString &kind, const QString &code)
 {
@@ -89,15 +85,14 @@ class TestSingleOperationPage : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
     // The test's own view of the site, apart from the station under test: what it reads and
     // changes there, another station could.
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     QVariant fetchEntity(const QString &kind, const QString &code)
     {
-        return entityOnSite(m_site.networkClients(), kind, code);
+        return entityOnSite(m_site.clients(), kind, code);
     }
 
     QStringList requestsMatching(const QString &part)
@@ -112,10 +107,8 @@ private:
     /// has settled (previews fetched).
     SingleOperationPage *openPage(StationWindow &station, const QVariant &entity)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, kLocation); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
+        if (!m_site.signIn(station))
             return nullptr;
-        }
         station.open(QStringLiteral("singleOperationPage"), entity);
         auto *page = station.page<SingleOperationPage>();
         // Settled means the preview picture has come too: its request must not land in a test's count.
@@ -125,20 +118,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, kLocation);
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void titleAndColourFollowValidity_data();
@@ -481,7 +466,7 @@ void TestSingleOperationPage::pagesOpenedOnTopReadTheEntityAgain()
              (QStringList{QStringLiteral("home"), QStringLiteral("singleOperationPage"), route}));
 
     // Meanwhile the box was binned; coming back shows it.
-    awaitTask(m_site.networkClients().productBoxesApi().updateProductBox(code, QString(), QStringLiteral("L")));
+    awaitTask(m_site.clients().productBoxesApi().updateProductBox(code, QString(), QStringLiteral("L")));
     m_sim.clearRequests();
     station.navigator->pop();
     QTRY_COMPARE_WITH_TIMEOUT(page->entity().productBox()->productBoxType, QStringLiteral("L"), kServerMs);
@@ -516,7 +501,7 @@ void TestSingleOperationPage::conflictRereadsAndShowsNewWorkflow()
     QVERIFY(page);
     QCOMPARE(stepStatus(page->stepButtons().at(1)), QStringLiteral("is_ready_for"));
     // Another station starts the front print while this page still shows it ready.
-    awaitTask(m_site.networkClients().pressSheetsApi().requestTransition(
+    awaitTask(m_site.clients().pressSheetsApi().requestTransition(
         Transition{QStringLiteral("10001"), WorkflowAction::printing, TransitionEvent::start, PaperSide::front}));
     m_sim.clearRequests();
 
@@ -661,7 +646,7 @@ void TestSingleOperationPage::previewImageLoadsWithoutBlocking()
 
     QWidget window;
     window.resize(600, 300);
-    auto *preview = new PreviewImage(m_site.transport(), 200, &window);
+    auto *preview = new PreviewImage(m_site.station.transport(), 200, &window);
     window.show();
     QSignalSpy loaded(preview, &PreviewImage::loaded);
     preview->setUrl(url);

@@ -9,7 +9,6 @@
 #include "core/settings/network_clients.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 
@@ -23,8 +22,6 @@ namespace {
 
 constexpr int kServerMs = 15000;
 
-const QString kOperator = QStringLiteral("operator@quillon.test");
-const QString kLocation = QStringLiteral("LV");
 
 QString text(QWidget *page, const char *name)
 {
@@ -39,15 +36,13 @@ class TestUpdateProductBoxPage : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    // The test's own view of the site, apart from the station under test.
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
 
     /// The box as the site holds it now.
     ProductBox serverBox(const QString &barcode)
     {
-        return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
+        return awaitTask(m_site.clients().productBoxesApi().fetchProductBox(barcode));
     }
 
 
@@ -55,31 +50,17 @@ private:
     /// the site holds it; waits until it has settled.
     UpdateProductBoxPage *openPage(StationWindow &station, const QString &barcode)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, kLocation); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(serverBox(barcode)));
-        auto *page = station.page<UpdateProductBoxPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<UpdateProductBoxPage>(station, QStringLiteral("updateProductBoxPage"),
+                                                 QVariant::fromValue(serverBox(barcode)));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, kLocation);
-    }
+    void initTestCase() { m_site.start(); }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
     }
 
     void opensWithTheBoxAndItsOrderItem();
@@ -139,11 +120,11 @@ void TestUpdateProductBoxPage::opensWithTheBoxAndItsOrderItem()
 // The box holds more than its order item asks for now: the page still opens on the box as it is.
 void TestUpdateProductBoxPage::boxAboveItsOrderItemOpensUnchanged()
 {
-    awaitTask(m_site.networkClients().productBoxesApi().updateProductBox(QStringLiteral("P7-1"), {}, {}, 300));
+    awaitTask(m_site.clients().productBoxesApi().updateProductBox(QStringLiteral("P7-1"), {}, {}, 300));
     // A slow order item: what the page shows before it arrives is the box's own quantity.
     m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/orders/"}, {"latencyMs", 1500}});
     StationWindow station({QStringLiteral("updateProductBoxPage")});
-    QVERIFY(m_sim.signIn(station.station, kOperator, kLocation).isEmpty());
+    QVERIFY(m_site.signIn(station));
     station.open(QStringLiteral("updateProductBoxPage"), QVariant::fromValue(serverBox(QStringLiteral("P7-1"))));
     auto *page = station.page<UpdateProductBoxPage>();
     QVERIFY(page);

@@ -11,7 +11,6 @@
 #include "core/settings/network_clients.h"
 #include "core/workflow/uv_coater_flow.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/uv_coater/uv_coater_page.h"
 
@@ -30,7 +29,6 @@
 namespace {
 
 constexpr int kServerMs = 10000;
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList texts(QWidget *widget, const QString &objectName)
 {
@@ -82,23 +80,15 @@ class TestUvCoaterPage : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
+    PageSite m_site;
+    SiteSim &m_sim = m_site.sim;
     QTemporaryDir m_config;
 
-    Basket basket801() { return awaitTask(m_site.networkClients().dravoApi().fetchBasketByOuterId(QStringLiteral("10003"))); }
+    Basket basket801() { return awaitTask(m_site.clients().dravoApi().fetchBasketByOuterId(QStringLiteral("10003"))); }
 
     UvCoaterPage *openBasket(StationWindow &station, const Basket &basket)
     {
-        if (const QString problem = m_sim.signIn(station.station, kOperator, QStringLiteral("LV")); !problem.isEmpty()) {
-            qWarning("the station cannot sign in: %s", qPrintable(problem));
-            return nullptr;
-        }
-        station.open(QStringLiteral("uvCoaterPage"), QVariant::fromValue(basket));
-        UvCoaterPage *page = station.page<UvCoaterPage>();
-        const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading(); }, kServerMs);
-        return settled ? page : nullptr;
+        return m_site.open<UvCoaterPage>(station, QStringLiteral("uvCoaterPage"), QVariant::fromValue(basket));
     }
 
     static bool downloadsEnded(UvCoaterPage *page)
@@ -131,18 +121,13 @@ private Q_SLOTS:
         QVERIFY(m_config.isValid());
         // The remembered folders must be this test's own, never the operator's.
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        qApp->setStyleSheet(appStyleSheet());
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+        m_site.start();
     }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (const QString problem = m_site.prepare(); !problem.isEmpty())
+            QFAIL(qPrintable(problem));
         // No folder remembered from an earlier case.
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quillon-station"),
                         QStringLiteral("quillon-station"));
@@ -153,7 +138,7 @@ private Q_SLOTS:
     void scannedSheetShowsItsBasketAndTheChosenFolderFillsUp()
     {
         StationWindow station({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("uvCoaterPage")});
-        QVERIFY(m_sim.signIn(station.station, kOperator, QStringLiteral("LV")).isEmpty());
+        QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("10003"));
         QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("uvCoaterPage"), kServerMs);
         auto *page = station.page<UvCoaterPage>();
