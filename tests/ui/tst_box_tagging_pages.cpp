@@ -313,6 +313,9 @@ private Q_SLOTS:
         QCOMPARE(none->text(), QStringLiteral("No box types available"));
         QVERIFY(!page->chooseButton()->isEnabled());
         QVERIFY(page->skipButton()->isEnabled());
+        // The unused choice stays hidden but still goes with the page (the sanitizer run saw it leak).
+        auto *choice = page->findChild<QComboBox *>(QStringLiteral("boxTypeChoice"));
+        QVERIFY(choice && !choice->isVisible());
         QTest::qWait(300);
         saveScreenshot(&station.window, "choose-box-type-empty");
         QTest::mouseClick(page->skipButton(), Qt::LeftButton);

@@ -10,7 +10,8 @@
 
 ChooseBoxTypePage::ChooseBoxTypePage(const PageContext &context, const QList<Box> &boxes, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("CHOOSE BOX"), parent)
-    , m_typeBox(new QComboBox)
+    // The page's own even when no layout takes it (no box types): it goes with the page.
+    , m_typeBox(new QComboBox(this))
     , m_chooseButton(new QPushButton)
     , m_skipButton(new QPushButton(QStringLiteral("Skip")))
 {
