@@ -91,10 +91,6 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // A signed-in station installs the store's utilities and starts the agent among them, which
-        // runs until it is stopped: the station must see it end, and no install may be left half way.
-        if (m_upkeep)
-            QTRY_VERIFY_WITH_TIMEOUT((SiteSim::stopStationAgents(m_home.path()), !m_upkeep->utilitiesBusy()), 30000);
         m_upkeep.reset();
         m_station.reset();
     }

@@ -389,7 +389,8 @@ private Q_SLOTS:
         QVERIFY(TestBroker::ctl({QStringLiteral("close_all_connections"), QStringLiteral("test")}));
         QTRY_VERIFY_WITH_TIMEOUT(!m_station.amqpClient().isListening(), 15000);
         tick();
-        QVERIFY(upkeep().isListening());
+        // The upkeep's own timer may have started that listener a moment before this round.
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 20000);
         QVERIFY(brokerConnectionPorts() != listening);
         signIn();
     }

@@ -5,8 +5,6 @@
 #include "core/station/station.h"
 
 #include <QDeadlineTimer>
-#include <QDirIterator>
-#include <QFile>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,7 +16,6 @@
 #include <stdexcept>
 
 #include <csignal>
-#include <sys/types.h>
 #include <sys/prctl.h>
 
 SiteSim::SiteSim() = default;
@@ -186,26 +183,3 @@ QStringList SiteSim::serviceRequests()
 }
 
 void SiteSim::clearRequests() { request("DELETE", QStringLiteral("/_sim/requests")); }
-
-int SiteSim::stopStationAgents(const QString &programsFolder)
-{
-    int stopped = 0;
-    QDirIterator files(programsFolder, {QStringLiteral("starts")}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile starts(files.next());
-        if (!starts.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : starts.readAll().split('\n')) {
-            bool number = false;
-            const pid_t pid = line.trimmed().toInt(&number);
-            if (!number || pid <= 0)
-                continue;
-            // Ids of copies that ended long ago may belong to another program by now.
-            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("StationAgent")
-                && ::kill(pid, SIGTERM) == 0)
-                ++stopped;
-        }
-    }
-    return stopped;
-}

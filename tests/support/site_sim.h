@@ -28,11 +28,6 @@ public:
     QString start(const QStringList &extraArguments = {});
     /// The arguments that make the simulator's phone use `broker` in `virtualHost`.
     static QStringList brokerArguments(const RabbitSettings &broker, const QString &virtualHost);
-    /// Ends every copy of the store's StationAgent utility that a station started below
-    /// `programsFolder` (each copy writes its process id to the "starts" file beside it). A station
-    /// keeps waiting for a running utility until it ends, so a test that lets its station start one
-    /// ends it before the station goes. The number of copies signalled.
-    static int stopStationAgents(const QString &programsFolder);
     void stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 

@@ -53,8 +53,6 @@ public:
 
     /// Whether utility programs that stopped are started again (on by default).
     bool anyDeskAutoRestart() const { return m_anyDeskAutoRestart; }
-    /// Whether a utility this upkeep installs or started is still at it.
-    bool utilitiesBusy() const { return !m_busyUtilities.isEmpty(); }
     void setAnyDeskAutoRestart(bool on) { m_anyDeskAutoRestart = on; }
 
 Q_SIGNALS:
