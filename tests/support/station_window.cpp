@@ -146,11 +146,6 @@ QString StationWindow::describe(const QVariant &argument)
     return QString::fromLatin1(argument.typeName()) + QLatin1Char(' ') + argument.toString();
 }
 
-PageSite::PageSite(QString location)
-    : location(std::move(location))
-{
-}
-
 void PageSite::start()
 {
     qApp->setStyleSheet(appStyleSheet());

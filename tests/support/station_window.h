@@ -74,8 +74,6 @@ private:
 class PageSite
 {
 public:
-    explicit PageSite(QString location = QStringLiteral("LV"));
-
     /// From initTestCase: the pages' style sheet, the simulator started, the test's station signed in.
     void start();
     /// From init: why the site cannot serve the test ("" when it can); its records back to their
@@ -107,7 +105,7 @@ public:
     /// How long a page may take to load from the simulator.
     static constexpr int kServerMs = 10000;
     const QString operatorEmail = QStringLiteral("operator@quillon.test");
-    const QString location;
+    const QString location = QStringLiteral("LV");
     SiteSim sim;
     Station station{DeploymentConfig{}};
 

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList texts(const QList<QPushButton *> &buttons)
 {

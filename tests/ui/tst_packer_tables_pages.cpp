@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList lotIds(const ProductTable &table)
 {

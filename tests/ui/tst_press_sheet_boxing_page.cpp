@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 // Each entry's quantity line, then "RUSH" and "boxed" where they apply.
 QStringList entryTexts(const PressSheetBoxingPage &page)

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 QString text(QWidget *page, const char *name)
 {

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 // Spaced and indented as a person writes it; key order, 2 against 2.0 and accented text matter.
 const QByteArray kDocument = "{\n  \"name\": \"Presse atelier \xc3\xa9\",\n  \"port\": 2,\n  \"ratio\": 2.0,\n"

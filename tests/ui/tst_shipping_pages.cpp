@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList rowTitles(const QList<QPushButton *> &rows)
 {

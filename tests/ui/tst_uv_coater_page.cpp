@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kServerMs = 10000;
+constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList texts(QWidget *widget, const QString &objectName)
 {
