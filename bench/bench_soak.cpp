@@ -11,11 +11,11 @@
 #include "test_broker.h"
 
 #include "core/network/paper_trail_client.h"
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 #include "ui/printing/installed_printers.h"
-#include "ui/shell/apps_routers.h"
+#include "app/apps_routers.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/route_table.h"

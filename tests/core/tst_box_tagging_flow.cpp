@@ -10,7 +10,7 @@
 #include "core/network/custom_exception.h"
 #include "core/settings/network_clients.h"
 #include "core/station/station.h"
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QTest>
 

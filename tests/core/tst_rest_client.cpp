@@ -11,7 +11,7 @@
 #include "core/network/transport_exception.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/network/url_builder.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>

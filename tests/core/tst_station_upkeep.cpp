@@ -10,7 +10,7 @@
 #include "core/network/rest_client.h"
 #include "core/settings/app_settings.h"
 #include "core/station/station.h"
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 #include "core/station/station_upkeep.h"
 
 #include <QSignalSpy>

@@ -16,7 +16,7 @@
 #include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
 #include "core/settings/network_clients.h"
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 #include "ui/apps/app_tile.h"
@@ -28,7 +28,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,7 +101,7 @@ private:
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
-    StationUpkeep &upkeep() const { return loginPage()->upkeep(); }
+    StationUpkeep &upkeep() const { return m_app->upkeep(); }
     AppSettings &settings() { return m_station.appSettings(); }
     AppsPage *appsPage() const { return m_app->findChild<AppsPage *>(); }
     OverlayHost *overlays() const { return OverlayHost::forWidget(m_app.get()); }

@@ -19,7 +19,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -134,7 +134,7 @@ private:
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
-    StationUpkeep &upkeep() const { return loginPage()->upkeep(); }
+    StationUpkeep &upkeep() const { return m_app->upkeep(); }
     QWidget *top() const { return navigator()->currentPage(); }
     OverlayHost *overlays() const { return OverlayHost::forWidget(m_app.get()); }
 

@@ -22,7 +22,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/qr_code_view.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -94,7 +94,7 @@ private:
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
-    StationUpkeep &upkeep() const { return loginPage()->upkeep(); }
+    StationUpkeep &upkeep() const { return m_app->upkeep(); }
     AppSettings &settings() { return m_station.appSettings(); }
     NetworkClients &clients() { return m_station.networkClients(); }
     AppsPage *appsPage() const { return qobject_cast<AppsPage *>(navigator()->currentPage()); }

@@ -8,8 +8,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
-#include "ui/login/login_page.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -61,9 +60,8 @@ void startStation(std::unique_ptr<QuillonStationApp> &app, Station &station)
     app = std::make_unique<QuillonStationApp>(station, QStringLiteral("Quillon-Station"));
     app->resize(1280, 800);
     app->show();
-    const auto loginPage = [&] { return app->findChild<LoginPage *>(); };
-    QTRY_VERIFY_WITH_TIMEOUT(loginPage() && !loginPage()->upkeep().appCode().isEmpty(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(loginPage()->upkeep().isListening(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->upkeep().appCode().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->upkeep().isListening(), 30000);
 }
 
 } // namespace E2eSite

@@ -8,6 +8,7 @@
 #include "core/data/product_table.h"
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
+#include "ui/printing/installed_printers.h"
 #include "ui/scan/scanner_request.h"
 #include "core/settings/network_clients.h"
 #include "ui/shell/app_style.h"
@@ -32,6 +33,7 @@ QCoro::Task<void> pushAndKeep(Navigator *navigator, QString route, QVariant argu
 } // namespace
 
 StationWindow::StationWindow(const QStringList &realRoutes)
+    : upkeep(station, &installedPrinters)
 {
     window.resize(1280, 800);
     auto *layout = new QVBoxLayout(&window);

@@ -2,8 +2,9 @@
 
 #include "site_sim.h"
 
+#include "app/routers.h"
 #include "core/station/station.h"
-#include "ui/shell/routers.h"
+#include "core/station/station_upkeep.h"
 
 #include <QList>
 #include <QTest>
@@ -60,7 +61,9 @@ public:
     static QString describe(const QVariant &argument);
 
     Station station{DeploymentConfig{}};
-    Routers routers;
+    /// Never started: the login page only shows its state.
+    StationUpkeep upkeep;
+    Routers routers{upkeep};
     QWidget window;
     Navigator *navigator = nullptr;
     QList<Opened> opened;

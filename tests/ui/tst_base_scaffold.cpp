@@ -3,14 +3,14 @@
 #include "core/platform/platform.h"
 #include "core/station/station.h"
 #include "ui/scan/scanner_page.h"
+#include "ui/scan/scan_routes.h"
 #include "ui/scan/scanner_request.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/base_scaffold.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/route_table.h"
-#include "ui/shell/routers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -138,6 +138,7 @@ class ScaffoldWindow
 public:
     ScaffoldWindow()
     {
+        addScanRoutes(routes);
         window.resize(1280, 800);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +146,7 @@ public:
         navigator = new Navigator(station, [this](const PageContext &context, const QString &name,
                                                   const QVariant &argument) -> QWidget * {
             if (name == QLatin1String("scannerPage"))
-                return routers.generateRouters(context, name, argument);
+                return routes.build(context, name, argument);
             return blankPage(name);
         });
         layout->addWidget(navigator);
@@ -159,7 +160,7 @@ public:
     PageContext context() { return PageContext{station, *navigator}; }
 
     Station station{DeploymentConfig{}};
-    Routers routers;
+    RouteTable routes;
     QWidget window;
     Navigator *navigator = nullptr;
 };
@@ -383,7 +384,7 @@ void TestBaseScaffold::wedgeScanClosesTheScannerPageAsNoCameraRead()
     QVERIFY(QTest::qWaitForWindowActive(&station.window));
 
     // An earlier scanner page read its code one way or the other.
-    auto earlier = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
+    auto earlier = showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     if (cameraReadBefore) {
         auto *scanner = qobject_cast<ScannerPage *>(station.navigator->currentPage());
@@ -398,7 +399,7 @@ void TestBaseScaffold::wedgeScanClosesTheScannerPageAsNoCameraRead()
     QCOMPARE(first->fromCamera, cameraReadBefore);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
 
-    auto scan = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
+    auto scan = showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QTRY_VERIFY(qobject_cast<ScannerPage *>(QApplication::focusWidget()));
     type(QStringLiteral("=::=SG30003:==:"), station.navigator->currentPage());
@@ -416,7 +417,7 @@ void TestBaseScaffold::typedCodeIsSentManually()
 {
     ScaffoldWindow station;
     LogListener log(station.station.paperTrail());
-    auto scan = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
+    auto scan = showScannerPage(*station.navigator, QStringLiteral("Scan"), true);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QWidget *page = station.navigator->currentPage();
     auto *input = page->findChild<QLineEdit *>(QStringLiteral("manualInput"));
@@ -434,7 +435,7 @@ void TestBaseScaffold::typedCodeIsSentManually()
 void TestBaseScaffold::goingBackGivesNoCode()
 {
     ScaffoldWindow station;
-    auto scan = AppsRouters::showScannerPage(*station.navigator, QStringLiteral("Scan"));
+    auto scan = showScannerPage(*station.navigator, QStringLiteral("Scan"));
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QWidget *page = station.navigator->currentPage();
     QVERIFY(!page->findChild<QLineEdit *>(QStringLiteral("manualInput")));

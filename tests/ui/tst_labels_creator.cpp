@@ -7,7 +7,7 @@
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 
 #include <QApplication>
 #include <QDir>

@@ -25,7 +25,7 @@
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>

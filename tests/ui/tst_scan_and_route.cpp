@@ -18,7 +18,6 @@
 #include "ui/scan/scanner_page.h"
 #include "core/settings/network_clients.h"
 #include "core/station/station.h"
-#include "ui/shell/apps_routers.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 

@@ -9,9 +9,9 @@
 #include "ui/shell/not_found_page.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
-#include "ui/shell/quillon_station_app.h"
+#include "app/quillon_station_app.h"
 #include "ui/shell/route_table.h"
-#include "ui/shell/routers.h"
+#include "app/routers.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>

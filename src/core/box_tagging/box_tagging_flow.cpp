@@ -6,7 +6,7 @@
 #include "core/platform/all_answers.h"
 #include "core/printing/pdf_creator.h"
 #include "core/settings/network_clients.h"
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 #include <exception>
 #include <vector>

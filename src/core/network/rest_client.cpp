@@ -1,5 +1,6 @@
 #include "core/network/rest_client.h"
 
+#include "core/network/reply_ptr.h"
 #include "core/network/paper_trail_client.h"
 #include "core/platform/log_categories.h"
 #include "core/network/transport_exception.h"
@@ -21,11 +22,6 @@ constexpr int kFirstRetryDelayMs = 500;
 // A server that accepts a connection and then never answers would otherwise leave the page busy
 // for good; the timer restarts with every byte, so slow but moving answers are not cut off.
 constexpr int kInactivityTimeoutMs = 60'000;
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 QString urlForLog(const QUrl &url)
 {

@@ -10,7 +10,7 @@ public:
     /// refusal did not come from one service's answer.
     explicit UnauthorisedException(const QString &message, const QString &accessText = {});
 
-    const QString &accessText() const { return m_accessText; }
+    QString operatorText(const RefusingService *pageService) const override;
 
 private:
     QString m_accessText;

@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kStationsFolder = QStringLiteral("quillon-stations");
-
 QString walk(const QString &folder, const QString &ending, QSet<QString> &visited)
 {
     const QFileInfo self(folder);
@@ -72,7 +70,12 @@ QString Helper::programsPath(const Platform &platform, const QString &programNam
         if (base.isEmpty())
             base = QDir::homePath();
     }
-    return joinPath({base, kStationsFolder, programName}, separator(platform));
+    return joinPath({base, stationsFolder(), programName}, separator(platform));
+}
+
+QString Helper::stationsFolder()
+{
+    return QStringLiteral("quillon-stations");
 }
 
 QString Helper::findFileEndsWith(const QString &folder, const QString &ending)

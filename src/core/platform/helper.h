@@ -14,6 +14,8 @@ public:
     /// Windows: the 32-bit program-files folder ("PROGRAMFILES(X86)", "C:\Program Files (x86)" when
     /// unset); elsewhere the home folder ("HOME", the user's home folder when unset).
     static QString programsPath(const Platform &platform, const QString &programName);
+    /// "quillon-stations": the folder of station programs, installed or downloading.
+    static QString stationsFolder();
 
     /// The first regular file below `folder` (links followed, file-system order) whose full path
     /// ends with `ending`, exactly and case-sensitively; "" when none. Creates `folder` when it is

@@ -5,7 +5,7 @@
 #include "core/platform/log_categories.h"
 #include "core/platform/platform.h"
 #include "core/printing/print_job_exception.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "core/platform/background.h"
 #include "core/platform/file_system_exception.h"
 #include "core/platform/global.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "core/platform/helper.h"
 #include "core/platform/platform.h"
 #include "core/programs/process_runner.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kStationsFolder = QStringLiteral("quillon-stations");
 const QString kSettingsFile = QStringLiteral("appsettings.Production.json");
 
 bool sameSettings(const AwsS3Settings &a, const AwsS3Settings &b)
@@ -76,7 +75,7 @@ AppInfo AwsS3Utils::describe(const S3Object &object) const
     app.key = object.key;
     app.name = object.key.section(QLatin1Char('/'), 2, 2);
     app.lastModified = object.lastModified;
-    app.downloadPath = Helper::joinPath({m_platform.tempPath(), kStationsFolder, object.key}, separator);
+    app.downloadPath = Helper::joinPath({m_platform.tempPath(), Helper::stationsFolder(), object.key}, separator);
     app.installPath = Helper::programsPath(m_platform, app.name);
     return app;
 }

@@ -1,5 +1,6 @@
 #include "core/programs/s3_client.h"
 
+#include "core/network/reply_ptr.h"
 #include "core/network/paper_trail_client.h"
 #include "core/network/transport_exception.h"
 #include "core/platform/background.h"
@@ -16,11 +17,6 @@
 #include <memory>
 
 namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 const QByteArray kEmptyBodySha256 = QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex();
 

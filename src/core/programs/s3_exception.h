@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QString>
 

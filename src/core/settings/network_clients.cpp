@@ -26,12 +26,6 @@
 
 #include <QStringList>
 
-namespace {
-
-const QStringList kSites{QStringLiteral("LV"), QStringLiteral("KY"), QStringLiteral("KY2"),
-                         QStringLiteral("QTX"), QStringLiteral("DE"), QStringLiteral("TRNW")};
-
-} // namespace
 
 // REST clients first: every API object is bound to one of them at creation.
 struct NetworkClients::Registry {
@@ -159,7 +153,7 @@ void NetworkClients::initSettings(const QString &location)
     AppSettings &settings = m_settings;
 
     settings.hobbin.host = config.hobbinHost;
-    for (const QString &site : kSites) {
+    for (const QString &site : sites()) {
         if (config.quillonHostByLocation.contains(site))
             settings.quillon.hostByLocation.insert(site, config.quillonHostByLocation.value(site));
     }
@@ -182,7 +176,7 @@ void NetworkClients::initSettings(const QString &location)
 
     settings.sableway.host = config.sablewayHost;
     const QString site = location.toUpper();
-    if (kSites.contains(site) && config.sablewayClients.contains(site)) {
+    if (sites().contains(site) && config.sablewayClients.contains(site)) {
         const SablewayClient client = config.sablewayClients.value(site);
         settings.sableway.apiClientName = client.apiClientName;
         settings.sableway.apiKey = client.apiKey;
@@ -224,4 +218,11 @@ void NetworkClients::updateHostsAndLocation(AppSettings &settings, const QString
     wexleyApi().init(settings.wexley.host, sideLocation);
 
     m_bus.init(settings.rabbit, sideLocation);
+}
+
+const QStringList &NetworkClients::sites()
+{
+    static const QStringList list{QStringLiteral("LV"), QStringLiteral("KY"), QStringLiteral("KY2"),
+                                  QStringLiteral("QTX"), QStringLiteral("DE"), QStringLiteral("TRNW")};
+    return list;
 }

@@ -88,6 +88,8 @@ public:
 
     /// Microsoft Graph's public endpoint.
     static QString graphEndpoint();
+    /// The sites whose hosts the deployment configuration may name, in the order they are tried.
+    static const QStringList &sites();
 
 private:
     struct Registry;

@@ -10,7 +10,7 @@
 #include "core/platform/background.h"
 #include "core/programs/s3_client.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "core/station/station.h"
 
 #include <QNetworkAccessManager>
@@ -21,8 +21,6 @@
 
 namespace {
 
-const QStringList kSites{QStringLiteral("LV"), QStringLiteral("KY"), QStringLiteral("KY2"),
-                         QStringLiteral("QTX"), QStringLiteral("DE"), QStringLiteral("TRNW")};
 const QStringList kPrintProviderSites{QStringLiteral("LV"), QStringLiteral("TRNW"), QStringLiteral("KY"),
                                       QStringLiteral("KY2"), QStringLiteral("QTX"), QStringLiteral("DE")};
 
@@ -78,7 +76,7 @@ QCoro::Task<QList<ConfigCheckResult>> ConfigCheck::run(std::function<void(const 
     NetworkClients &clients = m_station.networkClients();
     clients.init({}, QStringLiteral("LV"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
 
-    for (const QString &site : kSites) {
+    for (const QString &site : NetworkClients::sites()) {
         ConfigCheckResult result = co_await checkSiteServer(site, config.quillonHostByLocation.value(site));
         report(std::move(result));
     }

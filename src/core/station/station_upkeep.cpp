@@ -8,9 +8,9 @@
 #include "core/printing/lpr_service.h"
 #include "core/programs/aws_s3_utils.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "core/station/station.h"
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/data/transition.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
-#include "core/station/station_exception.h"
+#include "core/base/error_text.h"
+#include "core/base/station_exception.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/data/order_item.h"
 #include "core/data/product_box.h"
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QList>
 #include <QString>

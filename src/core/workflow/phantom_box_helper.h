@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 class NetworkClients;
 

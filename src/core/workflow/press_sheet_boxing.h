@@ -4,7 +4,7 @@
 #include "core/data/press_sheet.h"
 #include "core/data/product_box.h"
 #include "core/data/product_item.h"
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 #include "core/workflow/operation_entity.h"
 
 #include <QList>

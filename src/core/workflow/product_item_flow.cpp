@@ -7,7 +7,7 @@
 #include "core/api/varrick/varrick_api.h"
 #include "core/platform/all_answers.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <QStringList>

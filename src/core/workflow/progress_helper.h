@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 class NetworkClients;
 

@@ -17,7 +17,7 @@
 #include "core/network/transport_exception.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "core/workflow/progress_helper.h"
 #include "core/workflow/scan_code.h"
@@ -72,15 +72,6 @@ QString ScanCandidate::title() const
         break;
     }
     return QStringLiteral("Product Box ") + productBox.barcode;
-}
-
-ScanOutcome ScanOutcome::toRoute(const QString &route, const QVariant &argument)
-{
-    ScanOutcome outcome;
-    outcome.kind = Kind::Route;
-    outcome.route = route;
-    outcome.argument = argument;
-    return outcome;
 }
 
 namespace {
@@ -253,7 +244,7 @@ QCoro::Task<ScanOutcome> ScanDispatcher::choose(ScanCandidate candidate)
     }
     if (m_options.writeNote)
         sendNote(m_clients.notesApi().sendProductBoxNote(candidate.productBox.barcode, m_options.noteText));
-    co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(candidate.productBox));
+    co_return ScanOutcome::toWork(ScanFound::Work::Operation, OperationEntity(candidate.productBox));
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::choosePressSheet(PressSheet sheet)
@@ -273,15 +264,15 @@ QCoro::Task<ScanOutcome> ScanDispatcher::choosePressSheet(PressSheet sheet)
             try {
                 const Basket basket =
                     co_await m_clients.dravoApi().fetchBasketByOuterId(QString::number(sheet.id));
-                co_return ScanOutcome::toRoute(Routes::uvCoaterPage, basket);
+                co_return ScanOutcome::toWork(ScanFound::Work::UvCoating, basket);
             } catch (const std::exception &) {
-                co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(sheet));
+                co_return ScanOutcome::toWork(ScanFound::Work::Operation, OperationEntity(sheet));
             }
         }
         if (step.status != WorkflowStatus::done && step.action != WorkflowAction::boxing)
-            co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(sheet));
+            co_return ScanOutcome::toWork(ScanFound::Work::Operation, OperationEntity(sheet));
     }
-    co_return ScanOutcome::toRoute(Routes::pressSheetBoxingPage, sheet.id);
+    co_return ScanOutcome::toWork(ScanFound::Work::PressSheetBoxing, sheet.id);
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
@@ -291,7 +282,7 @@ QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
     if (group.workflowStatus(WorkflowAction::binning) == WorkflowStatus::in_progress) {
         try {
             const Bin bin = co_await m_clients.binsApi().fetchBin(group.bin);
-            co_return ScanOutcome::toRoute(Routes::binInfoPage, bin);
+            co_return ScanOutcome::toWork(ScanFound::Work::Bin, bin);
         } catch (const UnauthorisedException &) {
             co_return stopped(m_clients.binsApi().makeAuthErrorMessage());
         } catch (...) {
@@ -300,8 +291,8 @@ QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
         }
     }
     if (group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::in_progress)
-        co_return ScanOutcome::toRoute(Routes::binningOutPage, group);
-    co_return ScanOutcome::toRoute(Routes::shippingMenuPage, group);
+        co_return ScanOutcome::toWork(ScanFound::Work::BinningOut, group);
+    co_return ScanOutcome::toWork(ScanFound::Work::Shipping, group);
 }
 
 QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
@@ -317,20 +308,20 @@ QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
                 sendNote(m_clients.notesApi().sendProductBoxNote(
                     box.barcode, m_options.noteText + QStringLiteral(" as Phantom Box")));
         }
-        co_return ScanOutcome::toRoute(Routes::phantomBoxPage, phantoms);
+        co_return ScanOutcome::toWork(ScanFound::Work::PhantomBoxes, phantoms);
     }
 
     try {
         const Component component = co_await m_clients.componentsApi().fetchComponent(code);
         if (m_options.writeNote)
             sendNote(m_clients.notesApi().sendComponentNote(component.barcode, m_options.noteText));
-        co_return ScanOutcome::toRoute(Routes::singleOperationPage, OperationEntity(component));
+        co_return ScanOutcome::toWork(ScanFound::Work::Operation, OperationEntity(component));
     } catch (const std::exception &) {
     }
 
     try {
         const Tag tag = co_await m_clients.varrickApi().fetchTag(code);
-        co_return ScanOutcome::toRoute(Routes::tagInfoPage, tag);
+        co_return ScanOutcome::toWork(ScanFound::Work::Tag, tag);
     } catch (const UnauthorisedException &) {
         co_return stopped(m_clients.varrickApi().makeAuthErrorMessage());
     } catch (const std::exception &) {
@@ -338,7 +329,7 @@ QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
 
     try {
         const ProductTable table = co_await m_clients.productTableApi().fetchProductTable(code);
-        co_return ScanOutcome::toRoute(Routes::packerTableInfoPage, table);
+        co_return ScanOutcome::toWork(ScanFound::Work::PackerTable, table);
     } catch (const UnauthorisedException &) {
         co_return stopped(m_clients.productTableApi().makeAuthErrorMessage());
     } catch (const std::exception &) {
@@ -346,7 +337,7 @@ QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
 
     try {
         const Bin bin = co_await m_clients.binsApi().fetchBin(code);
-        co_return ScanOutcome::toRoute(Routes::binInfoPage, bin);
+        co_return ScanOutcome::toWork(ScanFound::Work::Bin, bin);
     } catch (const std::exception &) {
     }
     co_return outcome(ScanOutcome::Kind::NotFound, QStringLiteral("Cannot find '") + code + QLatin1Char('\''));

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/data/basket.h"
+#include "core/data/bin.h"
 #include "core/data/component.h"
 #include "core/data/press_sheet.h"
 #include "core/data/product_box.h"
+#include "core/data/product_table.h"
 #include "core/data/ship_group.h"
-#include "core/station/route_names.h"
+#include "core/data/tag.h"
 #include "core/workflow/operation_entity.h"
 
 #include <QDateTime>
@@ -15,6 +18,7 @@
 
 #include <exception>
 #include <optional>
+#include <variant>
 
 class AmqpClient;
 class NetworkClients;
@@ -36,10 +40,27 @@ struct ScanCandidate {
     QString title() const;
 };
 
+/// What a settled scan found, and the kind of work it leads to.
+struct ScanFound {
+    enum class Work {
+        Operation,        ///< an `OperationEntity` to move along its workflow
+        UvCoating,        ///< the `Basket` of a press sheet waiting for UV coating
+        PressSheetBoxing, ///< the press sheet's id (an int), every step but boxing done
+        Bin,              ///< a `Bin`
+        BinningOut,       ///< a `ShipGroup` being ship-boxed out of its bin
+        Shipping,         ///< a `ShipGroup` to ship
+        PhantomBoxes,     ///< the `QList<ProductBox>` a phantom code stands for
+        Tag,              ///< a `Tag`
+        PackerTable,      ///< a `ProductTable`
+    };
+    Work work = Work::Operation;
+    std::variant<OperationEntity, Basket, int, Bin, ShipGroup, QList<ProductBox>, Tag, ProductTable> entity;
+};
+
 /// What the scan-and-route page does once a scan (or the choice of a candidate) is settled.
 struct ScanOutcome {
     enum class Kind {
-        Route,        ///< replace the page by `route` with `argument`
+        Found,        ///< open the work of `found` in place of the page
         Close,        ///< leave the page without a word
         NotFound,     ///< warn with `message`, then leave
         Stopped,      ///< show `message` as status and in a warning dialog; the operator goes back
@@ -48,16 +69,17 @@ struct ScanOutcome {
         SignInFailed, ///< `message` is the failure's text
     };
     Kind kind = Kind::Close;
-    QString route;
-    QVariant argument;
+    std::optional<ScanFound> found;
     QString message;
     QList<ScanCandidate> candidates;
 
-    template<class Argument> static ScanOutcome toRoute(RouteName<Argument> route, const Argument &argument)
+    template<class Entity> static ScanOutcome toWork(ScanFound::Work work, Entity entity)
     {
-        return toRoute(QString(route), routeArgument(argument));
+        ScanOutcome outcome;
+        outcome.kind = Kind::Found;
+        outcome.found = ScanFound{work, std::move(entity)};
+        return outcome;
     }
-    static ScanOutcome toRoute(const QString &route, const QVariant &argument);
 };
 
 /// Finds out what a scanned code stands for and where the station goes with it: press sheet, ship

@@ -7,7 +7,7 @@
 #include "core/platform/global.h"
 #include "core/platform/safe_file.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 
 #include <QFileInfo>
 #include <QUrl>

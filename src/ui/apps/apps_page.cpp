@@ -4,7 +4,7 @@
 #include "core/data/printing_data.h"
 #include "core/network/rest_client.h"
 #include "core/settings/network_clients.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "core/station/station.h"
 #include "ui/apps/app_tile.h"
 #include "ui/printing/printer_qr_code.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr int kAppBarHeight = 110;
 constexpr int kUtilityTileWidth = 90;
 constexpr int kMenuButtonWidth = 200;
-constexpr int kColumns = 5;
+constexpr int kTileColumns = 5;
 constexpr int kTileSpacing = 50;
 
 } // namespace
@@ -231,12 +231,12 @@ void AppsPage::showApplications()
         connect(tile, &AppTile::settingsRequested, this, [this, app] {
             [[maybe_unused]] auto opening = navigator().push(Routes::proxySettingsPage, app.settingsPath);
         });
-        m_gridLayout->addWidget(tile, int(i / kColumns), int(i % kColumns));
+        m_gridLayout->addWidget(tile, int(i / kTileColumns), int(i % kTileColumns));
     }
     // The rows keep to the top; what is left of the page stays below them.
     for (int row = 0; row < m_gridLayout->rowCount(); ++row)
         m_gridLayout->setRowStretch(row, 0);
-    m_gridLayout->setRowStretch(int((m_applications.size() + kColumns - 1) / kColumns), 1);
+    m_gridLayout->setRowStretch(int((m_applications.size() + kTileColumns - 1) / kTileColumns), 1);
     layOutTiles();
 }
 
@@ -258,7 +258,7 @@ void AppsPage::layOutTiles()
 {
     // Five square tiles a row; a tile grows taller than wide only when its buttons need the room.
     const int available = m_scroll->viewport()->width() - m_scroll->verticalScrollBar()->sizeHint().width();
-    const int side = std::max(120, (available - (kColumns - 1) * kTileSpacing) / kColumns);
+    const int side = std::max(120, (available - (kTileColumns - 1) * kTileSpacing) / kTileColumns);
     for (int i = 0; i < m_gridLayout->count(); ++i) {
         QWidget *tile = m_gridLayout->itemAt(i)->widget();
         tile->setFixedWidth(side);

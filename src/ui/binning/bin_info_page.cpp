@@ -5,7 +5,7 @@
 #include "core/printing/label_bytes.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/network_clients.h"
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/status_row.h"

@@ -1,10 +1,10 @@
 #include "ui/binning/binning_in_page.h"
 
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
@@ -72,7 +72,7 @@ QCoro::Task<void> BinningInPage::scanBin()
         co_return;
     QPointer self(this);
     const std::optional<ScannedCode> scanned =
-        co_await AppsRouters::showScannerPage(navigator(), BinningInFlow::scanTitle(m_flow->boxes()));
+        co_await showScannerPage(navigator(), BinningInFlow::scanTitle(m_flow->boxes()));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     checkBinCode(scanned->code);

@@ -1,6 +1,6 @@
 #include "ui/binning/binning_menu_page.h"
 
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "ui/shell/navigator.h"
 
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "ui/binning/binning_out_page.h"
 
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/status_row.h"
@@ -81,7 +81,7 @@ QCoro::Task<void> BinningOutPage::scanLoop()
     QPointer self(this);
     for (;;) {
         const std::optional<ScannedCode> scanned =
-            co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan boxes in bin"));
+            co_await showScannerPage(navigator(), QStringLiteral("Scan boxes in bin"));
         if (!self || !scanned || scanned->code.isEmpty())
             co_return;
         if (!takeScan(scanned->code))

@@ -3,7 +3,7 @@
 #include "core/data/printing_data.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/network_clients.h"
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"

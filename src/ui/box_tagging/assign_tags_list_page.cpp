@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kColumns = 3;
+constexpr int kGridColumns = 3;
 
 const char *stateName(TagSheetRules::CellState state)
 {
@@ -69,7 +69,7 @@ void AssignTagsListPage::showCells()
             TagSheetRules::toggle(m_selection, tagId);
             refresh();
         });
-        m_grid->addWidget(cell, static_cast<int>(i / kColumns), static_cast<int>(i % kColumns));
+        m_grid->addWidget(cell, static_cast<int>(i / kGridColumns), static_cast<int>(i % kGridColumns));
         m_cells << cell;
     }
     refresh();

@@ -4,7 +4,7 @@
 #include "core/data/printing_data.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/station/station.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
@@ -84,7 +84,7 @@ QCoro::Task<void> LabelsMenuPage::printBoxTags()
     if (isLoading())
         co_return;
     QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box"));
+    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan Box"));
     if (!self)
         co_return;
     const QString code = scanned ? scanned->code : QString();
@@ -135,7 +135,7 @@ QCoro::Task<void> LabelsMenuPage::assignTags()
         co_return;
     QPointer self(this);
     const std::optional<ScannedCode> scanned =
-        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Tags Sheet"));
+        co_await showScannerPage(navigator(), QStringLiteral("Scan Tags Sheet"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     runFlow(

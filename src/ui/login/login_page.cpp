@@ -8,7 +8,6 @@
 #include "core/station/sign_in_rules.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
-#include "ui/printing/installed_printers.h"
 #include "ui/printing/printer_qr_code.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/dialogs.h"
@@ -20,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,9 +39,9 @@ QLabel *centredLabel(const QString &text, const QString &objectName, QWidget *pa
 
 } // namespace
 
-LoginPage::LoginPage(const PageContext &context, QWidget *parent)
+LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget *parent)
     : Page(context, QStringLiteral("Login Page"), parent)
-    , m_upkeep(new StationUpkeep(context.station, &installedPrinters, this))
+    , m_upkeep(upkeep)
     , m_anyDeskCheck(new QCheckBox(this))
     , m_printerQr(nullptr)
     , m_configError(centredLabel(QString(), QStringLiteral("loginMessage"), this))
@@ -63,15 +61,14 @@ LoginPage::LoginPage(const PageContext &context, QWidget *parent)
     anyDeskLabel->setObjectName(QStringLiteral("appBarText"));
     appBar()->addAction(anyDeskLabel);
     m_anyDeskCheck->setObjectName(QStringLiteral("anyDeskAutoRestart"));
-    m_anyDeskCheck->setChecked(m_upkeep->anyDeskAutoRestart());
+    m_anyDeskCheck->setChecked(m_upkeep.anyDeskAutoRestart());
     connect(m_anyDeskCheck, &QCheckBox::clicked, this, [this] {
-        m_upkeep->setAnyDeskAutoRestart(!m_upkeep->anyDeskAutoRestart());
-        m_anyDeskCheck->setChecked(m_upkeep->anyDeskAutoRestart());
+        m_upkeep.setAnyDeskAutoRestart(!m_upkeep.anyDeskAutoRestart());
+        m_anyDeskCheck->setChecked(m_upkeep.anyDeskAutoRestart());
     });
     appBar()->addAction(m_anyDeskCheck);
-    m_printerQr = new PrinterQrCode(stationPrinterCode(station().appSettings()), false, [this](const PrintingData &printingData) {
-        [[maybe_unused]] auto opening = openPrintersList(printingData);
-    }, this);
+    m_printerQr = new PrinterQrCode(stationPrinterCode(station().appSettings()), false,
+                                    [this](const PrintingData &printingData) { openPrintersList(printingData); }, this);
     m_printerQr->setObjectName(QStringLiteral("loginPrinterQr"));
     m_printerQr->setQrSize(64);
     appBar()->addAction(m_printerQr);
@@ -131,17 +128,9 @@ LoginPage::LoginPage(const PageContext &context, QWidget *parent)
     connect(m_emailInput, &QLineEdit::textChanged, this, [this] { redraw(); });
     connect(m_approveButton, &QPushButton::clicked, this, &LoginPage::approveInMobile);
     // The QR code's time is checked on every pass, whatever the bus and the printers do meanwhile.
-    connect(m_upkeep, &StationUpkeep::ticked, this, &LoginPage::onTick);
-    connect(m_upkeep, &StationUpkeep::printerChanged, this, &LoginPage::redraw);
-    connect(m_upkeep, &StationUpkeep::warning, this, [this](const QString &text) { showWarningNotification(this, text); });
-    connect(m_upkeep, &StationUpkeep::signedIn, this, [this] { [[maybe_unused]] auto opening = openAppsPage(); });
-    connect(m_upkeep, &StationUpkeep::signInRefused, this, [this] {
-        setLoading(false);
-        navigator().popUntilFirst();
-    });
-    connect(m_upkeep, &StationUpkeep::pdfJobReceived, this, [this](const QByteArray &pdf) {
-        [[maybe_unused]] auto previewing = navigator().push(Routes::printingPage, pdf);
-    });
+    connect(&m_upkeep, &StationUpkeep::ticked, this, &LoginPage::onTick);
+    connect(&m_upkeep, &StationUpkeep::printerChanged, this, &LoginPage::redraw);
+    connect(&m_upkeep, &StationUpkeep::signInRefused, this, [this] { setLoading(false); });
 
     const DeploymentConfig &config = station().deploymentConfig();
     // Without its deployment values the station cannot sign in; say why instead of a dead QR code.
@@ -151,22 +140,16 @@ LoginPage::LoginPage(const PageContext &context, QWidget *parent)
     if (config.isLoaded()) {
         setLoading(true);
         // After the first paint, so the window is up before the first request goes out.
-        QTimer::singleShot(0, this, &LoginPage::open);
+        QTimer::singleShot(0, this, &LoginPage::updateAppCode);
     }
-}
-
-void LoginPage::open()
-{
-    m_upkeep->start();
-    updateAppCode();
 }
 
 void LoginPage::onTick()
 {
-    if (!isVisibleRoute() || m_upkeep->appCode().isEmpty() || !m_qrStopwatch.isValid())
+    if (!isVisibleRoute() || m_upkeep.appCode().isEmpty() || !m_qrStopwatch.isValid())
         return;
     try {
-        if (isQrCodeDue(m_qrStopwatch.elapsed() / 1000, AccessTokenPayload::fromJson(m_upkeep->appCode()))) {
+        if (isQrCodeDue(m_qrStopwatch.elapsed() / 1000, AccessTokenPayload::fromJson(m_upkeep.appCode()))) {
             m_qrStopwatch.invalidate();
             redraw();
         }
@@ -181,7 +164,7 @@ void LoginPage::onTick()
 
 void LoginPage::redraw()
 {
-    const QString appCode = m_upkeep->appCode();
+    const QString appCode = m_upkeep.appCode();
     m_centre->setVisible(!appCode.isEmpty());
     m_codeQr->setText(appCode);
     m_codeQr->setVisible(m_qrStopwatch.isValid());
@@ -203,7 +186,7 @@ void LoginPage::updateAppCode()
 {
     // The upkeep keeps the new code; the page starts timing its QR code. A refusal is shown with its
     // own text: the station signs in with its service account, not as an operator who lacks rights.
-    runFlow(m_upkeep->updateAppCode(), [this](const QString &) {
+    runFlow(m_upkeep.updateAppCode(), [this](const QString &) {
         m_qrStopwatch.start();
         redraw();
     });
@@ -212,25 +195,14 @@ void LoginPage::updateAppCode()
 void LoginPage::approveInMobile()
 {
     // On failure the typed address stays, so the operator can try again once the bus is back.
-    runFlow(m_upkeep->approveInMobile(m_emailInput->text()), [this] {
+    runFlow(m_upkeep.approveInMobile(m_emailInput->text()), [this] {
         m_emailInput->clear();
         m_showEmailInput = false;
         redraw();
     });
 }
 
-QCoro::Task<> LoginPage::openAppsPage()
+void LoginPage::openPrintersList(const PrintingData &printingData)
 {
-    QPointer<LoginPage> self(this);
-    co_await navigator().push(Routes::appsPage);
-    if (self)
-        m_upkeep->tick();
-}
-
-QCoro::Task<> LoginPage::openPrintersList(PrintingData printingData)
-{
-    QPointer<LoginPage> self(this);
-    co_await navigator().push(Routes::printersListPage, printingData);
-    if (self)
-        redraw();
+    QCoro::connect(navigator().push(Routes::printersListPage, printingData), this, [this](const QVariant &) { redraw(); });
 }

@@ -17,28 +17,25 @@ struct PrintingData;
 
 /// The station's first page, at the bottom of the navigator for the whole run. It shows the QR code
 /// of a one-time application code that an operator approves on Quillon-Mobile; the approval arrives
-/// on the message bus and signs the operator in. It runs the station's upkeep and shows its state:
-/// the code, the label printer, what went wrong.
+/// on the message bus and signs the operator in. It shows the state of the station's upkeep: the
+/// code, the label printer, what went wrong.
 class LoginPage : public Page
 {
     Q_OBJECT
 
 public:
-    explicit LoginPage(const PageContext &context, QWidget *parent = nullptr);
-
-    StationUpkeep &upkeep() const { return *m_upkeep; }
+    /// `upkeep` outlives the page.
+    LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget *parent = nullptr);
 
 private:
-    void open();
     void redraw();
     void onTick();
     void updateAppCode();
     void approveInMobile();
-    QCoro::Task<> openAppsPage();
-    QCoro::Task<> openPrintersList(PrintingData printingData);
+    void openPrintersList(const PrintingData &printingData);
     bool isVisibleRoute() const;
 
-    StationUpkeep *m_upkeep;
+    StationUpkeep &m_upkeep;
     bool m_showEmailInput = false;
     QElapsedTimer m_qrStopwatch;
 

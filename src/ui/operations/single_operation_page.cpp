@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 200;
+constexpr int kEntityPreviewHeight = 200;
 
 using Rules = SingleOperationRules;
 
@@ -64,7 +64,7 @@ SingleOperationPage::SingleOperationPage(const PageContext &context, OperationEn
     : BaseScaffold(context, QString(), parent)
     , m_flow(std::make_shared<SingleOperationFlow>(context.station.networkClients()))
     , m_entity(std::move(entity))
-    , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
+    , m_preview(new PreviewImage(context.station.transport(), kEntityPreviewHeight))
     , m_progressButton(new QPushButton(QStringLiteral("Progress actions")))
     , m_updateButton(new QPushButton(QStringLiteral("Update")))
     , m_qcButton(new QPushButton(QStringLiteral("QC")))

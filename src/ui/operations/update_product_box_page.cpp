@@ -2,7 +2,7 @@
 
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/preview_image.h"
 #include "ui/shell/quantity_stepper.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 200;
+constexpr int kBoxPreviewHeight = 200;
 constexpr int kQuantityStep = 10;
 
 QFrame *divider()
@@ -49,7 +49,7 @@ UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBo
     , m_box(std::move(box))
     , m_orderItem(OrderItem::placeholder(0, 0))
     , m_quantity(m_box.quantity)
-    , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
+    , m_preview(new PreviewImage(context.station.transport(), kBoxPreviewHeight))
     , m_orderLine(textLine("orderLine"))
     , m_quantityLabel(textLine("boxQuantityLabel"))
     , m_quantityStepper(new QuantityStepper)
@@ -182,7 +182,7 @@ QCoro::Task<void> UpdateProductBoxPage::changeBox()
     if (isLoading())
         co_return;
     const std::optional<ScannedCode> scanned =
-        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan new box"));
+        co_await showScannerPage(navigator(), QStringLiteral("Scan new box"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     runFlow(

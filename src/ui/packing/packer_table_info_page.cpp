@@ -5,7 +5,7 @@
 #include "core/station/station.h"
 #include "core/workflow/product_item_flow.h"
 #include "ui/scan/scanner_request.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 120;
+constexpr int kTablePreviewHeight = 120;
 
 QLabel *cardLine(const QString &text, const char *objectName)
 {
@@ -138,7 +138,7 @@ QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
         auto *button = new ContentButton;
         button->setObjectName(QStringLiteral("tableLot"));
         button->setFocusPolicy(Qt::NoFocus);
-        auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+        auto *preview = new PreviewImage(station().transport(), kTablePreviewHeight);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         button->column()->addWidget(preview, 0, Qt::AlignLeft);
         preview->setUrl(lot.frontPreview);
@@ -203,7 +203,7 @@ QCoro::Task<void> PackerTableInfoPage::putInPhantomBox(QList<ProductItem> lots)
     if (isLoading())
         co_return;
     QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box"));
+    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan Box"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     const QString tag = scanned->code;

@@ -1,11 +1,12 @@
 #include "ui/packing/phantom_box_page.h"
 
 #include "core/data/iso_date_time.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
+#include "core/network/base_network_api.h"
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "ui/scan/scanner_request.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/dialogs.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 160;
+constexpr int kPhantomPreviewHeight = 160;
 
 } // namespace
 
@@ -73,7 +74,7 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
     auto *button = new ContentButton;
     button->setObjectName(QStringLiteral("phantomBoxEntry"));
     button->setFocusPolicy(Qt::NoFocus);
-    auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+    auto *preview = new PreviewImage(station().transport(), kPhantomPreviewHeight);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->column()->addWidget(preview, 0, Qt::AlignLeft);
     preview->setUrl(orderItem.previewFrontMedium());
@@ -97,7 +98,7 @@ QCoro::Task<void> PhantomBoxPage::addProductBox()
     if (isLoading())
         co_return;
     QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box"));
+    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan Box"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     const QString code = scanned->code;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 160;
+constexpr int kSheetPreviewHeight = 160;
 
 QString quantityLine(const ProductItem &item)
 {
@@ -72,7 +72,7 @@ QPushButton *PressSheetBoxingPage::entryButton(const BoxingEntry &entry)
     // The stylesheet paints lots to box green and boxed entries blue-grey.
     button->setProperty("boxed", entry.isBoxed());
     button->setFocusPolicy(Qt::NoFocus);
-    auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+    auto *preview = new PreviewImage(station().transport(), kSheetPreviewHeight);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->column()->addWidget(preview, 0, Qt::AlignLeft);
     preview->setUrl(item.frontPreview);

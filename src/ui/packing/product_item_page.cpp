@@ -6,7 +6,7 @@
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "ui/shell/app_style.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 200;
+constexpr int kLotPreviewHeight = 200;
 
 QLabel *textLine(const QString &text, const char *objectName)
 {
@@ -42,7 +42,7 @@ ProductItemPage::ProductItemPage(const PageContext &context, ProductItemFlow::Re
     , m_lot(std::move(request.lot))
     , m_tableName(std::move(request.tableName))
     , m_quantity(m_lot.quantity)
-    , m_preview(new PreviewImage(context.station.transport(), kPreviewHeight))
+    , m_preview(new PreviewImage(context.station.transport(), kLotPreviewHeight))
 {
     setObjectName(QStringLiteral("productItemPage"));
     auto *body = new QWidget;
@@ -120,7 +120,7 @@ QCoro::Task<void> ProductItemPage::scanBox()
         co_return;
     QPointer self(this);
     const std::optional<ScannedCode> scanned =
-        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Box To Create Product Box"));
+        co_await showScannerPage(navigator(), QStringLiteral("Scan Box To Create Product Box"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     const QString code = scanned->code;

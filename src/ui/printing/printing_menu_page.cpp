@@ -4,10 +4,10 @@
 #include "core/platform/platform.h"
 #include "core/printing/label_bytes.h"
 #include "core/printing/lpr_service.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "ui/printing/printing_menu_step.h"
 #include "core/station/station.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
@@ -124,7 +124,7 @@ QCoro::Task<> PrintingMenuPage::scanPrinterCode()
     QPointer<PrintingMenuPage> self(this);
     std::optional<ScannedCode> code;
     try {
-        code = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan QR Code to Print"));
+        code = co_await showScannerPage(navigator(), QStringLiteral("Scan QR Code to Print"));
     } catch (...) {
         if (self)
             showWarningNotification(this, errorText(std::current_exception()));

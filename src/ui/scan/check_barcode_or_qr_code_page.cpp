@@ -4,9 +4,10 @@
 #include "core/platform/platform.h"
 #include "core/settings/network_clients.h"
 #include "core/station/station.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/route_names.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QLabel>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 150;
+constexpr int kCandidatePreviewHeight = 150;
 
 QCoro::Task<void> warn(QPointer<QWidget> context, QString message)
 {
@@ -37,7 +38,7 @@ QCoro::Task<void> loadPreview(QNetworkAccessManager &transport, QPointer<QLabel>
             co_return;
         QPixmap pixmap;
         if (pixmap.loadFromData(reply->readAll()))
-            label->setPixmap(pixmap.scaledToHeight(kPreviewHeight, Qt::SmoothTransformation));
+            label->setPixmap(pixmap.scaledToHeight(kCandidatePreviewHeight, Qt::SmoothTransformation));
     } catch (...) {
         // A missing preview only leaves the button without its picture.
     }
@@ -52,6 +53,42 @@ QLabel *buttonLine(const QString &text, const char *objectName, int pointSize)
     font.setPointSize(pointSize);
     label->setFont(font);
     return label;
+}
+
+struct RouteTo {
+    QString route;
+    QVariant argument;
+};
+
+template<class Argument> RouteTo routeTo(RouteName<Argument> route, const ScanFound &found)
+{
+    return {QString(route), routeArgument(std::get<Argument>(found.entity))};
+}
+
+/// The page that does the work a scan found.
+RouteTo routeOf(const ScanFound &found)
+{
+    switch (found.work) {
+    case ScanFound::Work::Operation:
+        return routeTo(Routes::singleOperationPage, found);
+    case ScanFound::Work::UvCoating:
+        return routeTo(Routes::uvCoaterPage, found);
+    case ScanFound::Work::PressSheetBoxing:
+        return routeTo(Routes::pressSheetBoxingPage, found);
+    case ScanFound::Work::Bin:
+        return routeTo(Routes::binInfoPage, found);
+    case ScanFound::Work::BinningOut:
+        return routeTo(Routes::binningOutPage, found);
+    case ScanFound::Work::Shipping:
+        return routeTo(Routes::shippingMenuPage, found);
+    case ScanFound::Work::PhantomBoxes:
+        return routeTo(Routes::phantomBoxPage, found);
+    case ScanFound::Work::Tag:
+        return routeTo(Routes::tagInfoPage, found);
+    case ScanFound::Work::PackerTable:
+        return routeTo(Routes::packerTableInfoPage, found);
+    }
+    Q_UNREACHABLE();
 }
 
 } // namespace
@@ -110,7 +147,7 @@ void CheckBarcodeOrQrCodePage::start()
         dispatch(ScannedCode{m_barcode, false});
         return;
     }
-    QCoro::connect(AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Qr or barcode"), true), this,
+    QCoro::connect(showScannerPage(navigator(), QStringLiteral("Scan Qr or barcode"), true), this,
                    [this](const std::optional<ScannedCode> &read) {
                        if (!read || read->code.isEmpty()) {
                            leave();
@@ -151,9 +188,11 @@ void CheckBarcodeOrQrCodePage::replaceWith(const QString &route, const QVariant 
 void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
 {
     switch (outcome.kind) {
-    case ScanOutcome::Kind::Route:
-        replaceWith(outcome.route, outcome.argument);
+    case ScanOutcome::Kind::Found: {
+        const RouteTo target = routeOf(*outcome.found);
+        replaceWith(target.route, target.argument);
         return;
+    }
     case ScanOutcome::Kind::Close:
         leave();
         return;
@@ -206,7 +245,7 @@ QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidat
     layout->addWidget(buttonLine(candidate.title(), "candidateTitle", 24));
     if (candidate.kind == ScanCandidate::Kind::PressSheet) {
         auto *preview = buttonLine(QString(), "candidatePreview", 12);
-        preview->setMinimumHeight(kPreviewHeight);
+        preview->setMinimumHeight(kCandidatePreviewHeight);
         preview->setAlignment(Qt::AlignCenter);
         layout->addWidget(preview);
         const QUrl url(candidate.pressSheet.frontPreview());

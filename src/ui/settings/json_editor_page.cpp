@@ -1,7 +1,7 @@
 #include "ui/settings/json_editor_page.h"
 
 #include "core/settings/json_file.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
 #include "ui/settings/json_tree_model.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/dialogs.h"

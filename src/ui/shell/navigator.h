@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "ui/shell/page_context.h"
 
 #include <QCoro/QCoroTask>

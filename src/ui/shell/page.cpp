@@ -3,7 +3,8 @@
 #include "ui/shell/app_bar.h"
 #include "ui/shell/busy_overlay.h"
 #include "ui/shell/dialogs.h"
-#include "core/station/error_text.h"
+#include "core/base/error_text.h"
+#include "core/network/base_network_api.h"
 #include "ui/shell/navigator.h"
 
 #include <QVBoxLayout>

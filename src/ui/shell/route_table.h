@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/station/route_names.h"
-#include "core/station/station_exception.h"
+#include "ui/shell/route_names.h"
+#include "core/base/station_exception.h"
 #include "ui/shell/page_context.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "ui/shipping/ship_groups_list_page.h"
 
 #include "core/data/iso_date_time.h"
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/button_list.h"

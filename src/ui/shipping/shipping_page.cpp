@@ -6,12 +6,12 @@
 #include "core/printing/label_bytes.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/network_clients.h"
-#include "core/station/route_names.h"
+#include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "core/workflow/ship_groups_flow.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/preview_image.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 100;
+constexpr int kItemPreviewHeight = 100;
 
 QLabel *infoLine(const char *objectName)
 {
@@ -116,7 +116,7 @@ void ShippingPage::showGroup()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
         line->setSpacing(24);
-        auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+        auto *preview = new PreviewImage(station().transport(), kItemPreviewHeight);
         line->addWidget(preview);
         // While the order items are not loaded (or one could not be), no picture is asked for.
         preview->setUrl(i < m_orderItems.size() ? m_orderItems.at(i).previewFrontMedium() : QString());
@@ -165,7 +165,7 @@ QCoro::Task<void> ShippingPage::putToSeparateShipBox(ShipGroupItem item)
     if (isLoading())
         co_return;
     QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan new box"));
+    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan new box"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     runFlow(

@@ -3,7 +3,7 @@
 #include "core/station/station.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
@@ -117,7 +117,7 @@ QCoro::Task<void> UpdateShipGroupPage::changeBox()
     if (isLoading())
         co_return;
     QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan new box"));
+    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan new box"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     runFlow(
@@ -144,7 +144,7 @@ QCoro::Task<void> UpdateShipGroupPage::addProductBox()
         co_return;
     QPointer self(this);
     const std::optional<ScannedCode> scanned =
-        co_await AppsRouters::showScannerPage(navigator(), QStringLiteral("Scan Product Box to add"));
+        co_await showScannerPage(navigator(), QStringLiteral("Scan Product Box to add"));
     if (!self || !scanned || scanned->code.isEmpty())
         co_return;
     const QString code = scanned->code;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kPreviewHeight = 150;
+constexpr int kBasketPreviewHeight = 150;
 
 QString fileLine(const QString &side, bool isThere)
 {
@@ -127,7 +127,7 @@ void UvCoaterPage::showSheets()
         button->setObjectName(QStringLiteral("uvSheet"));
         button->setFocusPolicy(Qt::NoFocus);
         button->addLine(QString::number(sheet.id), "uvSheetId");
-        auto *preview = new PreviewImage(station().transport(), kPreviewHeight);
+        auto *preview = new PreviewImage(station().transport(), kBasketPreviewHeight);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         preview->setQuarterTurns(1);
         button->column()->addWidget(preview, 0, Qt::AlignLeft);

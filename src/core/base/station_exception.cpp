@@ -1,4 +1,4 @@
-#include "core/station/station_exception.h"
+#include "core/base/station_exception.h"
 
 StationException::StationException(const QString &text)
     : m_text(text)
@@ -9,4 +9,9 @@ StationException::StationException(const QString &text)
 const char *StationException::what() const noexcept
 {
     return m_what.c_str();
+}
+
+QString StationException::operatorText(const RefusingService *) const
+{
+    return m_text;
 }

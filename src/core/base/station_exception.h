@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+class RefusingService;
+
 /// Base of every failure the station raises itself; `text` is what the operator reads. Each kind
 /// is declared next to what throws it; `errorText` turns any failure into operator text.
 class StationException : public std::exception
@@ -14,6 +16,10 @@ public:
 
     QString text() const { return m_text; }
     const char *what() const noexcept override;
+
+    /// What the operator reads when the failure reached a page whose own service is `pageService`
+    /// (null when none): the text, unless the kind knows better.
+    virtual QString operatorText(const RefusingService *pageService) const;
 
 private:
     QString m_text;

@@ -1,8 +1,8 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/config_check.h"
 #include "core/station/station.h"
-#include "ui/shell/quillon_station_app.h"
-#include "ui/shell/station_startup.h"
+#include "app/quillon_station_app.h"
+#include "app/station_startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,18 +1,18 @@
-#include "ui/shell/routers.h"
+#include "app/routers.h"
 
+#include "app/apps_routers.h"
 #include "core/network/paper_trail_client.h"
 #include "core/station/station.h"
-#include "ui/apps/apps_page.h"
-#include "ui/login/login_page.h"
-#include "ui/shell/apps_routers.h"
+#include "ui/apps/apps_routes.h"
+#include "ui/login/login_routes.h"
 #include "ui/shell/not_found_page.h"
 
 #include <QMetaType>
 
-Routers::Routers()
+Routers::Routers(StationUpkeep &upkeep)
 {
-    m_routes.add(Routes::loginPage, [](const PageContext &context) { return new LoginPage(context); });
-    m_routes.add(Routes::appsPage, [](const PageContext &context) { return new AppsPage(context); });
+    addLoginRoutes(m_routes, upkeep);
+    addAppsRoutes(m_routes);
     AppsRouters::addRoutes(m_routes);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/shell/station_startup.h"
+#include "app/station_startup.h"
 
 #include "core/platform/platform.h"
 #include "core/station/station.h"

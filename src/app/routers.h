@@ -7,13 +7,16 @@
 #include <QVariant>
 
 class QWidget;
+class StationUpkeep;
 
 /// The navigator's route factory (made by the station window): logs every page change, builds
-/// the top-level pages and every station page of `AppsRouters`, and "No Page Found" for the rest.
+/// the login page over `upkeep`, the apps page and every station page of `AppsRouters`, and
+/// "No Page Found" for the rest.
 class Routers
 {
 public:
-    Routers();
+    /// `upkeep` outlives the routers and their pages.
+    explicit Routers(StationUpkeep &upkeep);
 
     QWidget *generateRouters(const PageContext &context, const QString &name, const QVariant &argument) const;
     /// The argument as written in the route log line ("" for none).

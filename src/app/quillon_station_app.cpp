@@ -1,0 +1,47 @@
+#include "app/quillon_station_app.h"
+
+#include "core/station/station.h"
+#include "ui/printing/installed_printers.h"
+#include "ui/shell/dialogs.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/overlay_host.h"
+
+#include <QLocale>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_upkeep(station, &installedPrinters)
+    , m_routers(m_upkeep)
+    , m_navigator(new Navigator(
+          station,
+          [this](const PageContext &context, const QString &name, const QVariant &argument) {
+              return m_routers.generateRouters(context, name, argument);
+          },
+          this))
+{
+    setWindowTitle(title);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    OverlayHost::install(this, station.paperTrail());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_navigator);
+
+    connect(&m_upkeep, &StationUpkeep::warning, this,
+            [this](const QString &text) { showWarningNotification(m_navigator, text); });
+    connect(&m_upkeep, &StationUpkeep::signedIn, this, [this] {
+        // Back on the login page the operator has signed out: the next pass sees to token and listener.
+        QCoro::connect(m_navigator->push(Routes::appsPage), this, [this](const QVariant &) { m_upkeep.tick(); });
+    });
+    connect(&m_upkeep, &StationUpkeep::signInRefused, m_navigator, &Navigator::popUntilFirst);
+    connect(&m_upkeep, &StationUpkeep::pdfJobReceived, this, [this](const QByteArray &pdf) {
+        [[maybe_unused]] auto previewing = m_navigator->push(Routes::printingPage, pdf);
+    });
+    // Without its deployment values the station cannot sign in (the login page says why). With
+    // them, the first pass runs after the first paint, so the window is up before the first request
+    // goes out, and before the login page asks for its first code.
+    if (station.deploymentConfig().isLoaded())
+        QTimer::singleShot(0, &m_upkeep, &StationUpkeep::start);
+    [[maybe_unused]] auto first = m_navigator->push(Routes::loginPage);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/routers.h"
+#include "core/station/station_upkeep.h"
+
+#include <QWidget>
+
+class Navigator;
+class Station;
+
+/// The station's main window: the station's upkeep, one navigator over the station's routes whose
+/// first page is the login page, and what the upkeep's news does to the pages (an operator signed
+/// in opens the apps page, a refused one goes back to the login page, a PDF from a phone opens its
+/// preview, a warning shows as a banner).
+class QuillonStationApp : public QWidget
+{
+    Q_OBJECT
+public:
+    QuillonStationApp(Station &station, const QString &title, QWidget *parent = nullptr);
+    Navigator *navigator() const { return m_navigator; }
+    StationUpkeep &upkeep() { return m_upkeep; }
+
+private:
+    StationUpkeep m_upkeep;
+    Routers m_routers;
+    Navigator *m_navigator;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the binning pages to the station's route table.
+void addBinningRoutes(RouteTable &routes);

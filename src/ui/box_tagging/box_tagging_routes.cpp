@@ -1,0 +1,39 @@
+#include "ui/box_tagging/box_tagging_routes.h"
+
+#include "core/box_tagging/assign_tags_request.h"
+#include "ui/box_tagging/assign_box_page.h"
+#include "ui/box_tagging/assign_tags_list_page.h"
+#include "ui/box_tagging/box_list_page.h"
+#include "ui/box_tagging/choose_box_type_page.h"
+#include "ui/box_tagging/choose_sheets_count_page.h"
+#include "ui/box_tagging/labels_menu_page.h"
+#include "ui/box_tagging/tag_info_page.h"
+#include "ui/shell/route_table.h"
+
+void addBoxTaggingRoutes(RouteTable &routes)
+{
+    routes.add(Routes::labelsMenuPage, [](const PageContext &context) { return new LabelsMenuPage(context); });
+    routes.add<QList<Box>>(Routes::boxListPage, [](const PageContext &context, const QList<Box> &boxes) {
+        return new BoxListPage(context, boxes);
+    });
+    routes.add<QList<Box>>(Routes::chooseBoxTypePage, [](const PageContext &context, const QList<Box> &boxes) {
+        return new ChooseBoxTypePage(context, boxes);
+    });
+    routes.add(Routes::chooseSheetsCountPage,
+               [](const PageContext &context) { return new ChooseSheetsCountPage(context); });
+    routes.add<TagsSheet>(Routes::assignBoxPage, [](const PageContext &context, const TagsSheet &sheet) {
+        return new AssignBoxPage(context, sheet);
+    });
+    routes.addChecked(
+        Routes::assignTagsListPage,
+        [](const QVariant &argument) {
+            return argument.metaType() == QMetaType::fromType<QString>()
+                && AssignTagsRequest::fromText(argument.toString()).has_value();
+        },
+        [](const PageContext &context, const QVariant &argument) {
+            return new AssignTagsListPage(context, *AssignTagsRequest::fromText(argument.toString()));
+        });
+    routes.add<Tag>(Routes::tagInfoPage, [](const PageContext &context, const Tag &tag) {
+        return new TagInfoPage(context, tag);
+    });
+}

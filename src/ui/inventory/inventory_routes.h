@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the inventory pages to the station's route table.
+void addInventoryRoutes(RouteTable &routes);

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the label-text pages to the station's route table.
+void addLabelsCreatorRoutes(RouteTable &routes);

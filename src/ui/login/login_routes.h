@@ -1,0 +1,7 @@
+#pragma once
+
+class RouteTable;
+class StationUpkeep;
+
+/// Adds the login page, which shows the state of `upkeep` (it outlives the route table's pages).
+void addLoginRoutes(RouteTable &routes, StationUpkeep &upkeep);

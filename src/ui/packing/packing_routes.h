@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the packing pages to the station's route table.
+void addPackingRoutes(RouteTable &routes);

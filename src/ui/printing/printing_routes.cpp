@@ -1,0 +1,23 @@
+#include "ui/printing/printing_routes.h"
+
+#include "ui/printing/printers_list_page.h"
+#include "ui/printing/printing_menu_page.h"
+#include "ui/printing/printing_page.h"
+#include "ui/printing/printing_zpl_page.h"
+#include "ui/shell/route_table.h"
+
+void addPrintingRoutes(RouteTable &routes)
+{
+    routes.add<PrintingData>(Routes::printingMenuPage, [](const PageContext &context, const PrintingData &job) {
+        return new PrintingMenuPage(context, job);
+    });
+    routes.add<QByteArray>(Routes::printingPage, [](const PageContext &context, const QByteArray &pdf) {
+        return new PrintingPage(context, pdf);
+    });
+    routes.add<PrintingData>(Routes::printersListPage, [](const PageContext &context, const PrintingData &job) {
+        return new PrintersListPage(context, job);
+    });
+    routes.add<QString>(Routes::printingZplPage, [](const PageContext &context, const QString &label) {
+        return new PrintingZplPage(context, label);
+    });
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the printing pages to the station's route table.
+void addPrintingRoutes(RouteTable &routes);

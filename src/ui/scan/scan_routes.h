@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the scanning pages to the station's route table.
+void addScanRoutes(RouteTable &routes);

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the program-settings pages to the station's route table.
+void addSettingsRoutes(RouteTable &routes);

@@ -1,0 +1,6 @@
+#pragma once
+
+class RouteTable;
+
+/// Adds the shipping pages to the station's route table.
+void addShippingRoutes(RouteTable &routes);
