@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "core/settings/app_settings.h"
 
 #include <QDateTime>
+#include <nlohmann/json.hpp>
 
 namespace {
 std::string s(const QString &v) { return v.toStdString(); }

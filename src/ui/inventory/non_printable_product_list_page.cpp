@@ -4,6 +4,7 @@
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/navigator.h"
+#include <QPushButton>
 
 
 NonPrintableProductListPage::NonPrintableProductListPage(const PageContext &context, QWidget *parent)

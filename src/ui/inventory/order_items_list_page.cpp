@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 
 OrderItemsListPage::OrderItemsListPage(const PageContext &context, QList<OrderItem> items, QWidget *parent)
     : BaseScaffold(context, items.isEmpty() ? QString() : items.first().product.name, parent)

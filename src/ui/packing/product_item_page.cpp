@@ -13,6 +13,7 @@
 #include "ui/shell/quantity_stepper.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>

@@ -7,6 +7,7 @@
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

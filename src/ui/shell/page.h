@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+// Pages fill their content layout: every page uses it whole.
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <exception>
@@ -17,7 +19,6 @@ class AppBar;
 class BaseNetworkApi;
 class BusyOverlay;
 class Navigator;
-class QVBoxLayout;
 class Station;
 
 /// Base of every station page: the app bar, a content area and the busy overlay; the station's

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 ShipGroupsListPage::ShipGroupsListPage(const PageContext &context, bool binsOnly, QWidget *parent)
     : BaseScaffold(context, binsOnly ? QStringLiteral("Bins") : QStringLiteral("Ship Boxes"), parent)
