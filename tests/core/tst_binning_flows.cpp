@@ -109,7 +109,8 @@ private Q_SLOTS:
     void binOutScanLoopMarksPhantomBoxesByTheirCode()
     {
         Station station{DeploymentConfig{}};
-        BinningOutFlow flow(station.networkClients(), groupOf({"P7-1", "P7-2", "Q9"}));
+        NetworkClients &apis = station.networkClients();
+        BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), groupOf({"P7-1", "P7-2", "Q9"}));
         QCOMPARE(flow.scanButtonText(), QStringLiteral("Scan boxes (0 of 3)"));
         QCOMPARE(flow.scan(QStringLiteral("P7-1")), BinningOutFlow::Scan::noMatch);
         QCOMPARE(flow.scan(QStringLiteral("P7")), BinningOutFlow::Scan::matched);
@@ -207,7 +208,9 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.clearRequests();
         // PB20009's binning is done: neither started nor aborted, but still named.
-        BinningInFlow flow(m_site.networkClients(), {siteBox("12345"), siteBox("PB20009"), siteBox("L-1")});
+        NetworkClients &apis = m_site.networkClients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(),
+                           {siteBox("12345"), siteBox("PB20009"), siteBox("L-1")});
         awaitTask(flow.start());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
                  (QStringList{"POST /quillon/lv/api/product-boxes/12345/transition",
@@ -234,7 +237,9 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.clearRequests();
         // PB20002 was in binning before the page opened; 12345-S1's start is refused.
-        BinningInFlow flow(m_site.networkClients(), {siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
+        NetworkClients &apis = m_site.networkClients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(),
+                           {siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
         m_sim.request("POST", QStringLiteral("/_sim/faults"),
                       {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.start()));
@@ -255,7 +260,8 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        BinningInFlow flow(m_site.networkClients(), {siteBox("12345"), siteBox("L-1")});
+        NetworkClients &apis = m_site.networkClients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(), {siteBox("12345"), siteBox("L-1")});
         awaitTask(flow.start());
         m_sim.request("POST", QStringLiteral("/_sim/faults"),
                       {{"path", "/quillon/lv/api/product-boxes/L-1/transition"}, {"status", 500}});
@@ -271,7 +277,8 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.clearRequests();
         // Two phantom boxes, P7 and 12345: their boxes outside the group are P7-3 and 12345-S1.
-        BinningOutFlow flow(m_site.networkClients(), groupOf({"P7-1", "12345-S9", "P7-2", "Q9"}));
+        NetworkClients &apis = m_site.networkClients();
+        BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), groupOf({"P7-1", "12345-S9", "P7-2", "Q9"}));
         awaitTask(flow.findOtherBoxes());
         QCOMPARE(barcodes(flow.otherBoxes()), (QStringList{"P7-3", "12345-S1"}));
     }
@@ -282,7 +289,8 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.clearRequests();
         const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30002")));
-        BinningOutFlow flow(m_site.networkClients(), sg30002);
+        NetworkClients &apis = m_site.networkClients();
+        BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), sg30002);
         awaitTask(flow.findOtherBoxes());
         QCOMPARE(barcodes(flow.otherBoxes()), QStringList{"P7-3"});
         flow.scan(QStringLiteral("P7"));
@@ -304,7 +312,8 @@ private Q_SLOTS:
         m_sim.reset();
         m_sim.clearRequests();
         ShipGroup sg30001 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30001")));
-        BinningOutFlow flow(m_site.networkClients(), sg30001);
+        NetworkClients &apis = m_site.networkClients();
+        BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), sg30001);
         awaitTask(flow.findOtherBoxes());
         QVERIFY(flow.otherBoxes().isEmpty());
         flow.scan(QStringLiteral("PB20001"));

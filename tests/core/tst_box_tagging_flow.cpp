@@ -54,7 +54,8 @@ private Q_SLOTS:
         m_simProblem = m_sim.start();
         if (m_simProblem.isEmpty())
             m_simProblem = m_sim.signIn(m_station, kOperator, QStringLiteral("LV"));
-        m_flow = std::make_unique<BoxTaggingFlow>(m_station.networkClients());
+        m_flow = std::make_unique<BoxTaggingFlow>(m_station.networkClients().boxesApi(),
+                                                  m_station.networkClients().varrickApi());
     }
 
     void init()

@@ -68,7 +68,8 @@ private:
     FakeHttpServer m_server;
     // A station with no deployment values: its Quillon and Varrick APIs point at the fake server.
     Station m_station { DeploymentConfig {} };
-    PhantomBoxHelper m_helper { m_station.networkClients() };
+    PhantomBoxHelper m_helper{m_station.networkClients().pressSheetItemsApi(),
+                              m_station.networkClients().productBoxesApi(), m_station.networkClients().varrickApi()};
 
     NetworkClients &clients() { return m_station.networkClients(); }
 

@@ -201,7 +201,9 @@ private Q_SLOTS:
         if (const QString problem = sim.signIn(station, QStringLiteral("operator@quillon.test"), QStringLiteral("LV"));
             !problem.isEmpty())
             QFAIL(qPrintable(problem));
-        PressSheetBoxingFlow flow(station.networkClients());
+        NetworkClients &apis = station.networkClients();
+        PressSheetBoxingFlow flow(apis.componentsApi(), apis.ordersApi(), apis.pressSheetItemsApi(),
+                                  apis.pressSheetsApi(), apis.productBoxesApi());
         int boxingNeeded = 0;
         const auto list = awaitTask(flow.load(QStringLiteral("10002"), [&](const PressSheet &) { ++boxingNeeded; }));
         QCOMPARE(boxingNeeded, 0);

@@ -74,7 +74,8 @@ private:
     FakeHttpServer m_server;
     // A station with no deployment values: its Quillon APIs point at the fake server.
     Station m_station { DeploymentConfig {} };
-    ProgressHelper m_helper { m_station.networkClients() };
+    ProgressHelper m_helper{m_station.networkClients().pressSheetsApi(), m_station.networkClients().productBoxesApi(),
+                            m_station.networkClients().componentsApi()};
 
     NetworkClients &clients() { return m_station.networkClients(); }
 

@@ -152,7 +152,9 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients());
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
         const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
         QCOMPARE(outcome.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList{"POST /quillon/lv/api/ship-groups/SG30003/transition"});
@@ -168,7 +170,9 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients());
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
         const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30004"))));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QVERIFY(outcome.label && !outcome.label->isEmpty());
@@ -179,7 +183,9 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients());
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
         const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30007"))));
         QVERIFY(!outcome.label);
         QCOMPARE(ShippingFlow::noLabelText(outcome.group),
@@ -191,7 +197,9 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients());
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
         const ShipGroup sg30003 = siteGroup(QStringLiteral("SG30003"));
         const QList<OrderItem> items = awaitTask(flow.fetchOrderItems(sg30003));
         QCOMPARE(items.size(), 2);
@@ -207,7 +215,9 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients());
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
         const ShipGroup created = awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag));
         QCOMPARE(created.barcode, tag.tagId);
@@ -222,7 +232,8 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShipGroupsFlow flow(m_site.networkClients());
+        ShipGroupsFlow flow(m_site.networkClients().binsApi(), m_site.networkClients().shipGroupsApi(),
+                            m_site.networkClients().varrickApi());
         ShipGroup sg30003 = awaitTask(flow.updateWeight(siteGroup(QStringLiteral("SG30003")), 12.25));
         QCOMPARE(sg30003.weight, 12.25);
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000116")));

@@ -2,6 +2,7 @@
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
 #include "core/data/workflow.h"
+#include "core/workflow/scan_code.h"
 #include "workflow_test_strings.h"
 
 #include <QTest>
@@ -34,6 +35,8 @@ private slots:
     void currentStep_data();
     void currentStep();
     void enumLookups();
+    void scanCodeKinds_data();
+    void scanCodeKinds();
 };
 
 void TestWorkflow::parseStep_data()
@@ -227,6 +230,34 @@ void TestWorkflow::enumLookups()
                                   EntityStatus::deleted, EntityStatus::hold}));
     QCOMPARE(enumMembers<ShipGroupItemStatus>().first(), ShipGroupItemStatus::qc);
     QCOMPARE(enumMembers<ShipGroupItemStatus>().last(), ShipGroupItemStatus::InBox);
+}
+
+void TestWorkflow::scanCodeKinds_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    const int entity = int(ScanCode::Kind::Entity);
+    const int link = int(ScanCode::Kind::Link);
+    QTest::addRow("web link") << "https://quillon.example.com/boxes/PB20001" << link
+                              << "https://quillon.example.com/boxes/PB20001";
+    QTest::addRow("other scheme") << "mailto:operator@quillon.test" << link << "mailto:operator@quillon.test";
+    // Scheme-like, but a fragment makes it no absolute URI: it is looked up like any code.
+    QTest::addRow("colon and fragment") << "PB:12#3" << entity << "PB:12#3";
+    QTest::addRow("JSON code") << R"({"barcode": "PB20001"})" << entity << "PB20001";
+    QTest::addRow("longest entity code") << QString(200, QLatin1Char('A')) << entity << QString(200, QLatin1Char('A'));
+    QTest::addRow("sign-in code") << QString(201, QLatin1Char('A')) << int(ScanCode::Kind::SignIn)
+                                  << QString(201, QLatin1Char('A'));
+}
+
+void TestWorkflow::scanCodeKinds()
+{
+    QFETCH(QString, code);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    const ScanCode scanned = ScanCode::classify(code);
+    QCOMPARE(int(scanned.kind), kind);
+    QCOMPARE(scanned.text, text);
 }
 
 QTEST_GUILESS_MAIN(TestWorkflow)

@@ -43,11 +43,20 @@ private:
     PageSite m_site;
     SiteSim &m_sim = m_site.sim;
 
+    /// Sheet 10002's boxing list as the site has it now.
+    PressSheetBoxingFlow::BoxingList sheetBoxingList()
+    {
+        NetworkClients &apis = m_site.clients();
+        PressSheetBoxingFlow flow(apis.componentsApi(), apis.ordersApi(), apis.pressSheetItemsApi(),
+                                  apis.pressSheetsApi(), apis.productBoxesApi());
+        return awaitTask(flow.load(QStringLiteral("10002"), {}));
+    }
+
     /// The lot of sheet 10002 for order item 5003-1 (positions 1 and 2, 400 pieces), as the boxing
     /// list hands it on, with the box type given.
     ProductItem sheetLot(const QString &boxType = {})
     {
-        const auto list = awaitTask(PressSheetBoxingFlow(m_site.clients()).load(QStringLiteral("10002"), {}));
+        const auto list = sheetBoxingList();
         ProductItem lot = list.entries.first().item;
         lot.boxType = boxType;
         return lot;
@@ -165,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(box.quantity, 400);
         QCOMPARE(box.pressSheetItems, (QList<int>{1, 2}));
         // The positions are boxed: the sheet no longer lists them as a lot.
-        const auto list = awaitTask(PressSheetBoxingFlow(m_site.clients()).load(QStringLiteral("10002"), {}));
+        const auto list = sheetBoxingList();
         QVERIFY(std::none_of(list.entries.begin(), list.entries.end(), [](const BoxingEntry &entry) {
             return !entry.isBoxed() && entry.item.order == 5003 && entry.item.orderItem == 1;
         }));
@@ -305,7 +314,7 @@ private Q_SLOTS:
 
     void componentLotMakesComponents()
     {
-        const auto list = awaitTask(PressSheetBoxingFlow(m_site.clients()).load(QStringLiteral("10002"), {}));
+        const auto list = sheetBoxingList();
         const auto component = std::find_if(list.entries.begin(), list.entries.end(),
                                             [](const BoxingEntry &entry) { return !entry.isBoxed() && entry.item.isComponent; });
         QVERIFY(component != list.entries.end());

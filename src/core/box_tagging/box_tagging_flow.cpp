@@ -2,11 +2,10 @@
 
 #include "core/api/kelvane/boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/base/station_exception.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/platform/all_answers.h"
 #include "core/printing/pdf_creator.h"
-#include "core/settings/network_clients.h"
-#include "core/base/station_exception.h"
 
 #include <exception>
 #include <vector>
@@ -28,17 +27,18 @@ QCoro::Task<TagsSheet> createSheet(VarrickApi &varrick, QString boxType)
 
 } // namespace
 
-BoxTaggingFlow::BoxTaggingFlow(NetworkClients &clients)
-    : m_clients(clients)
+BoxTaggingFlow::BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi)
+    : m_boxesApi(boxesApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
-const BaseNetworkApi &BoxTaggingFlow::boxesApi() const { return m_clients.boxesApi(); }
-const BaseNetworkApi &BoxTaggingFlow::varrickApi() const { return m_clients.varrickApi(); }
+const BaseNetworkApi &BoxTaggingFlow::boxesApi() const { return m_boxesApi; }
+const BaseNetworkApi &BoxTaggingFlow::varrickApi() const { return m_varrickApi; }
 
 QCoro::Task<QList<Box>> BoxTaggingFlow::fetchEnabledBoxes()
 {
-    const QList<Box> boxes = co_await m_clients.boxesApi().fetchBoxes();
+    const QList<Box> boxes = co_await m_boxesApi.fetchBoxes();
     co_return TagSheetRules::enabledBoxes(boxes);
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<QString> BoxTaggingFlow::resolveBoxType(QString code, QList<Box> box
     if (!sheetId)
         co_return QString();
     try {
-        const TagsSheet sheet = co_await m_clients.varrickApi().fetchSheet(*sheetId);
+        const TagsSheet sheet = co_await m_varrickApi.fetchSheet(*sheetId);
         co_return TagSheetRules::typeOfSheet(sheet, boxTypes);
     } catch (const std::exception &) {
         // Not a sheet the service knows: the operator picks the type instead.
@@ -63,7 +63,7 @@ QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int 
     std::vector<QCoro::Task<TagsSheet>> creations;
     creations.reserve(count);
     for (int i = 0; i < count; ++i)
-        creations.push_back(createSheet(m_clients.varrickApi(), boxType));
+        creations.push_back(createSheet(m_varrickApi, boxType));
     // The operator reads the failure of the first sheet that failed.
     co_return co_await allAnswers(std::move(creations));
 }
@@ -80,18 +80,18 @@ QCoro::Task<TagsSheet> BoxTaggingFlow::fetchScannedSheet(QString code)
     const std::optional<qint64> sheetId = TagSheetRules::sheetIdOfCode(code);
     if (!sheetId)
         throw StationException(QStringLiteral("%1 is not a tag sheet code").arg(code));
-    co_return co_await m_clients.varrickApi().fetchSheet(*sheetId);
+    co_return co_await m_varrickApi.fetchSheet(*sheetId);
 }
 
 QCoro::Task<> BoxTaggingFlow::assignFullSheet(QString boxType, int sheetId)
 {
     // No ids: the sheet id stands for all of its tags.
     const QStringList noTagIds;
-    co_await m_clients.varrickApi().assignTagsToBoxType(noTagIds, boxType, sheetId);
+    co_await m_varrickApi.assignTagsToBoxType(noTagIds, boxType, sheetId);
 }
 
 QCoro::Task<TagsSheet> BoxTaggingFlow::assignTags(QStringList tagIds, QString boxType, int sheetId)
 {
-    co_await m_clients.varrickApi().assignTagsToBoxType(tagIds, boxType);
-    co_return co_await m_clients.varrickApi().fetchSheet(sheetId);
+    co_await m_varrickApi.assignTagsToBoxType(tagIds, boxType);
+    co_return co_await m_varrickApi.fetchSheet(sheetId);
 }

@@ -10,15 +10,16 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class BoxesApi;
+class VarrickApi;
 
 /// The requests behind the box-tagging pages: box types, new tag sheets and their document, binding
 /// tags to a box type. Failures are thrown as the services raised them.
 class BoxTaggingFlow
 {
 public:
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit BoxTaggingFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &boxesApi() const;
     const BaseNetworkApi &varrickApi() const;
@@ -42,5 +43,6 @@ public:
     QCoro::Task<TagsSheet> assignTags(QStringList tagIds, QString boxType, int sheetId);
 
 private:
-    NetworkClients &m_clients;
+    BoxesApi &m_boxesApi;
+    VarrickApi &m_varrickApi;
 };

@@ -2,7 +2,6 @@
 
 #include "core/api/dravo/dravo_api.h"
 #include "core/settings/json_file.h"
-#include "core/settings/network_clients.h"
 
 ProxySettingsFlow::MachineChoice ProxySettingsFlow::machineChoice(const QList<Machine> &machines, const QString &hostName)
 {
@@ -42,17 +41,17 @@ QCoro::Task<> ProxySettingsFlow::write(QString path, ordered_json object, ProxyS
     co_await JsonFile::write(path, text);
 }
 
-ProxySettingsFlow::ProxySettingsFlow(NetworkClients &clients)
-    : m_clients(clients)
+ProxySettingsFlow::ProxySettingsFlow(DravoApi &dravoApi)
+    : m_dravoApi(dravoApi)
 {
 }
 
 const BaseNetworkApi &ProxySettingsFlow::dravoApi() const
 {
-    return m_clients.dravoApi();
+    return m_dravoApi;
 }
 
 QCoro::Task<QList<Machine>> ProxySettingsFlow::fetchMachines()
 {
-    co_return co_await m_clients.dravoApi().fetchMachines();
+    co_return co_await m_dravoApi.fetchMachines();
 }

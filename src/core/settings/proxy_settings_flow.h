@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 class BaseNetworkApi;
-class NetworkClients;
+class DravoApi;
 
 /// A local proxy's settings file as the proxy settings page edits it: read and checked, the press
 /// it serves chosen from the presses of the press-basket service, written back with everything
@@ -49,12 +49,12 @@ public:
     /// Writes the members of `settings` into the file object as read and replaces the file with it.
     static QCoro::Task<> write(QString path, ordered_json object, ProxySettings settings);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit ProxySettingsFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    explicit ProxySettingsFlow(DravoApi &dravoApi);
 
     const BaseNetworkApi &dravoApi() const;
     QCoro::Task<QList<Machine>> fetchMachines();
 
 private:
-    NetworkClients &m_clients;
+    DravoApi &m_dravoApi;
 };

@@ -2,10 +2,9 @@
 
 #include "core/api/quillon/bins_api.h"
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/data/transition.h"
-#include "core/settings/network_clients.h"
 #include "core/base/error_text.h"
 #include "core/base/station_exception.h"
+#include "core/data/transition.h"
 
 namespace {
 
@@ -75,15 +74,16 @@ QCoro::Task<QList<ProductBox>> BinningInFlow::processAction(ProductBoxesApi &api
     co_return result;
 }
 
-BinningInFlow::BinningInFlow(NetworkClients &clients, QList<ProductBox> boxes)
-    : m_clients(clients)
+BinningInFlow::BinningInFlow(BinsApi &binsApi, ProductBoxesApi &productBoxesApi, QList<ProductBox> boxes)
+    : m_binsApi(binsApi)
+    , m_productBoxesApi(productBoxesApi)
     , m_boxes(std::move(boxes))
 {
 }
 
 const BaseNetworkApi &BinningInFlow::productBoxesApi() const
 {
-    return m_clients.productBoxesApi();
+    return m_productBoxesApi;
 }
 
 QCoro::Task<> BinningInFlow::start()
@@ -91,10 +91,10 @@ QCoro::Task<> BinningInFlow::start()
     if (m_boxes.isEmpty())
         throw StationException(QStringLiteral("No product box to put into a bin"));
     std::function<void(const ProductBox &)> started = [this](const ProductBox &box) { m_started.append(box); };
-    m_boxes = co_await processAction(m_clients.productBoxesApi(), m_boxes, WorkflowStatus::is_ready_for,
+    m_boxes = co_await processAction(m_productBoxesApi, m_boxes, WorkflowStatus::is_ready_for,
                                      TransitionEvent::start, std::move(started));
     m_startCompleted = true;
-    m_targetBin = co_await m_clients.binsApi().fetchBin(m_boxes.first().bin);
+    m_targetBin = co_await m_binsApi.fetchBin(m_boxes.first().bin);
 }
 
 BinningInFlow::BinScan BinningInFlow::checkBinCode(const QString &code) const
@@ -113,7 +113,7 @@ QCoro::Task<QStringList> BinningInFlow::revert()
             continue;
         try {
             const Transition transition{box.barcode, WorkflowAction::binning, TransitionEvent::abort, PaperSide::notSet};
-            co_await m_clients.productBoxesApi().requestTransition(transition);
+            co_await m_productBoxesApi.requestTransition(transition);
         } catch (...) {
             failures << errorText(std::current_exception());
         }

@@ -12,7 +12,7 @@
 #include <optional>
 
 class BaseNetworkApi;
-class NetworkClients;
+class BinsApi;
 class ProductBoxesApi;
 
 /// The bin-in page's work: the binning of its product boxes started, the bin they go to, the check
@@ -41,8 +41,8 @@ public:
                                                         WorkflowStatus status, TransitionEvent event,
                                                         std::function<void(const ProductBox &)> answered = {});
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    BinningInFlow(NetworkClients &clients, QList<ProductBox> boxes);
+    /// Requests go out through these APIs, which outlive every request.
+    BinningInFlow(BinsApi &binsApi, ProductBoxesApi &productBoxesApi, QList<ProductBox> boxes);
 
     const BaseNetworkApi &productBoxesApi() const;
     const QList<ProductBox> &boxes() const { return m_boxes; }
@@ -58,7 +58,8 @@ public:
     QCoro::Task<QStringList> revert();
 
 private:
-    NetworkClients &m_clients;
+    BinsApi &m_binsApi;
+    ProductBoxesApi &m_productBoxesApi;
     QList<ProductBox> m_boxes;
     QList<ProductBox> m_started;
     bool m_startCompleted = false;

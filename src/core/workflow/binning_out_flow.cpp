@@ -4,25 +4,25 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/data/transition.h"
 #include "core/platform/all_answers.h"
-#include "core/settings/network_clients.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <vector>
 
-BinningOutFlow::BinningOutFlow(NetworkClients &clients, ShipGroup group)
-    : m_clients(clients)
+BinningOutFlow::BinningOutFlow(ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi, ShipGroup group)
+    : m_productBoxesApi(productBoxesApi)
+    , m_shipGroupsApi(shipGroupsApi)
     , m_group(std::move(group))
 {
 }
 
 const BaseNetworkApi &BinningOutFlow::productBoxesApi() const
 {
-    return m_clients.productBoxesApi();
+    return m_productBoxesApi;
 }
 
 const BaseNetworkApi &BinningOutFlow::shipGroupsApi() const
 {
-    return m_clients.shipGroupsApi();
+    return m_shipGroupsApi;
 }
 
 QString BinningOutFlow::title() const
@@ -78,7 +78,7 @@ QCoro::Task<> BinningOutFlow::findOtherBoxes()
     std::vector<QCoro::Task<QList<ProductBox>>> searches;
     for (const QString &prefix : std::as_const(prefixes)) {
         const QueryMap query{{QStringLiteral("barcode-starts-with"), prefix + QLatin1Char('-')}};
-        searches.push_back(m_clients.productBoxesApi().searchProductBoxes(query));
+        searches.push_back(m_productBoxesApi.searchProductBoxes(query));
     }
     const QList<QList<ProductBox>> answers = co_await allAnswers(std::move(searches));
     QList<ProductBox> others;
@@ -102,15 +102,15 @@ QCoro::Task<ShipGroup> BinningOutFlow::finish()
             barcodes << box.barcode;
         const QString unchanged;
         const std::optional<QStringList> added = barcodes;
-        m_group = co_await m_clients.shipGroupsApi().updateShipGroup(m_group.id, unchanged, unchanged, added);
+        m_group = co_await m_shipGroupsApi.updateShipGroup(m_group.id, unchanged, unchanged, added);
         co_return m_group;
     }
     std::vector<QCoro::Task<ProductBox>> stops;
     for (const ShipGroupItem &item : std::as_const(m_group.items)) {
         const Transition transition{item.referenceId, WorkflowAction::binning, TransitionEvent::stop, PaperSide::notSet};
-        stops.push_back(m_clients.productBoxesApi().requestTransition(transition));
+        stops.push_back(m_productBoxesApi.requestTransition(transition));
     }
     co_await allAnswers(std::move(stops));
-    m_group = co_await m_clients.shipGroupsApi().fetchShipGroup(m_group.barcode);
+    m_group = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
     co_return m_group;
 }

@@ -9,7 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class ProductBoxesApi;
+class ShipGroupsApi;
 
 /// The bin-out page's work: the ship group's boxes taken out of its bin one scan at a time, then
 /// the group moved on. A phantom box's code (the part before its "-") stands for all its boxes.
@@ -19,8 +20,8 @@ public:
     /// What one scanned code did.
     enum class Scan { alreadyScanned, matched, noMatch };
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    BinningOutFlow(NetworkClients &clients, ShipGroup group);
+    /// Requests go out through these APIs, which outlive every request.
+    BinningOutFlow(ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi, ShipGroup group);
 
     const BaseNetworkApi &productBoxesApi() const;
     const BaseNetworkApi &shipGroupsApi() const;
@@ -47,7 +48,8 @@ public:
     QCoro::Task<ShipGroup> finish();
 
 private:
-    NetworkClients &m_clients;
+    ProductBoxesApi &m_productBoxesApi;
+    ShipGroupsApi &m_shipGroupsApi;
     ShipGroup m_group;
     QList<ProductBox> m_otherBoxes;
     QStringList m_scanned;

@@ -5,7 +5,6 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/data/transition.h"
 #include "core/printing/pdf_creator.h"
-#include "core/settings/network_clients.h"
 
 BinsFlow::Aisles BinsFlow::groupByAisle(const QList<Bin> &bins)
 {
@@ -60,24 +59,26 @@ bool BinsFlow::isPrintable(const ShipGroup &group)
     }
 }
 
-BinsFlow::BinsFlow(NetworkClients &clients)
-    : m_clients(clients)
+BinsFlow::BinsFlow(BinsApi &binsApi, LabelsApi &labelsApi, ShipGroupsApi &shipGroupsApi)
+    : m_binsApi(binsApi)
+    , m_labelsApi(labelsApi)
+    , m_shipGroupsApi(shipGroupsApi)
 {
 }
 
 const BaseNetworkApi &BinsFlow::binsApi() const
 {
-    return m_clients.binsApi();
+    return m_binsApi;
 }
 
 const BaseNetworkApi &BinsFlow::shipGroupsApi() const
 {
-    return m_clients.shipGroupsApi();
+    return m_shipGroupsApi;
 }
 
 QCoro::Task<BinsFlow::Aisles> BinsFlow::fetchAisles()
 {
-    const QList<Bin> bins = co_await m_clients.binsApi().searchAllBins();
+    const QList<Bin> bins = co_await m_binsApi.searchAllBins();
     co_return groupByAisle(bins);
 }
 
@@ -90,7 +91,7 @@ QCoro::Task<QByteArray> BinsFlow::labelsPdf(QList<Bin> bins)
 QCoro::Task<BinsFlow::Contents> BinsFlow::fetchContents(Bin bin)
 {
     const QueryMap query{{QStringLiteral("order"), QString::number(bin.order)}};
-    const QList<ShipGroup> groups = co_await m_clients.shipGroupsApi().findShipGroups(query);
+    const QList<ShipGroup> groups = co_await m_shipGroupsApi.findShipGroups(query);
     co_return contentsOf(bin, groups);
 }
 
@@ -98,7 +99,7 @@ QCoro::Task<QString> BinsFlow::packingList(ShipGroup group)
 {
     if (group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::is_ready_for) {
         const Transition transition{group.id, WorkflowAction::ship_boxing, TransitionEvent::start, PaperSide::notSet};
-        group = co_await m_clients.shipGroupsApi().requestTransition(transition);
+        group = co_await m_shipGroupsApi.requestTransition(transition);
     }
-    co_return co_await m_clients.labelsApi().fetchShipBoxLabel(group.barcode);
+    co_return co_await m_labelsApi.fetchShipBoxLabel(group.barcode);
 }

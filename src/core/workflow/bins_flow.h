@@ -11,7 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class BinsApi;
+class LabelsApi;
+class ShipGroupsApi;
 
 /// The binning rack as the aisle, bins and bin pages show it, and the requests behind them.
 class BinsFlow
@@ -38,8 +40,8 @@ public:
     /// A packing list exists once ship boxing is ready, in progress or done.
     static bool isPrintable(const ShipGroup &group);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit BinsFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    BinsFlow(BinsApi &binsApi, LabelsApi &labelsApi, ShipGroupsApi &shipGroupsApi);
 
     const BaseNetworkApi &binsApi() const;
     const BaseNetworkApi &shipGroupsApi() const;
@@ -54,5 +56,7 @@ public:
     QCoro::Task<QString> packingList(ShipGroup group);
 
 private:
-    NetworkClients &m_clients;
+    BinsApi &m_binsApi;
+    LabelsApi &m_labelsApi;
+    ShipGroupsApi &m_shipGroupsApi;
 };

@@ -1,7 +1,6 @@
 #include "core/workflow/inventory_flow.h"
 
 #include "core/api/quillon/orders_api.h"
-#include "core/settings/network_clients.h"
 
 #include <algorithm>
 
@@ -43,14 +42,14 @@ ProductItem InventoryFlow::productItemFor(const OrderItem &item)
     return lot;
 }
 
-InventoryFlow::InventoryFlow(NetworkClients &clients)
-    : m_clients(clients)
+InventoryFlow::InventoryFlow(OrdersApi &ordersApi)
+    : m_ordersApi(ordersApi)
 {
 }
 
-const BaseNetworkApi &InventoryFlow::ordersApi() const { return m_clients.ordersApi(); }
+const BaseNetworkApi &InventoryFlow::ordersApi() const { return m_ordersApi; }
 
 QCoro::Task<QList<InventoryFlow::ProductItems>> InventoryFlow::fetchNonPrintableOrderItems()
 {
-    co_return byProduct(co_await m_clients.ordersApi().findOrderItems(nonPrintableQuery()));
+    co_return byProduct(co_await m_ordersApi.findOrderItems(nonPrintableQuery()));
 }

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class OrdersApi;
 
 /// The non-printable products still to box (taken from stock rather than printed), by product and
 /// most urgent first, and the lot the product item page boxes for one of their order items.
@@ -29,12 +29,12 @@ public:
     /// The lot of a whole order item without a press sheet.
     static ProductItem productItemFor(const OrderItem &item);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit InventoryFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    explicit InventoryFlow(OrdersApi &ordersApi);
 
     const BaseNetworkApi &ordersApi() const;
     QCoro::Task<QList<ProductItems>> fetchNonPrintableOrderItems();
 
 private:
-    NetworkClients &m_clients;
+    OrdersApi &m_ordersApi;
 };

@@ -2,8 +2,9 @@
 
 #include "core/api/kelvane/product_table_api.h"
 #include "core/api/quillon/orders_api.h"
+#include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/settings/network_clients.h"
+#include "core/api/varrick/varrick_api.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <algorithm>
@@ -91,42 +92,48 @@ QString PackerTableFlow::staleLine(const QString &tableName, const ProductItem &
         .arg(tableName, QString::number(lot.order), QString::number(lot.orderItem), QString::number(lot.quantity));
 }
 
-PackerTableFlow::PackerTableFlow(NetworkClients &clients)
-    : m_clients(clients)
+PackerTableFlow::PackerTableFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi,
+                                 ProductBoxesApi &productBoxesApi, ProductTableApi &productTableApi,
+                                 VarrickApi &varrickApi)
+    : m_ordersApi(ordersApi)
+    , m_pressSheetItemsApi(pressSheetItemsApi)
+    , m_productBoxesApi(productBoxesApi)
+    , m_productTableApi(productTableApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
-const BaseNetworkApi &PackerTableFlow::tablesApi() const { return m_clients.productTableApi(); }
-const BaseNetworkApi &PackerTableFlow::ordersApi() const { return m_clients.ordersApi(); }
-const BaseNetworkApi &PackerTableFlow::productBoxesApi() const { return m_clients.productBoxesApi(); }
+const BaseNetworkApi &PackerTableFlow::tablesApi() const { return m_productTableApi; }
+const BaseNetworkApi &PackerTableFlow::ordersApi() const { return m_ordersApi; }
+const BaseNetworkApi &PackerTableFlow::productBoxesApi() const { return m_productBoxesApi; }
 
 QCoro::Task<QList<ProductTable>> PackerTableFlow::fetchTables()
 {
-    co_return co_await m_clients.productTableApi().fetchProductTables();
+    co_return co_await m_productTableApi.fetchProductTables();
 }
 
 QCoro::Task<ProductTable> PackerTableFlow::fetchTable(QString name)
 {
-    co_return co_await m_clients.productTableApi().fetchProductTable(name);
+    co_return co_await m_productTableApi.fetchProductTable(name);
 }
 
 QCoro::Task<QList<OrderItem>> PackerTableFlow::fetchOrderItems(QList<int> orders)
 {
-    co_return co_await m_clients.ordersApi().findOrderItemsForOrderIds(orders);
+    co_return co_await m_ordersApi.findOrderItemsForOrderIds(orders);
 }
 
 QCoro::Task<> PackerTableFlow::removeLots(QString tableName, QStringList ids)
 {
-    co_await m_clients.productTableApi().removeProductTable(tableName, ids);
+    co_await m_productTableApi.removeProductTable(tableName, ids);
 }
 
 void PackerTableFlow::removeLotsRegardless(const QString &tableName, const QStringList &ids)
 {
-    [[maybe_unused]] auto removing = removeRegardless(m_clients.productTableApi(), tableName, ids);
+    [[maybe_unused]] auto removing = removeRegardless(m_productTableApi, tableName, ids);
 }
 
 QCoro::Task<QList<ProductBox>> PackerTableFlow::createPhantomBoxes(QString tagCode, QList<ProductItem> lots)
 {
-    PhantomBoxHelper phantoms(m_clients);
+    PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
     co_return co_await phantoms.createPhantomBoxes(tagCode, lots);
 }

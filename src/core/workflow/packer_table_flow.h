@@ -12,7 +12,11 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class OrdersApi;
+class PressSheetItemsApi;
+class ProductBoxesApi;
+class ProductTableApi;
+class VarrickApi;
 
 /// The lots of a packer table as the table page shows them, and the requests behind the packer
 /// tables pages. Failures are thrown as the services raised them.
@@ -39,8 +43,9 @@ public:
     /// The remote log line for a stale lot taken off its table.
     static QString staleLine(const QString &tableName, const ProductItem &lot);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit PackerTableFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    PackerTableFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
+                    ProductTableApi &productTableApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &tablesApi() const;
     const BaseNetworkApi &ordersApi() const;
@@ -57,5 +62,9 @@ public:
     QCoro::Task<QList<ProductBox>> createPhantomBoxes(QString tagCode, QList<ProductItem> lots);
 
 private:
-    NetworkClients &m_clients;
+    OrdersApi &m_ordersApi;
+    PressSheetItemsApi &m_pressSheetItemsApi;
+    ProductBoxesApi &m_productBoxesApi;
+    ProductTableApi &m_productTableApi;
+    VarrickApi &m_varrickApi;
 };

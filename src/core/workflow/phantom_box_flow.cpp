@@ -1,8 +1,9 @@
 #include "core/workflow/phantom_box_flow.h"
 
 #include "core/api/quillon/orders_api.h"
+#include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/settings/network_clients.h"
+#include "core/api/varrick/varrick_api.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <algorithm>
@@ -53,13 +54,17 @@ QList<OrderItem> PhantomBoxFlow::orderItemsOfBoxes(const QList<ProductBox> &boxe
     return items;
 }
 
-PhantomBoxFlow::PhantomBoxFlow(NetworkClients &clients)
-    : m_clients(clients)
+PhantomBoxFlow::PhantomBoxFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi,
+                               ProductBoxesApi &productBoxesApi, VarrickApi &varrickApi)
+    : m_ordersApi(ordersApi)
+    , m_pressSheetItemsApi(pressSheetItemsApi)
+    , m_productBoxesApi(productBoxesApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
-const BaseNetworkApi &PhantomBoxFlow::productBoxesApi() const { return m_clients.productBoxesApi(); }
-const BaseNetworkApi &PhantomBoxFlow::ordersApi() const { return m_clients.ordersApi(); }
+const BaseNetworkApi &PhantomBoxFlow::productBoxesApi() const { return m_productBoxesApi; }
+const BaseNetworkApi &PhantomBoxFlow::ordersApi() const { return m_ordersApi; }
 
 QCoro::Task<PhantomBoxFlow::PhysicalBox> PhantomBoxFlow::load(QList<ProductBox> boxes)
 {
@@ -68,14 +73,14 @@ QCoro::Task<PhantomBoxFlow::PhysicalBox> PhantomBoxFlow::load(QList<ProductBox> 
     QList<int> orders;
     for (const ProductBox &box : std::as_const(physical.boxes))
         orders.append(box.order);
-    const QList<OrderItem> fetched = co_await m_clients.ordersApi().findOrderItemsForOrderIds(orders);
+    const QList<OrderItem> fetched = co_await m_ordersApi.findOrderItemsForOrderIds(orders);
     physical.orderItems = orderItemsOfBoxes(physical.boxes, fetched);
     co_return physical;
 }
 
 QCoro::Task<QList<ProductBox>> PhantomBoxFlow::boxesOfLabel(QString code)
 {
-    PhantomBoxHelper phantoms(m_clients);
+    PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
     co_return co_await phantoms.boxesOfLabel(code);
 }
 
@@ -84,7 +89,7 @@ QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> bo
     Added added{std::move(boxes), {}};
     try {
         if (added.boxes.size() == 1) {
-            PhantomBoxHelper phantoms(m_clients);
+            PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
             const ProductBox phantom = co_await phantoms.changeBoxToPhantomBoxIfNeeded(added.boxes.first());
             added.boxes.first() = phantom;
         }
@@ -92,7 +97,7 @@ QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> bo
         // One after the other: each new barcode depends on the boxes moved before it.
         for (const ProductBox &box : std::as_const(moving)) {
             const QString barcode = PhantomBoxHelper::nextPhantomIdWithNumber(added.boxes);
-            const ProductBox moved = co_await m_clients.productBoxesApi().updateProductBox(box.barcode, barcode, boxType);
+            const ProductBox moved = co_await m_productBoxesApi.updateProductBox(box.barcode, barcode, boxType);
             added.boxes.append(moved);
         }
     } catch (...) {

@@ -9,7 +9,10 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class OrdersApi;
+class PressSheetItemsApi;
+class ProductBoxesApi;
+class VarrickApi;
 
 /// The phantom box page's work: the product boxes of one physical box in phantom-number order with
 /// their order items, and moving further boxes into that physical box. Failures are thrown as the
@@ -36,8 +39,9 @@ public:
     /// The order items matching each box, in box order.
     static QList<OrderItem> orderItemsOfBoxes(const QList<ProductBox> &boxes, const QList<OrderItem> &fetched);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit PhantomBoxFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    PhantomBoxFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
+                   VarrickApi &varrickApi);
 
     const BaseNetworkApi &productBoxesApi() const;
     const BaseNetworkApi &ordersApi() const;
@@ -53,5 +57,8 @@ public:
     QCoro::Task<Added> addBoxes(QList<ProductBox> boxes, QList<ProductBox> moving);
 
 private:
-    NetworkClients &m_clients;
+    OrdersApi &m_ordersApi;
+    PressSheetItemsApi &m_pressSheetItemsApi;
+    ProductBoxesApi &m_productBoxesApi;
+    VarrickApi &m_varrickApi;
 };

@@ -5,7 +5,6 @@
 #include "core/api/varrick/varrick_api.h"
 #include "core/network/fetch_data_exception.h"
 #include "core/platform/all_answers.h"
-#include "core/settings/network_clients.h"
 
 #include <QSet>
 
@@ -63,8 +62,11 @@ QString PhantomBoxHelper::nextPhantomIdWithNumber(const QList<ProductBox> &boxes
     return {};
 }
 
-PhantomBoxHelper::PhantomBoxHelper(NetworkClients &clients)
-    : m_clients(clients)
+PhantomBoxHelper::PhantomBoxHelper(PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
+                                   VarrickApi &varrickApi)
+    : m_pressSheetItemsApi(pressSheetItemsApi)
+    , m_productBoxesApi(productBoxesApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
@@ -73,7 +75,7 @@ QCoro::Task<ProductBox> PhantomBoxHelper::changeBoxToPhantomBoxIfNeeded(ProductB
     if (box.barcode.contains(QLatin1Char('-')))
         co_return box;
     const QString newId = nextPhantomIdWithNumber({box});
-    co_return co_await m_clients.productBoxesApi().updateProductBox(box.barcode, newId);
+    co_return co_await m_productBoxesApi.updateProductBox(box.barcode, newId);
 }
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox box)
@@ -81,32 +83,32 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox bo
     const auto split = splitPhantomBarcode(box.barcode);
     if (!split)
         co_return QList<ProductBox>{box};
-    co_return co_await m_clients.productBoxesApi().searchProductBoxes(phantomSearch(split->first));
+    co_return co_await m_productBoxesApi.searchProductBoxes(phantomSearch(split->first));
 }
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::boxesOfLabel(QString code)
 {
     std::optional<ProductBox> box;
     try {
-        box = co_await m_clients.productBoxesApi().fetchProductBox(code);
+        box = co_await m_productBoxesApi.fetchProductBox(code);
     } catch (const std::exception &) {
         // No box under the label itself: the label may still name a physical box of phantom boxes.
     }
     if (box)
         co_return QList<ProductBox>{*box};
-    co_return co_await m_clients.productBoxesApi().searchProductBoxes(phantomSearch(code));
+    co_return co_await m_productBoxesApi.searchProductBoxes(phantomSearch(code));
 }
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagCode, QList<ProductItem> lots)
 {
-    const Tag tag = co_await m_clients.varrickApi().fetchTag(tagCode);
+    const Tag tag = co_await m_varrickApi.fetchTag(tagCode);
 
     // All boxes are created at once; their barcodes are fixed by the lot's place in the list.
     std::vector<QCoro::Task<ProductBox>> creations;
     creations.reserve(size_t(lots.size()));
     for (qsizetype i = 0; i < lots.size(); ++i) {
         const ProductItem &lot = lots.at(i);
-        creations.push_back(m_clients.pressSheetItemsApi().createProductBox(
+        creations.push_back(m_pressSheetItemsApi.createProductBox(
             lot.pressSheetId, lot.positions, tag.tagId + QLatin1Char('-') + QString::number(i + 1), tag.boxType,
             lot.quantity));
     }
@@ -114,7 +116,7 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
 
     std::optional<ProductBox> earlierBox;
     try {
-        earlierBox = co_await m_clients.productBoxesApi().fetchProductBox(tagCode);
+        earlierBox = co_await m_productBoxesApi.fetchProductBox(tagCode);
     } catch (const FetchDataException &failure) {
         // No box under the tag's own code: the tag labels a new physical box. Any other failure
         // leaves it unknown whether a plain box "T" is left beside "T-1…n", so the boxing fails.
@@ -123,7 +125,7 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
     }
     if (earlierBox) {
         const QString newId = nextPhantomIdWithNumber(created);
-        created.append(co_await m_clients.productBoxesApi().updateProductBox(earlierBox->barcode, newId));
+        created.append(co_await m_productBoxesApi.updateProductBox(earlierBox->barcode, newId));
     }
     co_return created;
 }

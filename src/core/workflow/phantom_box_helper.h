@@ -11,7 +11,9 @@
 #include <optional>
 #include "core/base/station_exception.h"
 
-class NetworkClients;
+class PressSheetItemsApi;
+class ProductBoxesApi;
+class VarrickApi;
 
 /// A phantom barcode whose number part is not a decimal number.
 class PhantomBarcodeException : public StationException
@@ -25,8 +27,8 @@ public:
 class PhantomBoxHelper
 {
 public:
-    /// Requests go out through the APIs of `clients`.
-    explicit PhantomBoxHelper(NetworkClients &clients);
+    /// Requests go out through these APIs.
+    PhantomBoxHelper(PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi, VarrickApi &varrickApi);
 
     /// The label code of a phantom barcode; any other barcode unchanged.
     static QString phantomBoxId(const QString &barcode);
@@ -50,5 +52,7 @@ public:
     static QueryMap phantomSearch(const QString &base);
 
 private:
-    NetworkClients &m_clients;
+    PressSheetItemsApi &m_pressSheetItemsApi;
+    ProductBoxesApi &m_productBoxesApi;
+    VarrickApi &m_varrickApi;
 };

@@ -6,7 +6,6 @@
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/data/workflow.h"
-#include "core/settings/network_clients.h"
 
 #include <algorithm>
 
@@ -117,25 +116,31 @@ QList<BoxingEntry> PressSheetBoxingRules::displayOrder(QList<BoxingEntry> entrie
     return entries;
 }
 
-PressSheetBoxingFlow::PressSheetBoxingFlow(NetworkClients &clients)
-    : m_clients(clients)
+PressSheetBoxingFlow::PressSheetBoxingFlow(ComponentsApi &componentsApi, OrdersApi &ordersApi,
+                                           PressSheetItemsApi &pressSheetItemsApi, PressSheetsApi &pressSheetsApi,
+                                           ProductBoxesApi &productBoxesApi)
+    : m_componentsApi(componentsApi)
+    , m_ordersApi(ordersApi)
+    , m_pressSheetItemsApi(pressSheetItemsApi)
+    , m_pressSheetsApi(pressSheetsApi)
+    , m_productBoxesApi(productBoxesApi)
 {
 }
 
-const BaseNetworkApi &PressSheetBoxingFlow::pressSheetsApi() const { return m_clients.pressSheetsApi(); }
+const BaseNetworkApi &PressSheetBoxingFlow::pressSheetsApi() const { return m_pressSheetsApi; }
 
 QCoro::Task<PressSheetBoxingFlow::BoxingList> PressSheetBoxingFlow::load(
     QString pressSheetId, std::function<void(const PressSheet &)> boxingNeeded)
 {
     BoxingList list;
-    list.sheet = co_await m_clients.pressSheetsApi().fetchPressSheet(pressSheetId);
-    list.sheet = co_await m_clients.pressSheetItemsApi().fillPressSheetWithItems(list.sheet);
+    list.sheet = co_await m_pressSheetsApi.fetchPressSheet(pressSheetId);
+    list.sheet = co_await m_pressSheetItemsApi.fillPressSheetWithItems(list.sheet);
     if (workflowStatusOf(list.sheet.workflow, WorkflowAction::boxing) == WorkflowStatus::needs && boxingNeeded)
         boxingNeeded(list.sheet);
-    co_await m_clients.ordersApi().findOrderItemsForPressSheet(list.sheet);
+    co_await m_ordersApi.findOrderItemsForPressSheet(list.sheet);
     const QueryMap bySheet{{QStringLiteral("press_sheet"), QString::number(list.sheet.id)}};
-    const QList<ProductBox> boxes = co_await m_clients.productBoxesApi().searchProductBoxes(bySheet);
-    const QList<Component> components = co_await m_clients.componentsApi().searchComponents(bySheet);
+    const QList<ProductBox> boxes = co_await m_productBoxesApi.searchProductBoxes(bySheet);
+    const QList<Component> components = co_await m_componentsApi.searchComponents(bySheet);
 
     QList<BoxingEntry> entries = PressSheetBoxingRules::lotsToBox(list.sheet);
     for (const ProductBox &box : boxes) {

@@ -14,7 +14,11 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class ComponentsApi;
+class OrdersApi;
+class PressSheetItemsApi;
+class PressSheetsApi;
+class ProductBoxesApi;
 
 /// One line of a press sheet's boxing list: a lot still to be boxed (no box barcode), or a box or
 /// component already made from the sheet.
@@ -64,8 +68,9 @@ public:
         QMap<QString, OperationEntity> boxed;
     };
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit PressSheetBoxingFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    PressSheetBoxingFlow(ComponentsApi &componentsApi, OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi,
+                         PressSheetsApi &pressSheetsApi, ProductBoxesApi &productBoxesApi);
 
     const BaseNetworkApi &pressSheetsApi() const;
 
@@ -74,5 +79,9 @@ public:
     QCoro::Task<BoxingList> load(QString pressSheetId, std::function<void(const PressSheet &)> boxingNeeded);
 
 private:
-    NetworkClients &m_clients;
+    ComponentsApi &m_componentsApi;
+    OrdersApi &m_ordersApi;
+    PressSheetItemsApi &m_pressSheetItemsApi;
+    PressSheetsApi &m_pressSheetsApi;
+    ProductBoxesApi &m_productBoxesApi;
 };

@@ -5,9 +5,8 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
-#include "core/platform/all_answers.h"
-#include "core/settings/network_clients.h"
 #include "core/base/error_text.h"
+#include "core/platform/all_answers.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <QStringList>
@@ -72,24 +71,30 @@ QString ProductItemFlow::positionsText(const QList<int> &positions)
     return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-ProductItemFlow::ProductItemFlow(NetworkClients &clients)
-    : m_clients(clients)
+ProductItemFlow::ProductItemFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi,
+                                 ProductBoxesApi &productBoxesApi, ProductTableApi &productTableApi,
+                                 VarrickApi &varrickApi)
+    : m_ordersApi(ordersApi)
+    , m_pressSheetItemsApi(pressSheetItemsApi)
+    , m_productBoxesApi(productBoxesApi)
+    , m_productTableApi(productTableApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
-const BaseNetworkApi &ProductItemFlow::productBoxesApi() const { return m_clients.productBoxesApi(); }
-const BaseNetworkApi &ProductItemFlow::varrickApi() const { return m_clients.varrickApi(); }
-const BaseNetworkApi &ProductItemFlow::pressSheetItemsApi() const { return m_clients.pressSheetItemsApi(); }
+const BaseNetworkApi &ProductItemFlow::productBoxesApi() const { return m_productBoxesApi; }
+const BaseNetworkApi &ProductItemFlow::varrickApi() const { return m_varrickApi; }
+const BaseNetworkApi &ProductItemFlow::pressSheetItemsApi() const { return m_pressSheetItemsApi; }
 
 QCoro::Task<QList<ProductBox>> ProductItemFlow::boxesOfLabel(QString code)
 {
-    PhantomBoxHelper phantoms(m_clients);
+    PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
     co_return co_await phantoms.boxesOfLabel(code);
 }
 
 QCoro::Task<Tag> ProductItemFlow::fetchTag(QString code)
 {
-    co_return co_await m_clients.varrickApi().fetchTag(code);
+    co_return co_await m_varrickApi.fetchTag(code);
 }
 
 QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::addToPhantomBox(ProductItem lot, QString tableName,
@@ -97,7 +102,7 @@ QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::addToPhantomBox(Produc
 {
     const QString boxType = boxes.first().productBoxType;
     if (boxes.size() == 1) {
-        PhantomBoxHelper phantoms(m_clients);
+        PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
         const ProductBox phantom = co_await phantoms.changeBoxToPhantomBoxIfNeeded(boxes.first());
         boxes = {phantom};
     }
@@ -110,17 +115,17 @@ QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::createBox(ProductItem 
 {
     CreatedBox created;
     if (lot.pressSheetId < 1) {
-        created.box = co_await m_clients.ordersApi().createProductBox(lot.order, lot.orderItem, barcode, boxType,
+        created.box = co_await m_ordersApi.createProductBox(lot.order, lot.orderItem, barcode, boxType,
                                                                       quantity);
     } else {
-        created.box = co_await m_clients.pressSheetItemsApi().createProductBox(lot.pressSheetId, lot.positions, barcode,
+        created.box = co_await m_pressSheetItemsApi.createProductBox(lot.pressSheetId, lot.positions, barcode,
                                                                                boxType, quantity);
     }
     if (lot.id.isEmpty())
         co_return created;
     const QStringList items{lot.id};
     try {
-        co_await m_clients.productTableApi().removeProductTable(tableName, items);
+        co_await m_productTableApi.removeProductTable(tableName, items);
     } catch (...) {
         // The box is made: failing the whole action would invite boxing the same pieces again.
         created.tableFailure = errorText(std::current_exception());
@@ -133,12 +138,12 @@ QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductI
     std::vector<QCoro::Task<QList<Component>>> creations;
     creations.reserve(size_t(lot.positions.size()));
     for (int position : std::as_const(lot.positions))
-        creations.push_back(m_clients.pressSheetItemsApi().createComponents(lot.pressSheetId, position));
+        creations.push_back(m_pressSheetItemsApi.createComponents(lot.pressSheetId, position));
     const QList<QList<Component>> answers = co_await allAnswers(std::move(creations));
     if (answers.isEmpty() || answers.first().isEmpty())
         co_return std::nullopt;
     // A lot of a press sheet lies on no table; only a lot with an id is taken off one.
     if (!lot.id.isEmpty())
-        [[maybe_unused]] auto removing = takeOffTableRegardless(m_clients.productTableApi(), tableName, lot.id);
+        [[maybe_unused]] auto removing = takeOffTableRegardless(m_productTableApi, tableName, lot.id);
     co_return answers.first().first();
 }

@@ -11,7 +11,11 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class OrdersApi;
+class PressSheetItemsApi;
+class ProductBoxesApi;
+class ProductTableApi;
+class VarrickApi;
 
 /// What the product item page does with one lot: finds out whether a scanned label is in use already,
 /// reads tags, makes the lot's product box or components and takes the lot off its packer table.
@@ -50,8 +54,9 @@ public:
         QString tableFailure;
     };
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit ProductItemFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    ProductItemFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
+                    ProductTableApi &productTableApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &productBoxesApi() const;
     const BaseNetworkApi &varrickApi() const;
@@ -74,5 +79,9 @@ public:
     QCoro::Task<std::optional<Component>> createComponents(ProductItem lot, QString tableName);
 
 private:
-    NetworkClients &m_clients;
+    OrdersApi &m_ordersApi;
+    PressSheetItemsApi &m_pressSheetItemsApi;
+    ProductBoxesApi &m_productBoxesApi;
+    ProductTableApi &m_productTableApi;
+    VarrickApi &m_varrickApi;
 };

@@ -3,7 +3,6 @@
 #include "core/api/quillon/components_api.h"
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/settings/network_clients.h"
 
 #include <algorithm>
 
@@ -12,17 +11,12 @@ ProgressStalledException::ProgressStalledException(const QString &message)
 {
 }
 
-
 namespace {
 
 struct PressSheetKind {
     static constexpr bool isPressSheet = true;
     static QString name() { return QStringLiteral("press sheet"); }
     static QString entityId(const PressSheet &sheet) { return QString::number(sheet.id); }
-    static QCoro::Task<PressSheet> send(NetworkClients &clients, Transition transition)
-    {
-        return clients.pressSheetsApi().requestTransition(std::move(transition));
-    }
     // The transition answer carries no positions; the operator still needs them.
     static void keep(PressSheet &answer, const PressSheet &previous) { answer.items = previous.items; }
 };
@@ -31,10 +25,6 @@ struct ProductBoxKind {
     static constexpr bool isPressSheet = false;
     static QString name() { return QStringLiteral("product box"); }
     static QString entityId(const ProductBox &box) { return box.barcode; }
-    static QCoro::Task<ProductBox> send(NetworkClients &clients, Transition transition)
-    {
-        return clients.productBoxesApi().requestTransition(std::move(transition));
-    }
     static void keep(ProductBox &, const ProductBox &) {}
 };
 
@@ -42,15 +32,11 @@ struct ComponentKind {
     static constexpr bool isPressSheet = false;
     static QString name() { return QStringLiteral("component"); }
     static QString entityId(const Component &component) { return component.barcode; }
-    static QCoro::Task<Component> send(NetworkClients &clients, Transition transition)
-    {
-        return clients.componentsApi().requestTransition(std::move(transition));
-    }
     static void keep(Component &, const Component &) {}
 };
 
-template<class Kind, class Entity>
-QCoro::Task<Entity> runPasses(NetworkClients &clients, Entity entity, QList<WorkflowElement> steps)
+template<class Kind, class Api, class Entity>
+QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> steps)
 {
     const int limit = ProgressHelper::passLimit(steps.size());
     int passes = 0;
@@ -69,7 +55,7 @@ QCoro::Task<Entity> runPasses(NetworkClients &clients, Entity entity, QList<Work
                          last.toString()));
         }
         last = Transition{Kind::entityId(entity), step->action, ProgressHelper::eventFor(step->status), step->side};
-        Entity answer = co_await Kind::send(clients, last);
+        Entity answer = co_await api.requestTransition(last);
         ++passes;
         Kind::keep(answer, entity);
         steps = ProgressHelper::nextPassSteps(answer.workflow, steps);
@@ -81,24 +67,27 @@ QCoro::Task<Entity> runPasses(NetworkClients &clients, Entity entity, QList<Work
 
 } // namespace
 
-ProgressHelper::ProgressHelper(NetworkClients &clients)
-    : m_clients(clients)
+ProgressHelper::ProgressHelper(PressSheetsApi &pressSheetsApi, ProductBoxesApi &productBoxesApi,
+                               ComponentsApi &componentsApi)
+    : m_pressSheetsApi(pressSheetsApi)
+    , m_productBoxesApi(productBoxesApi)
+    , m_componentsApi(componentsApi)
 {
 }
 
 QCoro::Task<PressSheet> ProgressHelper::progressActions(PressSheet pressSheet, QList<WorkflowElement> steps)
 {
-    co_return co_await runPasses<PressSheetKind>(m_clients, std::move(pressSheet), std::move(steps));
+    co_return co_await runPasses<PressSheetKind>(m_pressSheetsApi, std::move(pressSheet), std::move(steps));
 }
 
 QCoro::Task<ProductBox> ProgressHelper::progressActions(ProductBox productBox, QList<WorkflowElement> steps)
 {
-    co_return co_await runPasses<ProductBoxKind>(m_clients, std::move(productBox), std::move(steps));
+    co_return co_await runPasses<ProductBoxKind>(m_productBoxesApi, std::move(productBox), std::move(steps));
 }
 
 QCoro::Task<Component> ProgressHelper::progressActions(Component component, QList<WorkflowElement> steps)
 {
-    co_return co_await runPasses<ComponentKind>(m_clients, std::move(component), std::move(steps));
+    co_return co_await runPasses<ComponentKind>(m_componentsApi, std::move(component), std::move(steps));
 }
 
 QCoro::Task<ShipGroup> ProgressHelper::progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps)

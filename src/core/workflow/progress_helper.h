@@ -13,7 +13,9 @@
 
 #include "core/base/station_exception.h"
 
-class NetworkClients;
+class ComponentsApi;
+class PressSheetsApi;
+class ProductBoxesApi;
 
 /// Raised when the server keeps accepting transitions without moving the step on: the station
 /// stops asking instead of sending the same request for ever.
@@ -28,8 +30,8 @@ public:
 class ProgressHelper
 {
 public:
-    /// Transitions go out through the APIs of `clients`.
-    explicit ProgressHelper(NetworkClients &clients);
+    /// Transitions go out through these APIs.
+    ProgressHelper(PressSheetsApi &pressSheetsApi, ProductBoxesApi &productBoxesApi, ComponentsApi &componentsApi);
 
     /// Each answers the entity as the server last reported it (the one passed in when nothing was
     /// sent) and fails with the first failing request. A press sheet keeps the positions it came with.
@@ -59,5 +61,7 @@ public:
     static int passLimit(qsizetype stepCount);
 
 private:
-    NetworkClients &m_clients;
+    PressSheetsApi &m_pressSheetsApi;
+    ProductBoxesApi &m_productBoxesApi;
+    ComponentsApi &m_componentsApi;
 };

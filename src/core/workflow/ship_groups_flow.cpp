@@ -4,7 +4,6 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/data/workflow_element.h"
-#include "core/settings/network_clients.h"
 
 #include <QLocale>
 
@@ -68,64 +67,66 @@ QString ShipGroupsFlow::weightText(double weight)
     return text;
 }
 
-ShipGroupsFlow::ShipGroupsFlow(NetworkClients &clients)
-    : m_clients(clients)
+ShipGroupsFlow::ShipGroupsFlow(BinsApi &binsApi, ShipGroupsApi &shipGroupsApi, VarrickApi &varrickApi)
+    : m_binsApi(binsApi)
+    , m_shipGroupsApi(shipGroupsApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
 const BaseNetworkApi &ShipGroupsFlow::shipGroupsApi() const
 {
-    return m_clients.shipGroupsApi();
+    return m_shipGroupsApi;
 }
 
 const BaseNetworkApi &ShipGroupsFlow::binsApi() const
 {
-    return m_clients.binsApi();
+    return m_binsApi;
 }
 
 const BaseNetworkApi &ShipGroupsFlow::varrickApi() const
 {
-    return m_clients.varrickApi();
+    return m_varrickApi;
 }
 
 QCoro::Task<QList<ShipGroup>> ShipGroupsFlow::fetchShipGroups(bool binsOnly)
 {
     const QueryMap query = listQuery(binsOnly);
-    QList<ShipGroup> groups = co_await m_clients.shipGroupsApi().findShipGroups(query);
+    QList<ShipGroup> groups = co_await m_shipGroupsApi.findShipGroups(query);
     co_return listed(std::move(groups), binsOnly);
 }
 
 QCoro::Task<Bin> ShipGroupsFlow::fetchBin(QString name)
 {
-    co_return co_await m_clients.binsApi().fetchBin(name);
+    co_return co_await m_binsApi.fetchBin(name);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::fetchShipGroup(QString barcode)
 {
-    co_return co_await m_clients.shipGroupsApi().fetchShipGroup(barcode);
+    co_return co_await m_shipGroupsApi.fetchShipGroup(barcode);
 }
 
 QCoro::Task<Tag> ShipGroupsFlow::fetchTag(QString code)
 {
-    co_return co_await m_clients.varrickApi().fetchTag(code);
+    co_return co_await m_varrickApi.fetchTag(code);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::updateWeight(ShipGroup group, double weight)
 {
     const QString unchanged;
     const std::optional<QStringList> noBoxes;
-    co_return co_await m_clients.shipGroupsApi().updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged,
+    co_return co_await m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged,
                                                                  weight);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::changeBox(ShipGroup group, Tag tag)
 {
-    co_return co_await m_clients.shipGroupsApi().updateShipGroup(group.id, tag.tagId, tag.boxType);
+    co_return co_await m_shipGroupsApi.updateShipGroup(group.id, tag.tagId, tag.boxType);
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::addProductBox(ShipGroup group, QString barcode)
 {
     const QString unchanged;
     const std::optional<QStringList> added = QStringList{barcode};
-    co_return co_await m_clients.shipGroupsApi().updateShipGroup(group.id, unchanged, unchanged, added);
+    co_return co_await m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, added);
 }

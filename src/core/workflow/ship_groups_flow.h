@@ -11,7 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class BinsApi;
+class ShipGroupsApi;
+class VarrickApi;
 
 /// The ship-group list and the ship-box update page: which groups are listed and found by a search,
 /// how a group is shown, and the requests behind both pages.
@@ -32,8 +34,8 @@ public:
     /// The shortest decimal form that reads back as `weight`, always with a fractional part.
     static QString weightText(double weight);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit ShipGroupsFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    ShipGroupsFlow(BinsApi &binsApi, ShipGroupsApi &shipGroupsApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &shipGroupsApi() const;
     const BaseNetworkApi &binsApi() const;
@@ -49,5 +51,7 @@ public:
     QCoro::Task<ShipGroup> addProductBox(ShipGroup group, QString barcode);
 
 private:
-    NetworkClients &m_clients;
+    BinsApi &m_binsApi;
+    ShipGroupsApi &m_shipGroupsApi;
+    VarrickApi &m_varrickApi;
 };

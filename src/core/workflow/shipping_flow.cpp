@@ -8,7 +8,6 @@
 #include "core/data/shipment_response.h"
 #include "core/data/transition.h"
 #include "core/platform/all_answers.h"
-#include "core/settings/network_clients.h"
 
 #include <vector>
 
@@ -38,30 +37,35 @@ QString ShippingFlow::noLabelText(const ShipGroup &group)
         .arg(QString::number(group.order), group.trackingNumber);
 }
 
-ShippingFlow::ShippingFlow(NetworkClients &clients)
-    : m_clients(clients)
+ShippingFlow::ShippingFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi,
+                           PrintProviderApi &printProviderApi, VarrickApi &varrickApi)
+    : m_ordersApi(ordersApi)
+    , m_productBoxesApi(productBoxesApi)
+    , m_shipGroupsApi(shipGroupsApi)
+    , m_printProviderApi(printProviderApi)
+    , m_varrickApi(varrickApi)
 {
 }
 
 const BaseNetworkApi &ShippingFlow::ordersApi() const
 {
-    return m_clients.ordersApi();
+    return m_ordersApi;
 }
 
 const BaseNetworkApi &ShippingFlow::shipGroupsApi() const
 {
-    return m_clients.shipGroupsApi();
+    return m_shipGroupsApi;
 }
 
 const BaseNetworkApi &ShippingFlow::varrickApi() const
 {
-    return m_clients.varrickApi();
+    return m_varrickApi;
 }
 
 QCoro::Task<OrderItem> ShippingFlow::orderItemOfBox(QString barcode)
 {
-    const ProductBox box = co_await m_clients.productBoxesApi().fetchProductBox(barcode);
-    co_return co_await m_clients.ordersApi().fetchOrderItem(box.order, box.orderItem);
+    const ProductBox box = co_await m_productBoxesApi.fetchProductBox(barcode);
+    co_return co_await m_ordersApi.fetchOrderItem(box.order, box.orderItem);
 }
 
 QCoro::Task<QList<OrderItem>> ShippingFlow::fetchOrderItems(ShipGroup group)
@@ -76,10 +80,10 @@ QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group)
 {
     if (group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for) {
         const Transition transition{group.id, WorkflowAction::ship_label, TransitionEvent::start, PaperSide::notSet};
-        group = co_await m_clients.shipGroupsApi().requestTransition(transition);
+        group = co_await m_shipGroupsApi.requestTransition(transition);
     }
     const QList<ShipmentResponse> shipments =
-        co_await m_clients.printProviderApi().fetchShippingLabel(qint64(group.order), group.trackingNumber);
+        co_await m_printProviderApi.fetchShippingLabel(qint64(group.order), group.trackingNumber);
     Label outcome{group, std::nullopt};
     if (!shipments.isEmpty())
         outcome.label = shipments.first().shippingLabel();
@@ -88,11 +92,11 @@ QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group)
 
 QCoro::Task<Tag> ShippingFlow::fetchTag(QString code)
 {
-    co_return co_await m_clients.varrickApi().fetchTag(code);
+    co_return co_await m_varrickApi.fetchTag(code);
 }
 
 QCoro::Task<ShipGroup> ShippingFlow::putToSeparateShipBox(QString referenceId, Tag tag)
 {
     const QStringList items{referenceId};
-    co_return co_await m_clients.shipGroupsApi().createShipGroup(items, tag.tagId, tag.boxType);
+    co_return co_await m_shipGroupsApi.createShipGroup(items, tag.tagId, tag.boxType);
 }

@@ -11,7 +11,11 @@
 #include <optional>
 
 class BaseNetworkApi;
-class NetworkClients;
+class OrdersApi;
+class PrintProviderApi;
+class ProductBoxesApi;
+class ShipGroupsApi;
+class VarrickApi;
 
 /// The shipping page's work: how a ship group is headed, its items' pictures, its shipping label
 /// and moving one item into a ship box of its own.
@@ -33,8 +37,9 @@ public:
         std::optional<QString> label;
     };
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit ShippingFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    ShippingFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi,
+                 PrintProviderApi &printProviderApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &ordersApi() const;
     const BaseNetworkApi &shipGroupsApi() const;
@@ -52,5 +57,9 @@ public:
 private:
     QCoro::Task<OrderItem> orderItemOfBox(QString barcode);
 
-    NetworkClients &m_clients;
+    OrdersApi &m_ordersApi;
+    ProductBoxesApi &m_productBoxesApi;
+    ShipGroupsApi &m_shipGroupsApi;
+    PrintProviderApi &m_printProviderApi;
+    VarrickApi &m_varrickApi;
 };

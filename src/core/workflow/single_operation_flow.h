@@ -12,15 +12,24 @@
 #include <utility>
 
 class BaseNetworkApi;
-class NetworkClients;
+class BinsApi;
+class ComponentsApi;
+class OrdersApi;
+class PressSheetItemsApi;
+class PressSheetsApi;
+class ProductBoxesApi;
+class ShipGroupsApi;
+class VarrickApi;
 
 /// The requests behind the single operation page. Each answers what the page shows next; failures
 /// are thrown as the services raised them.
 class SingleOperationFlow
 {
 public:
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit SingleOperationFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    SingleOperationFlow(BinsApi &binsApi, ComponentsApi &componentsApi, OrdersApi &ordersApi,
+                        PressSheetItemsApi &pressSheetItemsApi, PressSheetsApi &pressSheetsApi,
+                        ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi, VarrickApi &varrickApi);
 
     /// The API that reads and moves this kind of entity (its refusal text names it).
     const BaseNetworkApi &entityApi(const OperationEntity &entity) const;
@@ -44,5 +53,12 @@ public:
     QCoro::Task<ShipGroup> fetchShipGroup(OperationEntity entity);
 
 private:
-    NetworkClients &m_clients;
+    BinsApi &m_binsApi;
+    ComponentsApi &m_componentsApi;
+    OrdersApi &m_ordersApi;
+    PressSheetItemsApi &m_pressSheetItemsApi;
+    PressSheetsApi &m_pressSheetsApi;
+    ProductBoxesApi &m_productBoxesApi;
+    ShipGroupsApi &m_shipGroupsApi;
+    VarrickApi &m_varrickApi;
 };

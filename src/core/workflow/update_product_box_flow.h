@@ -8,14 +8,16 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class OrdersApi;
+class ProductBoxesApi;
+class VarrickApi;
 
 /// The requests behind the update product box page; failures are thrown as the services raised them.
 class UpdateProductBoxFlow
 {
 public:
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit UpdateProductBoxFlow(NetworkClients &clients);
+    /// Requests go out through these APIs, which outlive every request.
+    UpdateProductBoxFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &ordersApi() const;
     const BaseNetworkApi &productBoxesApi() const;
@@ -31,5 +33,7 @@ public:
     QCoro::Task<ProductBox> changeBox(QString barcode, Tag tag);
 
 private:
-    NetworkClients &m_clients;
+    OrdersApi &m_ordersApi;
+    ProductBoxesApi &m_productBoxesApi;
+    VarrickApi &m_varrickApi;
 };

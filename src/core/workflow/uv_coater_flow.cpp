@@ -1,13 +1,12 @@
 #include "core/workflow/uv_coater_flow.h"
 
 #include "core/api/quillon/press_sheets_api.h"
+#include "core/base/error_text.h"
 #include "core/network/rest_client.h"
 #include "core/platform/all_answers.h"
 #include "core/platform/background.h"
 #include "core/platform/global.h"
 #include "core/platform/safe_file.h"
-#include "core/settings/network_clients.h"
-#include "core/base/error_text.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -53,19 +52,25 @@ bool UvCoaterFlow::isPdf(const QByteArray &bytes)
     return bytes.startsWith("%PDF-") && bytes.right(kTrailerWindow).contains("%%EOF");
 }
 
-UvCoaterFlow::UvCoaterFlow(NetworkClients &clients)
-    : m_clients(clients)
+UvCoaterFlow::UvCoaterFlow(PressSheetsApi &pressSheetsApi, RestClient &downloads)
+    : m_pressSheetsApi(pressSheetsApi)
+    , m_downloads(downloads)
 {
+}
+
+QCoro::Task<UvCoaterFlow::Download> UvCoaterFlow::startDownload(UvFile file) const
+{
+    return download(m_downloads, std::move(file));
 }
 
 const BaseNetworkApi &UvCoaterFlow::pressSheetsApi() const
 {
-    return m_clients.pressSheetsApi();
+    return m_pressSheetsApi;
 }
 
 QCoro::Task<QList<PressSheet>> UvCoaterFlow::fetchPressSheets(Basket basket)
 {
-    PressSheetsApi &api = m_clients.pressSheetsApi();
+    PressSheetsApi &api = m_pressSheetsApi;
     std::vector<QCoro::Task<PressSheet>> requests;
     requests.reserve(std::size_t(basket.jobs.size()));
     for (const Job &job : basket.jobs)

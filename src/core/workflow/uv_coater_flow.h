@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
-class NetworkClients;
+class PressSheetsApi;
 class RestClient;
 
 /// The UV coating files of a press basket: which sheets it holds, where each sheet's files go in
@@ -55,8 +55,9 @@ public:
     /// A whole PDF document: the header at the start and the end-of-file mark near the end.
     static bool isPdf(const QByteArray &bytes);
 
-    /// Requests go out through the APIs of `clients`, which outlive every request.
-    explicit UvCoaterFlow(NetworkClients &clients);
+    /// Requests go out through `pressSheetsApi`, downloads through `downloads`; both outlive every
+    /// request.
+    UvCoaterFlow(PressSheetsApi &pressSheetsApi, RestClient &downloads);
 
     const BaseNetworkApi &pressSheetsApi() const;
     /// The press sheets of the basket's jobs (by their outer id), all requested at once, in job order.
@@ -67,7 +68,10 @@ public:
     /// file of that name exists by the time the answer is in. Never throws: every failure is in the
     /// outcome, so downloads may run on after whoever started them is gone.
     static QCoro::Task<Download> download(RestClient &client, UvFile file);
+    /// `download` on the flow's client: it runs on when the flow is gone.
+    QCoro::Task<Download> startDownload(UvFile file) const;
 
 private:
-    NetworkClients &m_clients;
+    PressSheetsApi &m_pressSheetsApi;
+    RestClient &m_downloads;
 };

@@ -3,7 +3,6 @@
 #include "core/api/dravo/dravo_api.h"
 #include "core/data/printing_data.h"
 #include "core/network/rest_client.h"
-#include "core/settings/network_clients.h"
 #include "core/base/error_text.h"
 #include "core/station/station.h"
 #include "ui/apps/app_tile.h"
@@ -33,8 +32,9 @@ constexpr int kTileSpacing = 50;
 
 } // namespace
 
-AppsPage::AppsPage(const PageContext &context, QWidget *parent)
+AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const QUrl &dravoUrl, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Apps page"), parent)
+    , m_dravoUrl(dravoUrl)
     , m_signedIn(new QLabel(this))
     , m_utilityRow(new QHBoxLayout)
     , m_printerQr(nullptr)
@@ -46,10 +46,9 @@ AppsPage::AppsPage(const PageContext &context, QWidget *parent)
 
     // Who is signed in, and where: the station serves one site at a time.
     const AppSettings &settings = station().appSettings();
-    const QString user = station().networkClients().quillonRestClient().user();
     m_signedIn->setObjectName(QStringLiteral("signedInAs"));
-    m_signedIn->setText(user.isEmpty() ? settings.defaultLocation
-                                       : user + QStringLiteral("\n") + settings.defaultLocation);
+    m_signedIn->setText(signedInAs.isEmpty() ? settings.defaultLocation
+                                             : signedInAs + QStringLiteral("\n") + settings.defaultLocation);
     m_signedIn->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     appBar()->addAction(m_signedIn);
     auto *utilities = new QWidget(this);
@@ -59,7 +58,7 @@ AppsPage::AppsPage(const PageContext &context, QWidget *parent)
     utilities->setLayout(m_utilityRow);
     appBar()->addAction(utilities);
     m_printerQr = new PrinterQrCode(stationPrinterCode(settings), false, [this](const PrintingData &printingData) {
-        [[maybe_unused]] auto opening = openPrintersList(printingData);
+        openPrintersList(printingData);
     }, this);
     m_printerQr->setObjectName(QStringLiteral("appsPrinterQr"));
     m_printerQr->setQrSize(64);
@@ -138,8 +137,9 @@ void AppsPage::showStoreLists(const AwsS3Utils::StoreLists &lists)
 
 void AppsPage::install(const AppInfo &program)
 {
+    // The download can take a while on a shop-floor network: let the operator see it move. Its
+    // progress may come in after the page is gone.
     QPointer<AppsPage> self(this);
-    // The download can take a while on a shop-floor network: let the operator see it move.
     const S3Client::Progress progress = [self](qint64 received, qint64 total) {
         if (self)
             self->setLoadingProgress(received, total);
@@ -164,6 +164,7 @@ QCoro::Task<> AppsPage::runApplication(AppInfo application)
 {
     if (!application.isInstalled)
         co_return;
+    // A program runs as long as it likes: its warnings may come when the page is long gone.
     QPointer<AppsPage> self(this);
     const QStringList noArguments;
     const AwsS3Utils::WarningNotifier showWarning = [self](const QString &text) {
@@ -197,12 +198,11 @@ void AppsPage::runUtility(const AppInfo &utility)
     });
 }
 
-QCoro::Task<> AppsPage::openPrintersList(PrintingData printingData)
+void AppsPage::openPrintersList(const PrintingData &printingData)
 {
-    QPointer<AppsPage> self(this);
-    co_await navigator().push(Routes::printersListPage, printingData);
-    if (self)
+    openOnTop(Routes::printersListPage, QVariant::fromValue(printingData), [this](const QVariant &) {
         m_printerQr->setPrintingData(stationPrinterCode(station().appSettings()));
+    });
 }
 
 void AppsPage::openRoute(const QString &route)
@@ -212,9 +212,8 @@ void AppsPage::openRoute(const QString &route)
 
 void AppsPage::openDravo()
 {
-    const QUrl url(station().networkClients().dravoApi().baseUrl());
-    if (!url.isValid() || url.isEmpty() || !QDesktopServices::openUrl(url))
-        showWarningNotification(this, QStringLiteral("Cannot open ") + url.toString());
+    if (!m_dravoUrl.isValid() || m_dravoUrl.isEmpty() || !QDesktopServices::openUrl(m_dravoUrl))
+        showWarningNotification(this, QStringLiteral("Cannot open ") + m_dravoUrl.toString());
 }
 
 void AppsPage::showApplications()

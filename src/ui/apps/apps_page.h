@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QUrl>
 #include <functional>
 
 class PrinterQrCode;
@@ -23,7 +24,9 @@ class AppsPage : public BaseScaffold
     Q_OBJECT
 
 public:
-    explicit AppsPage(const PageContext &context, QWidget *parent = nullptr);
+    /// `signedInAs`: the operator the station's services are signed in for ("" before sign-in);
+    /// `dravoUrl`: the Dravo site of the station's location, which the Dravo utility opens.
+    AppsPage(const PageContext &context, const QString &signedInAs, const QUrl &dravoUrl, QWidget *parent = nullptr);
 
     const QList<AppInfo> &applications() const { return m_applications; }
 
@@ -40,7 +43,7 @@ private:
     void configureInstalled(const QString &name);
     QCoro::Task<> runApplication(AppInfo application);
     void runUtility(const AppInfo &utility);
-    QCoro::Task<> openPrintersList(PrintingData printingData);
+    void openPrintersList(const PrintingData &printingData);
 
     void openRoute(const QString &route);
     void openDravo();
@@ -48,6 +51,7 @@ private:
     void showUtilities();
     void layOutTiles();
 
+    QUrl m_dravoUrl;
     QList<AppInfo> m_applications;
     QList<AppInfo> m_utilities;
 

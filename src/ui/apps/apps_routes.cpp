@@ -1,9 +1,17 @@
 #include "ui/apps/apps_routes.h"
 
+#include "core/api/dravo/dravo_api.h"
+#include "core/network/rest_client.h"
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/apps/apps_page.h"
 #include "ui/shell/route_table.h"
 
 void addAppsRoutes(RouteTable &routes)
 {
-    routes.add(Routes::appsPage, [](const PageContext &context) { return new AppsPage(context); });
+    // Built once the station is signed in: its services know the operator and the site by then.
+    routes.add(Routes::appsPage, [](const PageContext &context) {
+        NetworkClients &apis = context.station.networkClients();
+        return new AppsPage(context, apis.quillonRestClient().user(), QUrl(apis.dravoApi().baseUrl()));
+    });
 }

@@ -7,9 +7,9 @@
 
 #include <QPushButton>
 
-AisleListPage::AisleListPage(const PageContext &context, QWidget *parent)
+AisleListPage::AisleListPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Aisle"), parent)
-    , m_flow(std::make_shared<BinsFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_list(new ButtonList)
 {
     setObjectName(QStringLiteral("aisleListPage"));

@@ -13,7 +13,7 @@ class AisleListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit AisleListPage(const PageContext &context, QWidget *parent = nullptr);
+    AisleListPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, QWidget *parent = nullptr);
 
     const BinsFlow::Aisles &aisles() const { return m_aisles; }
     QList<QPushButton *> aisleButtons() const;

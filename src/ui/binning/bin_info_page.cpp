@@ -4,7 +4,6 @@
 #include "core/data/printing_data.h"
 #include "core/printing/label_bytes.h"
 #include "core/settings/app_settings.h"
-#include "core/settings/network_clients.h"
 #include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/shell/button_list.h"
@@ -40,9 +39,9 @@ QLabel *infoLine(const QString &text, const char *objectName)
 
 } // namespace
 
-BinInfoPage::BinInfoPage(const PageContext &context, Bin bin, QWidget *parent)
+BinInfoPage::BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, Bin bin, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Bin: ") + bin.name, parent)
-    , m_flow(std::make_shared<BinsFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_bin(std::move(bin))
     , m_printButton(new QPushButton(QStringLiteral("Print Packing List")))
     , m_expiry(infoLine(QString(), "binExpiry"))

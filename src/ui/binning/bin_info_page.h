@@ -15,7 +15,7 @@ class BinInfoPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    BinInfoPage(const PageContext &context, Bin bin, QWidget *parent = nullptr);
+    BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, Bin bin, QWidget *parent = nullptr);
 
     const BinsFlow::Contents &contents() const { return m_contents; }
     QPushButton *printButton() const { return m_printButton; }

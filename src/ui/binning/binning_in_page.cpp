@@ -9,13 +9,12 @@
 #include "ui/shell/navigator.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-BinningInPage::BinningInPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent)
-    : BaseScaffold(context, BinningInFlow::title(boxes), parent)
-    , m_flow(std::make_shared<BinningInFlow>(context.station.networkClients(), std::move(boxes)))
+BinningInPage::BinningInPage(const PageContext &context, std::shared_ptr<BinningInFlow> flow, QWidget *parent)
+    : BaseScaffold(context, BinningInFlow::title(flow->boxes()), parent)
+    , m_flow(std::move(flow))
     , m_instruction(new QLabel)
     , m_scanButton(new QPushButton)
 {
@@ -33,7 +32,7 @@ BinningInPage::BinningInPage(const PageContext &context, QList<ProductBox> boxes
     contentLayout()->addWidget(m_instruction, 1);
     contentLayout()->addWidget(m_scanButton);
     contentLayout()->addWidget(cancel);
-    connect(m_scanButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto scanning = scanBin(); });
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { scanBin(); });
     connect(cancel, &QPushButton::clicked, this, [this] { revert(); });
     // Leaving before the boxes are placed takes their binning back.
     disconnect(appBar(), &AppBar::backRequested, this, nullptr);
@@ -66,16 +65,12 @@ void BinningInPage::onCodeScanned(const QString &code)
         checkBinCode(code);
 }
 
-QCoro::Task<void> BinningInPage::scanBin()
+void BinningInPage::scanBin()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned =
-        co_await showScannerPage(navigator(), BinningInFlow::scanTitle(m_flow->boxes()));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    checkBinCode(scanned->code);
+        return;
+    scanThen(navigator(), this, BinningInFlow::scanTitle(m_flow->boxes()),
+             [this](const QString &code) { checkBinCode(code); });
 }
 
 void BinningInPage::checkBinCode(const QString &code)

@@ -15,7 +15,7 @@ class BinningInPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    BinningInPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent = nullptr);
+    BinningInPage(const PageContext &context, std::shared_ptr<BinningInFlow> flow, QWidget *parent = nullptr);
 
     const BinningInFlow &flow() const { return *m_flow; }
 
@@ -26,7 +26,7 @@ protected:
 private:
     void start();
     void showBoxes();
-    QCoro::Task<void> scanBin();
+    void scanBin();
     void checkBinCode(const QString &code);
     void revert();
 

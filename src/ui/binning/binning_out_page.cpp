@@ -10,7 +10,6 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/status_row.h"
 
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -23,9 +22,9 @@ QPushButton *boxRow(const QString &code, const QString &bin, bool scanned)
 
 } // namespace
 
-BinningOutPage::BinningOutPage(const PageContext &context, ShipGroup group, QWidget *parent)
+BinningOutPage::BinningOutPage(const PageContext &context, std::shared_ptr<BinningOutFlow> flow, QWidget *parent)
     : BaseScaffold(context, QString(), parent)
-    , m_flow(std::make_shared<BinningOutFlow>(context.station.networkClients(), std::move(group)))
+    , m_flow(std::move(flow))
     , m_scanButton(new QPushButton)
     , m_rows(new ButtonList)
 {
@@ -34,7 +33,7 @@ BinningOutPage::BinningOutPage(const PageContext &context, ShipGroup group, QWid
     m_scanButton->setObjectName(QStringLiteral("scanBoxesButton"));
     m_scanButton->setMinimumHeight(112);
     m_scanButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_scanButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto scanning = scanLoop(); });
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { scanLoop(); });
     contentLayout()->addWidget(m_scanButton);
     contentLayout()->addWidget(m_rows, 1);
     showRows();
@@ -74,24 +73,25 @@ bool BinningOutPage::takeScan(const QString &code)
     return true;
 }
 
-QCoro::Task<void> BinningOutPage::scanLoop()
+void BinningOutPage::scanLoop()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    for (;;) {
-        const std::optional<ScannedCode> scanned =
-            co_await showScannerPage(navigator(), QStringLiteral("Scan boxes in bin"));
-        if (!self || !scanned || scanned->code.isEmpty())
-            co_return;
-        if (!takeScan(scanned->code))
-            co_return;
-        if (m_flow->allScanned())
-            break;
-    }
-    finish();
+        return;
+    scanNext();
 }
 
+void BinningOutPage::scanNext()
+{
+    // One scan after another until every box is in or the operator leaves the scanner.
+    scanThen(navigator(), this, QStringLiteral("Scan boxes in bin"), [this](const QString &code) {
+        if (!takeScan(code))
+            return;
+        if (m_flow->allScanned())
+            finish();
+        else
+            scanNext();
+    });
+}
 void BinningOutPage::finish()
 {
     runFlow(

@@ -14,7 +14,7 @@ class BinningOutPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    BinningOutPage(const PageContext &context, ShipGroup group, QWidget *parent = nullptr);
+    BinningOutPage(const PageContext &context, std::shared_ptr<BinningOutFlow> flow, QWidget *parent = nullptr);
 
     const BinningOutFlow &flow() const { return *m_flow; }
     QPushButton *scanButton() const { return m_scanButton; }
@@ -24,7 +24,8 @@ protected:
     void onCodeScanned(const QString &code) override;
 
 private:
-    QCoro::Task<void> scanLoop();
+    void scanLoop();
+    void scanNext();
     /// Marks the boxes of one scanned code; false (and says so) for a code scanned before.
     bool takeScan(const QString &code);
     void showRows();

@@ -1,5 +1,10 @@
 #include "ui/binning/binning_routes.h"
 
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/binning_in_flow.h"
+#include "core/workflow/binning_out_flow.h"
+#include "core/workflow/bins_flow.h"
 #include "ui/binning/aisle_list_page.h"
 #include "ui/binning/bin_info_page.h"
 #include "ui/binning/binning_in_page.h"
@@ -8,18 +13,43 @@
 #include "ui/binning/bins_list_page.h"
 #include "ui/shell/route_table.h"
 
+namespace {
+
+std::shared_ptr<BinningInFlow> binningInFlow(const PageContext &context, QList<ProductBox> boxes)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<BinningInFlow>(apis.binsApi(), apis.productBoxesApi(), std::move(boxes));
+}
+
+std::shared_ptr<BinningOutFlow> binningOutFlow(const PageContext &context, ShipGroup group)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<BinningOutFlow>(apis.productBoxesApi(), apis.shipGroupsApi(), std::move(group));
+}
+
+std::shared_ptr<BinsFlow> binsFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<BinsFlow>(apis.binsApi(), apis.labelsApi(), apis.shipGroupsApi());
+}
+
+} // namespace
+
 void addBinningRoutes(RouteTable &routes)
 {
     routes.add(Routes::binningMenuPage, [](const PageContext &context) { return new BinningMenuPage(context); });
     routes.add<QList<ProductBox>>(Routes::binningInPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
-        return new BinningInPage(context, boxes);
+        return new BinningInPage(context, binningInFlow(context, boxes));
     });
     routes.add<ShipGroup>(Routes::binningOutPage, [](const PageContext &context, const ShipGroup &group) {
-        return new BinningOutPage(context, group);
+        return new BinningOutPage(context, binningOutFlow(context, group));
     });
-    routes.add(Routes::aisleListPage, [](const PageContext &context) { return new AisleListPage(context); });
+    routes.add(Routes::aisleListPage, [](const PageContext &context) { return new AisleListPage(context,
+                                                                                                binsFlow(context)); });
     routes.add<QList<Bin>>(Routes::binsListPage, [](const PageContext &context, const QList<Bin> &bins) {
-        return new BinsListPage(context, bins);
+        return new BinsListPage(context, binsFlow(context), bins);
     });
-    routes.add<Bin>(Routes::binInfoPage, [](const PageContext &context, const Bin &bin) { return new BinInfoPage(context, bin); });
+    routes.add<Bin>(Routes::binInfoPage, [](const PageContext &context, const Bin &bin) {
+        return new BinInfoPage(context, binsFlow(context), bin);
+    });
 }

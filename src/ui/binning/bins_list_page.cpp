@@ -2,7 +2,6 @@
 
 #include "core/data/printing_data.h"
 #include "core/settings/app_settings.h"
-#include "core/settings/network_clients.h"
 #include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/shell/button_list.h"
@@ -11,9 +10,9 @@
 
 #include <QPushButton>
 
-BinsListPage::BinsListPage(const PageContext &context, QList<Bin> bins, QWidget *parent)
+BinsListPage::BinsListPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, QList<Bin> bins, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Bins"), parent)
-    , m_flow(std::make_shared<BinsFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_bins(std::move(bins))
     , m_printButton(new QPushButton)
     , m_list(new ButtonList)

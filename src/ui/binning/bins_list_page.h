@@ -13,7 +13,8 @@ class BinsListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    BinsListPage(const PageContext &context, QList<Bin> bins, QWidget *parent = nullptr);
+    BinsListPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, QList<Bin> bins,
+                 QWidget *parent = nullptr);
 
     QPushButton *printButton() const { return m_printButton; }
     QList<QPushButton *> binButtons() const;

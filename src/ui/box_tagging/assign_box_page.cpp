@@ -31,9 +31,10 @@ QWidget *labelledRow(const QString &label, QComboBox *choice)
 
 } // namespace
 
-AssignBoxPage::AssignBoxPage(const PageContext &context, TagsSheet sheet, QWidget *parent)
+AssignBoxPage::AssignBoxPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, TagsSheet sheet,
+                             QWidget *parent)
     : BaseScaffold(context, QStringLiteral("ASSIGN PAGE"), parent)
-    , m_flow(std::make_shared<BoxTaggingFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_sheet(std::move(sheet))
     , m_quantityBox(new QComboBox)
     , m_typeBox(new QComboBox)

@@ -17,7 +17,8 @@ class AssignBoxPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    AssignBoxPage(const PageContext &context, TagsSheet sheet, QWidget *parent = nullptr);
+    AssignBoxPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, TagsSheet sheet,
+                  QWidget *parent = nullptr);
 
     QString chosenType() const { return m_chosenType; }
     int chosenQuantity() const { return m_chosenQuantity; }

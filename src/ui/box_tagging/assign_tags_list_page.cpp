@@ -30,9 +30,10 @@ const char *stateName(TagSheetRules::CellState state)
 
 } // namespace
 
-AssignTagsListPage::AssignTagsListPage(const PageContext &context, AssignTagsRequest request, QWidget *parent)
+AssignTagsListPage::AssignTagsListPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow,
+                                       AssignTagsRequest request, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("ASSIGN PAGE"), parent)
-    , m_flow(std::make_shared<BoxTaggingFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_boxType(std::move(request.boxType))
     , m_selection(std::move(request.tagsList))
     , m_sheet(std::move(request.sheet))

@@ -17,7 +17,8 @@ class AssignTagsListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    AssignTagsListPage(const PageContext &context, AssignTagsRequest request, QWidget *parent = nullptr);
+    AssignTagsListPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, AssignTagsRequest request,
+                       QWidget *parent = nullptr);
 
     const QStringList &selection() const { return m_selection; }
     const TagsSheet &sheet() const { return m_sheet; }

@@ -1,6 +1,9 @@
 #include "ui/box_tagging/box_tagging_routes.h"
 
 #include "core/box_tagging/assign_tags_request.h"
+#include "core/box_tagging/box_tagging_flow.h"
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/box_tagging/assign_box_page.h"
 #include "ui/box_tagging/assign_tags_list_page.h"
 #include "ui/box_tagging/box_list_page.h"
@@ -10,9 +13,20 @@
 #include "ui/box_tagging/tag_info_page.h"
 #include "ui/shell/route_table.h"
 
+namespace {
+
+std::shared_ptr<BoxTaggingFlow> boxTaggingFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<BoxTaggingFlow>(apis.boxesApi(), apis.varrickApi());
+}
+
+} // namespace
+
 void addBoxTaggingRoutes(RouteTable &routes)
 {
-    routes.add(Routes::labelsMenuPage, [](const PageContext &context) { return new LabelsMenuPage(context); });
+    routes.add(Routes::labelsMenuPage,
+               [](const PageContext &context) { return new LabelsMenuPage(context, boxTaggingFlow(context)); });
     routes.add<QList<Box>>(Routes::boxListPage, [](const PageContext &context, const QList<Box> &boxes) {
         return new BoxListPage(context, boxes);
     });
@@ -22,7 +36,7 @@ void addBoxTaggingRoutes(RouteTable &routes)
     routes.add(Routes::chooseSheetsCountPage,
                [](const PageContext &context) { return new ChooseSheetsCountPage(context); });
     routes.add<TagsSheet>(Routes::assignBoxPage, [](const PageContext &context, const TagsSheet &sheet) {
-        return new AssignBoxPage(context, sheet);
+        return new AssignBoxPage(context, boxTaggingFlow(context), sheet);
     });
     routes.addChecked(
         Routes::assignTagsListPage,
@@ -31,7 +45,8 @@ void addBoxTaggingRoutes(RouteTable &routes)
                 && AssignTagsRequest::fromText(argument.toString()).has_value();
         },
         [](const PageContext &context, const QVariant &argument) {
-            return new AssignTagsListPage(context, *AssignTagsRequest::fromText(argument.toString()));
+            return new AssignTagsListPage(context, boxTaggingFlow(context),
+                                          *AssignTagsRequest::fromText(argument.toString()));
         });
     routes.add<Tag>(Routes::tagInfoPage, [](const PageContext &context, const Tag &tag) {
         return new TagInfoPage(context, tag);

@@ -8,7 +8,6 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,20 +24,15 @@ bool isUnauthorised(const std::exception_ptr &failure)
     }
 }
 
-QCoro::Task<void> warnInDialog(QPointer<QWidget> context, QString message)
-{
-    co_await Dialogs::showWarningDialog(context, message);
-}
-
 } // namespace
 
-LabelsMenuPage::LabelsMenuPage(const PageContext &context, QWidget *parent)
+LabelsMenuPage::LabelsMenuPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Labels"), parent)
-    , m_flow(std::make_shared<BoxTaggingFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
 {
     setObjectName(QStringLiteral("labelsMenuPage"));
     QPushButton *printTags = menuButton(QStringLiteral("Print Box Tags"), "printBoxTagsButton");
-    connect(printTags, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto printing = printBoxTags(); });
+    connect(printTags, &QPushButton::clicked, this, [this] { printBoxTags(); });
     QPushButton *printName = menuButton(QStringLiteral("Print Box Name"), "printBoxNameButton");
     connect(printName, &QPushButton::clicked, this, [this] {
         [[maybe_unused]] auto opening = navigator().push(Routes::boxListPage, station().boxTypes());
@@ -49,7 +43,7 @@ LabelsMenuPage::LabelsMenuPage(const PageContext &context, QWidget *parent)
     });
     // Nothing else leads to the assign page: the sheet to work on is scanned here.
     QPushButton *assign = menuButton(QStringLiteral("Assign Tags"), "assignTagsButton");
-    connect(assign, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto assigning = assignTags(); });
+    connect(assign, &QPushButton::clicked, this, [this] { assignTags(); });
     contentLayout()->addStretch(1);
     loadBoxTypes();
 }
@@ -71,7 +65,7 @@ void LabelsMenuPage::loadBoxTypes()
         m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { station().boxTypes() = boxes; },
         [this](const QString &text, const std::exception_ptr &failure) {
             if (isUnauthorised(failure)) {
-                [[maybe_unused]] auto warning = warnInDialog(this, text);
+                [[maybe_unused]] auto warning = Dialogs::showWarningDialog(this, text);
             } else {
                 showWarningNotification(this, text);
             }
@@ -79,29 +73,29 @@ void LabelsMenuPage::loadBoxTypes()
         &m_flow->boxesApi(), m_flow);
 }
 
-QCoro::Task<void> LabelsMenuPage::printBoxTags()
+void LabelsMenuPage::printBoxTags()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan Box"));
-    if (!self)
-        co_return;
-    const QString code = scanned ? scanned->code : QString();
-    if (code.isEmpty()) {
-        chooseBoxType();
-        co_return;
-    }
-    runFlow(
-        m_flow->resolveBoxType(code, station().boxTypes()),
-        [this](const QString &boxType) {
-            // A code that names a known type was scanned for that type: straight on to the count.
-            if (boxType.isEmpty())
-                chooseBoxType();
-            else
-                chooseSheetsCount(boxType);
-        },
-        {}, &m_flow->varrickApi(), m_flow);
+        return;
+    QCoro::connect(showScannerPage(navigator(), QStringLiteral("Scan Box")), this,
+                   [this](const std::optional<ScannedCode> &scanned) {
+                       // Leaving the scanner without a code is how the operator picks a type instead.
+                       const QString code = scanned ? scanned->code : QString();
+                       if (code.isEmpty()) {
+                           chooseBoxType();
+                           return;
+                       }
+                       runFlow(
+                           m_flow->resolveBoxType(code, station().boxTypes()),
+                           [this](const QString &boxType) {
+                               // A code that names a known type was scanned for that type: straight on to the count.
+                               if (boxType.isEmpty())
+                                   chooseBoxType();
+                               else
+                                   chooseSheetsCount(boxType);
+                           },
+                           {}, &m_flow->varrickApi(), m_flow);
+                   });
 }
 
 void LabelsMenuPage::chooseBoxType()
@@ -129,19 +123,16 @@ void LabelsMenuPage::printSheets(const QString &boxType, int count)
         {}, &m_flow->varrickApi(), m_flow);
 }
 
-QCoro::Task<void> LabelsMenuPage::assignTags()
+void LabelsMenuPage::assignTags()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned =
-        co_await showScannerPage(navigator(), QStringLiteral("Scan Tags Sheet"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    runFlow(
-        m_flow->fetchScannedSheet(scanned->code),
-        [this](const TagsSheet &sheet) {
-            [[maybe_unused]] auto opening = navigator().push(Routes::assignBoxPage, sheet);
-        },
-        {}, &m_flow->varrickApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan Tags Sheet"), [this](const QString &code) {
+        runFlow(
+            m_flow->fetchScannedSheet(code),
+            [this](const TagsSheet &sheet) {
+                [[maybe_unused]] auto opening = navigator().push(Routes::assignBoxPage, sheet);
+            },
+            {}, &m_flow->varrickApi(), m_flow);
+    });
 }

@@ -17,15 +17,15 @@ class LabelsMenuPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit LabelsMenuPage(const PageContext &context, QWidget *parent = nullptr);
+    LabelsMenuPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, QWidget *parent = nullptr);
 
     QList<QPushButton *> menuButtons() const { return m_buttons; }
 
 private:
     QPushButton *menuButton(const QString &text, const char *objectName);
     void loadBoxTypes();
-    QCoro::Task<void> printBoxTags();
-    QCoro::Task<void> assignTags();
+    void printBoxTags();
+    void assignTags();
     void chooseBoxType();
     void chooseSheetsCount(const QString &boxType);
     void printSheets(const QString &boxType, int count);

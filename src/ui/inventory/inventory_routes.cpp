@@ -1,13 +1,28 @@
 #include "ui/inventory/inventory_routes.h"
 
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/inventory_flow.h"
 #include "ui/inventory/non_printable_product_list_page.h"
 #include "ui/inventory/order_items_list_page.h"
 #include "ui/shell/route_table.h"
 
+namespace {
+
+std::shared_ptr<InventoryFlow> inventoryFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<InventoryFlow>(apis.ordersApi());
+}
+
+} // namespace
+
 void addInventoryRoutes(RouteTable &routes)
 {
     routes.add(Routes::nonPrintableProductListPage,
-               [](const PageContext &context) { return new NonPrintableProductListPage(context); });
+               [](const PageContext &context) {
+                   return new NonPrintableProductListPage(context, inventoryFlow(context));
+               });
     routes.add<QList<OrderItem>>(Routes::orderItemsListPage, [](const PageContext &context, const QList<OrderItem> &items) {
         return new OrderItemsListPage(context, items);
     });

@@ -7,9 +7,10 @@
 #include <QPushButton>
 
 
-NonPrintableProductListPage::NonPrintableProductListPage(const PageContext &context, QWidget *parent)
+NonPrintableProductListPage::NonPrintableProductListPage(const PageContext &context,
+                                                         std::shared_ptr<InventoryFlow> flow, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Non Printable Product to Box"), parent)
-    , m_flow(std::make_shared<InventoryFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_list(new ButtonList)
 {
     setObjectName(QStringLiteral("nonPrintableProductListPage"));

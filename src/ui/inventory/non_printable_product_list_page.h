@@ -17,7 +17,8 @@ class NonPrintableProductListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit NonPrintableProductListPage(const PageContext &context, QWidget *parent = nullptr);
+    NonPrintableProductListPage(const PageContext &context, std::shared_ptr<InventoryFlow> flow,
+                                QWidget *parent = nullptr);
 
     const QList<InventoryFlow::ProductItems> &products() const { return m_products; }
     QList<QPushButton *> productButtons() const;

@@ -1,9 +1,31 @@
 #include "ui/operations/operations_routes.h"
 
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
+#include "core/workflow/single_operation_flow.h"
+#include "core/workflow/update_product_box_flow.h"
 #include "ui/operations/single_operation_page.h"
 #include "ui/operations/update_product_box_page.h"
 #include "ui/shell/route_table.h"
+
+namespace {
+
+std::shared_ptr<SingleOperationFlow> singleOperationFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<SingleOperationFlow>(apis.binsApi(), apis.componentsApi(), apis.ordersApi(),
+                                                 apis.pressSheetItemsApi(), apis.pressSheetsApi(),
+                                                 apis.productBoxesApi(), apis.shipGroupsApi(), apis.varrickApi());
+}
+
+std::shared_ptr<UpdateProductBoxFlow> updateProductBoxFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<UpdateProductBoxFlow>(apis.ordersApi(), apis.productBoxesApi(), apis.varrickApi());
+}
+
+} // namespace
 
 void addOperationsRoutes(RouteTable &routes)
 {
@@ -12,9 +34,10 @@ void addOperationsRoutes(RouteTable &routes)
         Routes::singleOperationPage,
         [](const QVariant &argument) { return OperationEntity::fromVariant(argument).has_value(); },
         [](const PageContext &context, const QVariant &argument) {
-            return new SingleOperationPage(context, *OperationEntity::fromVariant(argument));
+            return new SingleOperationPage(context, singleOperationFlow(context),
+                                           *OperationEntity::fromVariant(argument));
         });
     routes.add<ProductBox>(Routes::updateProductBoxPage, [](const PageContext &context, const ProductBox &box) {
-        return new UpdateProductBoxPage(context, box);
+        return new UpdateProductBoxPage(context, updateProductBoxFlow(context), box);
     });
 }

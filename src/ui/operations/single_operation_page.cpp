@@ -1,6 +1,5 @@
 #include "ui/operations/single_operation_page.h"
 
-#include "core/settings/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/single_operation_rules.h"
 #include "ui/operations/operation_failure.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -60,9 +58,10 @@ QLabel *stepLine(const QString &text, const char *objectName)
 
 } // namespace
 
-SingleOperationPage::SingleOperationPage(const PageContext &context, OperationEntity entity, QWidget *parent)
+SingleOperationPage::SingleOperationPage(const PageContext &context, std::shared_ptr<SingleOperationFlow> flow,
+                                         OperationEntity entity, QWidget *parent)
     : BaseScaffold(context, QString(), parent)
-    , m_flow(std::make_shared<SingleOperationFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_entity(std::move(entity))
     , m_preview(new PreviewImage(context.station.transport(), kEntityPreviewHeight))
     , m_progressButton(new QPushButton(QStringLiteral("Progress actions")))
@@ -99,8 +98,8 @@ SingleOperationPage::SingleOperationPage(const PageContext &context, OperationEn
     }
     contentLayout()->addLayout(buttons);
     connect(m_progressButton, &QPushButton::clicked, this, [this] { runProgressActions(m_entity.workflow()); });
-    connect(m_updateButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = openUpdate(); });
-    connect(m_qcButton, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = requestQc(); });
+    connect(m_updateButton, &QPushButton::clicked, this, [this] { openUpdate(); });
+    connect(m_qcButton, &QPushButton::clicked, this, [this] { requestQc(); });
     connect(m_mergeButton, &QPushButton::clicked, this, &SingleOperationPage::openPhantomBoxes);
 
     m_scroll->setObjectName(QStringLiteral("workflowList"));
@@ -289,30 +288,27 @@ void SingleOperationPage::afterProgress()
         goToShipping();
 }
 
-QCoro::Task<void> SingleOperationPage::requestQc()
+void SingleOperationPage::requestQc()
 {
-    QPointer self(this);
-    const bool confirmed =
-        co_await Dialogs::showInfoDialog(this, QStringLiteral("Mark as QC?"), QStringLiteral("QC Dialog"));
-    if (!self || !confirmed || isLoading())
-        co_return;
-    runFlow(m_flow->requestQc(m_entity), [this](const OperationEntity &entity) { show(entity); }, {},
-            &m_flow->entityApi(m_entity), m_flow);
+    confirmThen(QStringLiteral("Mark as QC?"), QStringLiteral("QC Dialog"), QStringLiteral("Ok"), [this] {
+        if (isLoading())
+            return;
+        runFlow(m_flow->requestQc(m_entity), [this](const OperationEntity &entity) { show(entity); }, {},
+                &m_flow->entityApi(m_entity), m_flow);
+    });
 }
 
-QCoro::Task<void> SingleOperationPage::openUpdate()
+void SingleOperationPage::openUpdate()
 {
-    QPointer self(this);
     const ProductBox *box = m_entity.productBox();
     if (!box)
-        co_return;
-    const QVariant result = co_await navigator().push(Routes::updateProductBoxPage, *box);
-    if (!self)
-        co_return;
-    if (result.metaType() == QMetaType::fromType<ProductBox>()) {
-        m_entity = OperationEntity(result.value<ProductBox>());
-        refresh();
-    }
+        return;
+    openOnTop(Routes::updateProductBoxPage, QVariant::fromValue(*box), [this](const QVariant &result) {
+        if (result.metaType() == QMetaType::fromType<ProductBox>()) {
+            m_entity = OperationEntity(result.value<ProductBox>());
+            refresh();
+        }
+    });
 }
 
 void SingleOperationPage::openPhantomBoxes()

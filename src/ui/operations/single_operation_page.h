@@ -23,7 +23,8 @@ class SingleOperationPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    SingleOperationPage(const PageContext &context, OperationEntity entity, QWidget *parent = nullptr);
+    SingleOperationPage(const PageContext &context, std::shared_ptr<SingleOperationFlow> flow, OperationEntity entity,
+                        QWidget *parent = nullptr);
 
     const OperationEntity &entity() const { return m_entity; }
     bool showsFront() const { return m_showFront; }
@@ -40,8 +41,8 @@ private:
     void actionClicked(const WorkflowElement &step);
     void runProgressActions(const QList<WorkflowElement> &steps);
     void afterProgress();
-    QCoro::Task<void> requestQc();
-    QCoro::Task<void> openUpdate();
+    void requestQc();
+    void openUpdate();
     void openPhantomBoxes();
     void openBinningIn();
     void openBinInfo();

@@ -10,7 +10,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -43,9 +42,10 @@ QLabel *textLine(const char *objectName)
 
 } // namespace
 
-UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBox box, QWidget *parent)
+UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, std::shared_ptr<UpdateProductBoxFlow> flow,
+                                           ProductBox box, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Update Product Box"), parent)
-    , m_flow(std::make_shared<UpdateProductBoxFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_box(std::move(box))
     , m_orderItem(OrderItem::placeholder(0, 0))
     , m_quantity(m_box.quantity)
@@ -111,8 +111,8 @@ UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, ProductBo
         m_quantity = value;
         m_updateQuantity->setEnabled(m_quantity != m_box.quantity);
     });
-    connect(m_updateQuantity, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = updateQuantity(); });
-    connect(m_changeBox, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto task = changeBox(); });
+    connect(m_updateQuantity, &QPushButton::clicked, this, [this] { updateQuantity(); });
+    connect(m_changeBox, &QPushButton::clicked, this, [this] { changeBox(); });
 
     refresh();
     loadOrderItem();
@@ -160,49 +160,40 @@ void UpdateProductBoxPage::showQuantityChanged(const ProductBox &box)
     refresh();
 }
 
-QCoro::Task<void> UpdateProductBoxPage::updateQuantity()
+void UpdateProductBoxPage::updateQuantity()
 {
-    QPointer self(this);
     if (isLoading())
-        co_return;
+        return;
     const int quantity = m_quantity;
-    const bool confirmed = co_await Dialogs::showInfoDialog(
-        this,
+    confirmThen(
         QStringLiteral("Change quantity from %1 to %2?").arg(QString::number(m_box.quantity), QString::number(quantity)),
-        QStringLiteral("Change quantity"), QStringLiteral("Update to %1").arg(quantity));
-    if (!self || !confirmed)
-        co_return;
-    runFlow(m_flow->updateQuantity(m_box.barcode, quantity), [this](const ProductBox &box) { showQuantityChanged(box); }, {},
-            &m_flow->productBoxesApi(), m_flow);
+        QStringLiteral("Change quantity"), QStringLiteral("Update to %1").arg(quantity), [this, quantity] {
+            runFlow(m_flow->updateQuantity(m_box.barcode, quantity),
+                    [this](const ProductBox &box) { showQuantityChanged(box); }, {}, &m_flow->productBoxesApi(),
+                    m_flow);
+        });
 }
 
-QCoro::Task<void> UpdateProductBoxPage::changeBox()
+void UpdateProductBoxPage::changeBox()
 {
-    QPointer self(this);
     if (isLoading())
-        co_return;
-    const std::optional<ScannedCode> scanned =
-        co_await showScannerPage(navigator(), QStringLiteral("Scan new box"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    runFlow(
-        m_flow->fetchTag(scanned->code), [this](const Tag &tag) { [[maybe_unused]] auto asking = confirmNewBox(tag); },
-        {}, &m_flow->varrickApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
+        runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmNewBox(tag); }, {}, &m_flow->varrickApi(),
+                m_flow);
+    });
 }
 
-QCoro::Task<void> UpdateProductBoxPage::confirmNewBox(Tag tag)
+void UpdateProductBoxPage::confirmNewBox(const Tag &tag)
 {
-    QPointer self(this);
-    const bool confirmed = co_await Dialogs::showInfoDialog(
-        this, QStringLiteral("Change box type from %1 to %2?").arg(m_box.productBoxType, tag.boxType),
-        QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType);
-    if (!self || !confirmed)
-        co_return;
-    runFlow(
-        m_flow->changeBox(m_box.barcode, tag),
-        [this](const ProductBox &box) {
-            m_box = box;
-            refresh();
-        },
-        {}, &m_flow->productBoxesApi(), m_flow);
+    confirmThen(QStringLiteral("Change box type from %1 to %2?").arg(m_box.productBoxType, tag.boxType),
+                QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType, [this, tag] {
+                    runFlow(
+                        m_flow->changeBox(m_box.barcode, tag),
+                        [this](const ProductBox &box) {
+                            m_box = box;
+                            refresh();
+                        },
+                        {}, &m_flow->productBoxesApi(), m_flow);
+                });
 }

@@ -23,7 +23,8 @@ class UpdateProductBoxPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    UpdateProductBoxPage(const PageContext &context, ProductBox box, QWidget *parent = nullptr);
+    UpdateProductBoxPage(const PageContext &context, std::shared_ptr<UpdateProductBoxFlow> flow, ProductBox box,
+                         QWidget *parent = nullptr);
 
     const ProductBox &box() const { return m_box; }
     int chosenQuantity() const { return m_quantity; }
@@ -31,9 +32,9 @@ public:
 
 private:
     void loadOrderItem();
-    QCoro::Task<void> updateQuantity();
-    QCoro::Task<void> changeBox();
-    QCoro::Task<void> confirmNewBox(Tag tag);
+    void updateQuantity();
+    void changeBox();
+    void confirmNewBox(const Tag &tag);
     void showQuantityChanged(const ProductBox &box);
 
     void refresh();

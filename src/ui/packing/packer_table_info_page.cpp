@@ -16,7 +16,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,9 +35,10 @@ QLabel *cardLine(const QString &text, const char *objectName)
 
 } // namespace
 
-PackerTableInfoPage::PackerTableInfoPage(const PageContext &context, ProductTable table, QWidget *parent)
+PackerTableInfoPage::PackerTableInfoPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow,
+                                         ProductTable table, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Table ") + table.name, parent)
-    , m_flow(std::make_shared<PackerTableFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_table(std::move(table))
     , m_column(new QVBoxLayout)
 {
@@ -151,7 +151,7 @@ QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
             button->addLine(lines.last(), "lotStatus");
         }
         button->setAccessibleName(lines.join(QLatin1Char('\n')));
-        connect(button, &QPushButton::clicked, this, [this, lot] { [[maybe_unused]] auto tapping = lotClicked(lot); });
+        connect(button, &QPushButton::clicked, this, [this, lot] { lotClicked(lot); });
         column->addWidget(button);
     }
     column->addWidget(cardLine(expiryLine(first.expiresAt),
@@ -164,7 +164,7 @@ QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
         phantom->setObjectName(QStringLiteral("phantomBoxButton"));
         phantom->setMinimumHeight(96);
         phantom->setFocusPolicy(Qt::NoFocus);
-        connect(phantom, &QPushButton::clicked, this, [this, group] { [[maybe_unused]] auto putting = putInPhantomBox(group); });
+        connect(phantom, &QPushButton::clicked, this, [this, group] { putInPhantomBox(group); });
         column->addWidget(phantom);
     }
     auto *marks = new QHBoxLayout;
@@ -175,47 +175,41 @@ QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
     return card;
 }
 
-QCoro::Task<void> PackerTableInfoPage::lotClicked(ProductItem lot)
+void PackerTableInfoPage::lotClicked(const ProductItem &lot)
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
+        return;
     const std::optional<OrderItem> item = PackerTableFlow::orderItemOf(lot, m_orderItems);
     if (!item || item->status == EntityStatus::valid) {
         // Boxed or not, the table may have changed meanwhile.
         openOnTop(Routes::packerItemInfoPage, ProductItemFlow::requestText(lot, m_table.name),
                   [this](const QVariant &) { reload(); });
-        co_return;
+        return;
     }
     const QString order = QString::number(lot.order);
-    const bool remove = co_await Dialogs::showInfoDialog(
-        this,
-        QStringLiteral("Removed this %1 item %2-%3 from %4")
-            .arg(enumMemberName(item->status).toUpper(), order, QString::number(lot.orderItem), m_table.name),
-        QStringLiteral("Remove"), QStringLiteral("Remove ") + order);
-    if (!self || !remove)
-        co_return;
-    runFlow(m_flow->removeLots(m_table.name, {lot.id}), [this] { reload(); }, {}, &m_flow->tablesApi(), m_flow);
+    confirmThen(QStringLiteral("Removed this %1 item %2-%3 from %4")
+                    .arg(enumMemberName(item->status).toUpper(), order, QString::number(lot.orderItem), m_table.name),
+                QStringLiteral("Remove"), QStringLiteral("Remove ") + order, [this, id = lot.id] {
+                    runFlow(m_flow->removeLots(m_table.name, {id}), [this] { reload(); }, {}, &m_flow->tablesApi(),
+                            m_flow);
+                });
 }
 
-QCoro::Task<void> PackerTableInfoPage::putInPhantomBox(QList<ProductItem> lots)
+void PackerTableInfoPage::putInPhantomBox(const QList<ProductItem> &lots)
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan Box"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    const QString tag = scanned->code;
-    runFlow(
-        m_flow->createPhantomBoxes(tag, lots),
-        [this, tag, lots](const QList<ProductBox> &boxes) {
-            QStringList ids;
-            for (const ProductItem &lot : lots)
-                ids << lot.id;
-            m_flow->removeLotsRegardless(m_table.name, ids);
-            showInfoNotification(this, QStringLiteral("Phantom Box %1 created").arg(tag));
-            openOnTop(Routes::phantomBoxPage, QVariant::fromValue(boxes), [this](const QVariant &) { reload(); });
-        },
-        {}, &m_flow->productBoxesApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan Box"), [this, lots](const QString &tag) {
+        runFlow(
+            m_flow->createPhantomBoxes(tag, lots),
+            [this, tag, lots](const QList<ProductBox> &boxes) {
+                QStringList ids;
+                for (const ProductItem &lot : lots)
+                    ids << lot.id;
+                m_flow->removeLotsRegardless(m_table.name, ids);
+                showInfoNotification(this, QStringLiteral("Phantom Box %1 created").arg(tag));
+                openOnTop(Routes::phantomBoxPage, QVariant::fromValue(boxes), [this](const QVariant &) { reload(); });
+            },
+            {}, &m_flow->productBoxesApi(), m_flow);
+    });
 }

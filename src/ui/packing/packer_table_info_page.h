@@ -19,7 +19,8 @@ class PackerTableInfoPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PackerTableInfoPage(const PageContext &context, ProductTable table, QWidget *parent = nullptr);
+    PackerTableInfoPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow, ProductTable table,
+                        QWidget *parent = nullptr);
 
     const ProductTable &table() const { return m_table; }
     const QList<QList<ProductItem>> &groups() const { return m_groups.groups; }
@@ -31,8 +32,8 @@ private:
     void reload();
     void showGroups();
     QFrame *card(const QList<ProductItem> &group);
-    QCoro::Task<void> lotClicked(ProductItem lot);
-    QCoro::Task<void> putInPhantomBox(QList<ProductItem> lots);
+    void lotClicked(const ProductItem &lot);
+    void putInPhantomBox(const QList<ProductItem> &lots);
 
     std::shared_ptr<PackerTableFlow> m_flow;
     ProductTable m_table;

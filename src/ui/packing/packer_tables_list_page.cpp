@@ -6,9 +6,10 @@
 
 #include <QPushButton>
 
-PackerTablesListPage::PackerTablesListPage(const PageContext &context, QWidget *parent)
+PackerTablesListPage::PackerTablesListPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow,
+                                           QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Tables"), parent)
-    , m_flow(std::make_shared<PackerTableFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_list(new ButtonList)
 {
     setObjectName(QStringLiteral("packerTablesListPage"));

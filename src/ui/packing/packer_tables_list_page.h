@@ -16,7 +16,7 @@ class PackerTablesListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit PackerTablesListPage(const PageContext &context, QWidget *parent = nullptr);
+    PackerTablesListPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow, QWidget *parent = nullptr);
 
     const QList<ProductTable> &tables() const { return m_tables; }
     QList<QPushButton *> tableButtons() const;

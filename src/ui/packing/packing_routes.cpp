@@ -1,5 +1,11 @@
 #include "ui/packing/packing_routes.h"
 
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/packer_table_flow.h"
+#include "core/workflow/phantom_box_flow.h"
+#include "core/workflow/press_sheet_boxing.h"
+#include "core/workflow/product_item_flow.h"
 #include "ui/packing/packer_table_info_page.h"
 #include "ui/packing/packer_tables_list_page.h"
 #include "ui/packing/phantom_box_page.h"
@@ -7,10 +13,42 @@
 #include "ui/packing/product_item_page.h"
 #include "ui/shell/route_table.h"
 
+namespace {
+
+std::shared_ptr<PackerTableFlow> packerTableFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<PackerTableFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
+                                             apis.productTableApi(), apis.varrickApi());
+}
+
+std::shared_ptr<PhantomBoxFlow> phantomBoxFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<PhantomBoxFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
+                                            apis.varrickApi());
+}
+
+std::shared_ptr<PressSheetBoxingFlow> pressSheetBoxingFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<PressSheetBoxingFlow>(apis.componentsApi(), apis.ordersApi(), apis.pressSheetItemsApi(),
+                                                  apis.pressSheetsApi(), apis.productBoxesApi());
+}
+
+std::shared_ptr<ProductItemFlow> productItemFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<ProductItemFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
+                                             apis.productTableApi(), apis.varrickApi());
+}
+
+} // namespace
+
 void addPackingRoutes(RouteTable &routes)
 {
     routes.add<int>(Routes::pressSheetBoxingPage, [](const PageContext &context, const int &pressSheetId) {
-        return new PressSheetBoxingPage(context, pressSheetId);
+        return new PressSheetBoxingPage(context, pressSheetBoxingFlow(context), pressSheetId);
     });
     routes.addChecked(
         Routes::packerItemInfoPage,
@@ -19,14 +57,15 @@ void addPackingRoutes(RouteTable &routes)
                 && ProductItemFlow::readRequest(argument.toString()).has_value();
         },
         [](const PageContext &context, const QVariant &argument) {
-            return new ProductItemPage(context, *ProductItemFlow::readRequest(argument.toString()));
+            return new ProductItemPage(context, productItemFlow(context),
+                                       *ProductItemFlow::readRequest(argument.toString()));
         });
     routes.add<QList<ProductBox>>(Routes::phantomBoxPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
-        return new PhantomBoxPage(context, boxes);
+        return new PhantomBoxPage(context, phantomBoxFlow(context), boxes);
     });
     routes.add(Routes::packerTablesListPage,
-               [](const PageContext &context) { return new PackerTablesListPage(context); });
+               [](const PageContext &context) { return new PackerTablesListPage(context, packerTableFlow(context)); });
     routes.add<ProductTable>(Routes::packerTableInfoPage, [](const PageContext &context, const ProductTable &table) {
-        return new PackerTableInfoPage(context, table);
+        return new PackerTableInfoPage(context, packerTableFlow(context), table);
     });
 }

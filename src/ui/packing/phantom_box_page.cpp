@@ -14,7 +14,6 @@
 #include "ui/shell/preview_image.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -25,9 +24,10 @@ constexpr int kPhantomPreviewHeight = 160;
 
 } // namespace
 
-PhantomBoxPage::PhantomBoxPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent)
+PhantomBoxPage::PhantomBoxPage(const PageContext &context, std::shared_ptr<PhantomBoxFlow> flow,
+                               QList<ProductBox> boxes, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Phantom Box"), parent)
-    , m_flow(std::make_shared<PhantomBoxFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_boxes(std::move(boxes))
     , m_list(new ButtonList)
 {
@@ -35,7 +35,7 @@ PhantomBoxPage::PhantomBoxPage(const PageContext &context, QList<ProductBox> box
     auto *add = new QPushButton(QStringLiteral("Add Product Box"));
     add->setObjectName(QStringLiteral("addProductBoxButton"));
     add->setMinimumHeight(88);
-    connect(add, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto adding = addProductBox(); });
+    connect(add, &QPushButton::clicked, this, [this] { addProductBox(); });
     contentLayout()->addWidget(add);
 
     contentLayout()->addWidget(m_list, 1);
@@ -94,17 +94,14 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
     return button;
 }
 
-QCoro::Task<void> PhantomBoxPage::addProductBox()
+void PhantomBoxPage::addProductBox()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan Box"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    const QString code = scanned->code;
-    runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &moving) { moveIn(code, moving); }, {},
-            &m_flow->productBoxesApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan Box"), [this](const QString &code) {
+        runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &moving) { moveIn(code, moving); }, {},
+                &m_flow->productBoxesApi(), m_flow);
+    });
 }
 
 void PhantomBoxPage::moveIn(const QString &code, const QList<ProductBox> &found)

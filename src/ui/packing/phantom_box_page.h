@@ -18,7 +18,8 @@ class PhantomBoxPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PhantomBoxPage(const PageContext &context, QList<ProductBox> boxes, QWidget *parent = nullptr);
+    PhantomBoxPage(const PageContext &context, std::shared_ptr<PhantomBoxFlow> flow, QList<ProductBox> boxes,
+                   QWidget *parent = nullptr);
 
     const QList<ProductBox> &boxes() const { return m_boxes; }
     /// One button per box, in the list's order.
@@ -28,7 +29,7 @@ private:
     void load();
     void showBoxes();
     QPushButton *boxButton(qsizetype index);
-    QCoro::Task<void> addProductBox();
+    void addProductBox();
     void moveIn(const QString &code, const QList<ProductBox> &moving);
     void openBox(qsizetype index);
 

@@ -25,9 +25,10 @@ QString quantityLine(const ProductItem &item)
 
 } // namespace
 
-PressSheetBoxingPage::PressSheetBoxingPage(const PageContext &context, int pressSheetId, QWidget *parent)
+PressSheetBoxingPage::PressSheetBoxingPage(const PageContext &context, std::shared_ptr<PressSheetBoxingFlow> flow,
+                                           int pressSheetId, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Press Sheet ") + QString::number(pressSheetId), parent)
-    , m_flow(std::make_shared<PressSheetBoxingFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_pressSheetId(QString::number(pressSheetId))
     , m_list(new ButtonList)
 {
@@ -38,8 +39,9 @@ PressSheetBoxingPage::PressSheetBoxingPage(const PageContext &context, int press
 
 void PressSheetBoxingPage::load()
 {
-    QPointer self(this);
     // A sheet not ready for boxing shows what is still missing on top; the list loads underneath.
+    // The flow calls back in the middle of its run, when the page may be gone already.
+    QPointer self(this);
     const auto boxingNeeded = [self](const PressSheet &sheet) {
         if (self)
             [[maybe_unused]] auto showing = self->navigator().push(Routes::singleOperationPage, OperationEntity(sheet));

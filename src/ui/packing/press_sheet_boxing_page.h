@@ -19,7 +19,8 @@ class PressSheetBoxingPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PressSheetBoxingPage(const PageContext &context, int pressSheetId, QWidget *parent = nullptr);
+    PressSheetBoxingPage(const PageContext &context, std::shared_ptr<PressSheetBoxingFlow> flow, int pressSheetId,
+                         QWidget *parent = nullptr);
 
     const QList<BoxingEntry> &entries() const { return m_entries; }
     /// One button per entry, in the list's order.

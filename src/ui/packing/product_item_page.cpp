@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -37,9 +36,10 @@ QLabel *textLine(const QString &text, const char *objectName)
 
 } // namespace
 
-ProductItemPage::ProductItemPage(const PageContext &context, ProductItemFlow::Request request, QWidget *parent)
+ProductItemPage::ProductItemPage(const PageContext &context, std::shared_ptr<ProductItemFlow> flow,
+                                 ProductItemFlow::Request request, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Product Item Info"), parent)
-    , m_flow(std::make_shared<ProductItemFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_lot(std::move(request.lot))
     , m_tableName(std::move(request.tableName))
     , m_quantity(m_lot.quantity)
@@ -67,7 +67,7 @@ ProductItemPage::ProductItemPage(const PageContext &context, ProductItemFlow::Re
         auto *scan = new QPushButton(QStringLiteral("Scan Box To Create Product Box"));
         scan->setObjectName(QStringLiteral("scanBoxButton"));
         scan->setMinimumHeight(88);
-        connect(scan, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto scanning = scanBox(); });
+        connect(scan, &QPushButton::clicked, this, [this] { scanBox(); });
         column->addWidget(scan);
     }
 
@@ -115,43 +115,36 @@ void ProductItemPage::showPreview()
     m_preview->setUrl(!m_showFront && !m_lot.backPreview.isEmpty() ? m_lot.backPreview : m_lot.frontPreview);
 }
 
-QCoro::Task<void> ProductItemPage::scanBox()
+void ProductItemPage::scanBox()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned =
-        co_await showScannerPage(navigator(), QStringLiteral("Scan Box To Create Product Box"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    const QString code = scanned->code;
-    runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &boxes) { labelChecked(code, boxes); }, {},
-            &m_flow->productBoxesApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan Box To Create Product Box"), [this](const QString &code) {
+        runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &boxes) { labelChecked(code, boxes); },
+                {}, &m_flow->productBoxesApi(), m_flow);
+    });
 }
 
 void ProductItemPage::labelChecked(const QString &code, const QList<ProductBox> &boxes)
 {
     if (!boxes.isEmpty()) {
-        [[maybe_unused]] auto asking = askAddToPhantomBox(boxes);
+        askAddToPhantomBox(boxes);
         return;
     }
     // A label no box has yet is a tag standing for a box type.
     runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { tagFetched(tag); }, {}, &m_flow->varrickApi(), m_flow);
 }
 
-QCoro::Task<void> ProductItemPage::askAddToPhantomBox(QList<ProductBox> boxes)
+void ProductItemPage::askAddToPhantomBox(const QList<ProductBox> &boxes)
 {
-    QPointer self(this);
     const QString boxType = boxes.first().productBoxType;
     const QString physicalBox = PhantomBoxHelper::phantomBoxId(boxes.first().barcode);
-    const bool add = co_await Dialogs::showInfoDialog(
-        this, QStringLiteral("Do you want to add this product to exist box %1: %2 ").arg(boxType, physicalBox),
-        QStringLiteral("Add to Phantom Box"), QStringLiteral("Add to ") + physicalBox);
-    if (!self || !add)
-        co_return;
-    runFlow(m_flow->addToPhantomBox(m_lot, m_tableName, boxes, m_quantity),
-            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); }, {}, &m_flow->productBoxesApi(),
-            m_flow);
+    confirmThen(QStringLiteral("Do you want to add this product to exist box %1: %2 ").arg(boxType, physicalBox),
+                QStringLiteral("Add to Phantom Box"), QStringLiteral("Add to ") + physicalBox, [this, boxes] {
+                    runFlow(m_flow->addToPhantomBox(m_lot, m_tableName, boxes, m_quantity),
+                            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); }, {},
+                            &m_flow->productBoxesApi(), m_flow);
+                });
 }
 
 void ProductItemPage::tagFetched(const Tag &tag)
@@ -161,7 +154,7 @@ void ProductItemPage::tagFetched(const Tag &tag)
         createBox(tag.tagId, tag.boxType);
         break;
     case ProductItemFlow::TagFit::WrongBoxType: {
-        [[maybe_unused]] auto asking = askWrongBoxType(tag);
+        askWrongBoxType(tag);
         break;
     }
     case ProductItemFlow::TagFit::TagWithoutType:
@@ -170,24 +163,25 @@ void ProductItemPage::tagFetched(const Tag &tag)
     }
 }
 
-QCoro::Task<void> ProductItemPage::askWrongBoxType(Tag tag)
+void ProductItemPage::askWrongBoxType(const Tag &tag)
 {
-    QPointer self(this);
-    PaperTrailClient &log = station().paperTrail();
-    const bool create = co_await Dialogs::showInfoDialog(
-        this, QStringLiteral("Do you want to create product box with wrong box type: ") + tag.boxType,
-        QStringLiteral("Wrong Box"), QStringLiteral("Create ") + tag.boxType);
-    if (!self)
-        co_return;
-    if (!create) {
-        log.sendInfoMessageToPaperTrail(
-            QStringLiteral("Cancel to create box with wrong box type %1 instead %2").arg(tag.boxType, m_lot.boxType));
-        co_return;
-    }
-    log.sendInfoMessageToPaperTrail(QStringLiteral("Box press sheet %1 positions %2 to wrong box type %3 instead %4")
-                                        .arg(QString::number(m_lot.pressSheetId),
-                                             ProductItemFlow::positionsText(m_lot.positions), tag.boxType, m_lot.boxType));
-    createBox(tag.tagId, tag.boxType);
+    QCoro::connect(Dialogs::showInfoDialog(
+                       this, QStringLiteral("Do you want to create product box with wrong box type: ") + tag.boxType,
+                       QStringLiteral("Wrong Box"), QStringLiteral("Create ") + tag.boxType),
+                   this, [this, tag](bool create) {
+                       PaperTrailClient &log = station().paperTrail();
+                       if (!create) {
+                           log.sendInfoMessageToPaperTrail(
+                               QStringLiteral("Cancel to create box with wrong box type %1 instead %2")
+                                   .arg(tag.boxType, m_lot.boxType));
+                           return;
+                       }
+                       log.sendInfoMessageToPaperTrail(
+                           QStringLiteral("Box press sheet %1 positions %2 to wrong box type %3 instead %4")
+                               .arg(QString::number(m_lot.pressSheetId),
+                                    ProductItemFlow::positionsText(m_lot.positions), tag.boxType, m_lot.boxType));
+                       createBox(tag.tagId, tag.boxType);
+                   });
 }
 
 void ProductItemPage::createBox(const QString &barcode, const QString &boxType)

@@ -23,7 +23,8 @@ class ProductItemPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ProductItemPage(const PageContext &context, ProductItemFlow::Request request, QWidget *parent = nullptr);
+    ProductItemPage(const PageContext &context, std::shared_ptr<ProductItemFlow> flow, ProductItemFlow::Request request,
+                    QWidget *parent = nullptr);
 
     const ProductItem &lot() const { return m_lot; }
     /// The number of pieces the new box will hold.
@@ -31,11 +32,11 @@ public:
     bool showsFront() const { return m_showFront; }
 
 private:
-    QCoro::Task<void> scanBox();
+    void scanBox();
     void labelChecked(const QString &code, const QList<ProductBox> &boxes);
-    QCoro::Task<void> askAddToPhantomBox(QList<ProductBox> boxes);
+    void askAddToPhantomBox(const QList<ProductBox> &boxes);
     void tagFetched(const Tag &tag);
-    QCoro::Task<void> askWrongBoxType(Tag tag);
+    void askWrongBoxType(const Tag &tag);
     void createBox(const QString &barcode, const QString &boxType);
     void boxCreated(const ProductItemFlow::CreatedBox &created);
     void createComponents();

@@ -12,7 +12,6 @@
 #include "ui/shell/navigator.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,28 +83,28 @@ void PrintingMenuPage::openZplPage()
     [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printingZplPage, labelText(m_printingData.data));
 }
 
-QCoro::Task<> PrintingMenuPage::route()
+void PrintingMenuPage::route()
 {
     // The page may already have been covered or left in the 30 ms; then the job is not ours to route.
     if (navigator().currentPage() != this)
-        co_return;
+        return;
     switch (printingMenuStep(m_printingData, station().platform().isMobile())) {
     case PrintingMenuStep::pdfPreview:
         openPdfPreview();
-        co_return;
+        return;
     case PrintingMenuStep::choosePrinter: {
         [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printersListPage, m_printingData);
-        co_return;
+        return;
     }
     case PrintingMenuStep::printWithLpr:
         printWithLpr();
-        co_return;
+        return;
     case PrintingMenuStep::sendToStation:
         sentPrintDataToStationViaRabbit(m_printingData);
-        co_return;
+        return;
     case PrintingMenuStep::scanPrinterCode:
-        co_await scanPrinterCode();
-        co_return;
+        scanPrinterCode();
+        return;
     }
 }
 
@@ -120,38 +119,28 @@ void PrintingMenuPage::printWithLpr()
             });
 }
 
-QCoro::Task<> PrintingMenuPage::scanPrinterCode()
+void PrintingMenuPage::scanPrinterCode()
 {
-    QPointer<PrintingMenuPage> self(this);
-    std::optional<ScannedCode> code;
-    try {
-        code = co_await showScannerPage(navigator(), QStringLiteral("Scan QR Code to Print"));
-    } catch (...) {
-        if (self)
+    scanThen(navigator(), this, QStringLiteral("Scan QR Code to Print"), [this](const QString &code) {
+        PrintingData scanned;
+        try {
+            scanned = PrintingData::fromString(code);
+        } catch (...) {
+            // Something other than a printer code was in front of the camera.
             showWarningNotification(this, errorText(std::current_exception()));
-        co_return;
-    }
-    if (!self || !code || code->code.isEmpty())
-        co_return;
-
-    PrintingData scanned;
-    try {
-        scanned = PrintingData::fromString(code->code);
-    } catch (...) {
-        // Something other than a printer code was in front of the camera.
-        showWarningNotification(this, errorText(std::current_exception()));
-        co_return;
-    }
-    PrinterSettings &printerSettings = station().appSettings().printer;
-    printerSettings.name = scanned.printer;
-    printerSettings.appIdForPrint = scanned.appId;
-    const PrintingData job = jobForScannedPrinter(m_printingData, scanned);
-    if (!job.data.isEmpty()) {
-        sentPrintDataToStationViaRabbit(job);
-        co_return;
-    }
-    showInfoNotification(this, QStringLiteral("Set default printer: ") + scanned.printer);
-    leave();
+            return;
+        }
+        PrinterSettings &printerSettings = station().appSettings().printer;
+        printerSettings.name = scanned.printer;
+        printerSettings.appIdForPrint = scanned.appId;
+        const PrintingData job = jobForScannedPrinter(m_printingData, scanned);
+        if (!job.data.isEmpty()) {
+            sentPrintDataToStationViaRabbit(job);
+            return;
+        }
+        showInfoNotification(this, QStringLiteral("Set default printer: ") + scanned.printer);
+        leave();
+    });
 }
 
 void PrintingMenuPage::sentPrintDataToStationViaRabbit(const PrintingData &job)

@@ -22,9 +22,9 @@ public:
     static constexpr int kRouteDelayMs = 30;
 
 private:
-    QCoro::Task<> route();
+    void route();
     void printWithLpr();
-    QCoro::Task<> scanPrinterCode();
+    void scanPrinterCode();
     void sentPrintDataToStationViaRabbit(const PrintingData &job);
     void openPdfPreview();
     void openZplPage();

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -132,34 +131,33 @@ void PrintingPage::documentStatusChanged()
     }
 }
 
-QCoro::Task<> PrintingPage::print()
+void PrintingPage::print()
 {
-    QPointer<PrintingPage> self(this);
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(paperFormat() == kLetter ? QPageSize(QPageSize::Letter) : QPageSize(QPageSize::A4));
     const QSizeF firstPage = m_document->pagePointSize(0);
     printer->setPageOrientation(firstPage.width() > firstPage.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer->setDocName(QStringLiteral("Quillon-Station"));
-    // Deleted by us once answered (or with the page), so its answer can still be read.
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), this);
+    // Deleted once answered, or with the page.
+    auto *dialog = new QPrintDialog(printer.get(), this);
     dialog->setMinMax(1, std::max(1, m_document->pageCount()));
     dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
+    connect(dialog, &QDialog::finished, this, [this, dialog, printer](int result) {
         dialog->deleteLater();
-    if (!self || result != QDialog::Accepted)
-        co_return;
-    const QString name = printer->printerName();
-    runFlow(sendToPrinter(printer), [this, name](bool printed) {
-        if (printed) {
-            station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + name);
-            leave();
-        } else {
-            showWarningNotification(this, QStringLiteral("Cannot print on ") + name);
-        }
+        if (result != QDialog::Accepted)
+            return;
+        const QString name = printer->printerName();
+        runFlow(sendToPrinter(printer), [this, name](bool printed) {
+            if (printed) {
+                station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + name);
+                leave();
+            } else {
+                showWarningNotification(this, QStringLiteral("Cannot print on ") + name);
+            }
+        });
     });
+    dialog->open();
 }
 
 QCoro::Task<bool> PrintingPage::sendToPrinter(std::shared_ptr<QPrinter> printer)
@@ -185,28 +183,25 @@ QString PrintingPage::saveTo(const QString &path) const
     return {};
 }
 
-QCoro::Task<> PrintingPage::saveAs()
+void PrintingPage::saveAs()
 {
-    QPointer<PrintingPage> self(this);
-    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Save as PDF"),
-                                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                                   QStringLiteral("PDF documents (*.pdf)"));
+    // Deleted once answered, or with the page.
+    auto *dialog = new QFileDialog(this, QStringLiteral("Save as PDF"),
+                                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                   QStringLiteral("PDF documents (*.pdf)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->selectFile(QStringLiteral("labels.pdf"));
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        const QStringList files = dialog->selectedFiles();
+        dialog->deleteLater();
+        if (result != QDialog::Accepted || files.isEmpty())
+            return;
+        const QString error = saveTo(files.constFirst());
+        if (error.isEmpty())
+            showInfoNotification(this, QStringLiteral("Saved to ") + files.constFirst());
+        else
+            showWarningNotification(this, error);
+    });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!self || !dialog)
-        co_return;
-    const QStringList files = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted)
-        co_return;
-    if (files.isEmpty())
-        co_return;
-    const QString error = saveTo(files.constFirst());
-    if (error.isEmpty())
-        showInfoNotification(this, QStringLiteral("Saved to ") + files.constFirst());
-    else
-        showWarningNotification(this, error);
 }

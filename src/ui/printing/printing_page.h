@@ -35,10 +35,10 @@ public:
     QString saveTo(const QString &path) const;
 
 private:
-    QCoro::Task<> print();
+    void print();
     /// Hands the document to the printer the dialog set up; true once the printer has it.
     QCoro::Task<bool> sendToPrinter(std::shared_ptr<QPrinter> printer);
-    QCoro::Task<> saveAs();
+    void saveAs();
     void documentStatusChanged();
 
     QByteArray m_bytes;

@@ -1,5 +1,8 @@
 #include "ui/printing/printing_routes.h"
 
+#include "core/printing/printing_zpl_flow.h"
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
 #include "ui/printing/printers_list_page.h"
 #include "ui/printing/printing_menu_page.h"
 #include "ui/printing/printing_page.h"
@@ -18,6 +21,8 @@ void addPrintingRoutes(RouteTable &routes)
         return new PrintersListPage(context, job);
     });
     routes.add<QString>(Routes::printingZplPage, [](const PageContext &context, const QString &label) {
-        return new PrintingZplPage(context, label);
+        NetworkClients &apis = context.station.networkClients();
+        return new PrintingZplPage(
+            context, std::make_shared<PrintingZplFlow>(apis.labelPrinterInfoApi(), apis.lprPrinterApi()), label);
     });
 }

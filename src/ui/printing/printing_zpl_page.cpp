@@ -1,21 +1,19 @@
 #include "ui/printing/printing_zpl_page.h"
 
-#include "core/api/label_printer/lpr_printer_api.h"
-#include "core/api/quillon/label_printer_info_api.h"
-#include "core/settings/network_clients.h"
-#include "core/station/station.h"
+#include "core/printing/printing_zpl_flow.h"
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-PrintingZplPage::PrintingZplPage(const PageContext &context, const QString &label, QWidget *parent)
+PrintingZplPage::PrintingZplPage(const PageContext &context, std::shared_ptr<PrintingZplFlow> flow,
+                                 const QString &label, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Printing ZPL Label"), parent)
+    , m_flow(std::move(flow))
     , m_label(label)
     , m_printerBox(new QComboBox(this))
     , m_printButton(new QPushButton(this))
@@ -52,37 +50,22 @@ PrintingZplPage::PrintingZplPage(const PageContext &context, const QString &labe
 
 void PrintingZplPage::loadPrinters()
 {
-    LabelPrinterInfoApi &api = station().networkClients().labelPrinterInfoApi();
-    runFlow(api.fetchLabelPrintersInfo(), [this](const QList<LabelPrinterInfo> &printers) { showPrinters(printers); },
-            {}, &api);
+    runFlow(m_flow->fetchLabelPrintersInfo(),
+            [this](const QList<LabelPrinterInfo> &printers) { showPrinters(printers); }, {},
+            &m_flow->labelPrinterInfoApi(), m_flow);
 }
 
 void PrintingZplPage::showPrinters(const QList<LabelPrinterInfo> &printers)
 {
     m_printers = printers;
-    LprPrinterApi &printerApi = station().networkClients().lprPrinterApi();
-    const QString address = printerApi.baseUrl();
-    m_chosen = LabelPrinterInfo{};
-    int chosenIndex = -1;
-    for (int i = 0; i < m_printers.size(); ++i) {
-        if (m_printers.at(i).serviceAddress == address) {
-            m_chosen = m_printers.at(i);
-            chosenIndex = i;
-            break;
-        }
-    }
-    if (!m_printers.isEmpty() && address.isEmpty()) {
-        // No label printer used yet in this run: the site's first one it is.
-        m_chosen = m_printers.constFirst();
-        chosenIndex = 0;
-        printerApi.init(m_chosen.serviceAddress, printerApi.location());
-    }
+    const qsizetype chosenIndex = m_flow->currentPrinterIn(m_printers);
+    m_chosen = chosenIndex < 0 ? LabelPrinterInfo{} : m_printers.at(chosenIndex);
     {
         const QSignalBlocker blocker(m_printerBox);
         m_printerBox->clear();
         for (const LabelPrinterInfo &printer : std::as_const(m_printers))
             m_printerBox->addItem(printer.name);
-        m_printerBox->setCurrentIndex(chosenIndex);
+        m_printerBox->setCurrentIndex(int(chosenIndex));
     }
     refresh();
 }
@@ -92,8 +75,7 @@ void PrintingZplPage::choosePrinter(int index)
     if (index < 0 || index >= m_printers.size())
         return;
     m_chosen = m_printers.at(index);
-    LprPrinterApi &printerApi = station().networkClients().lprPrinterApi();
-    printerApi.init(m_chosen.serviceAddress, printerApi.location());
+    m_flow->choose(m_chosen);
     refresh();
 }
 
@@ -106,12 +88,11 @@ void PrintingZplPage::printLabel()
 {
     if (isLoading())
         return;
-    LprPrinterApi &api = station().networkClients().lprPrinterApi();
     runFlow(
-        api.printLabel(m_label),
+        m_flow->printLabel(m_label),
         [this](const QString &) {
             showInfoNotification(this, QStringLiteral("Label was sent to print queue"));
             leave();
         },
-        {}, &api);
+        {}, &m_flow->lprPrinterApi(), m_flow);
 }

@@ -6,6 +6,9 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
+#include <memory>
+
+class PrintingZplFlow;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -16,7 +19,8 @@ class PrintingZplPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PrintingZplPage(const PageContext &context, const QString &label, QWidget *parent = nullptr);
+    PrintingZplPage(const PageContext &context, std::shared_ptr<PrintingZplFlow> flow, const QString &label,
+                    QWidget *parent = nullptr);
 
     QList<LabelPrinterInfo> printers() const { return m_printers; }
     const LabelPrinterInfo &chosenPrinter() const { return m_chosen; }
@@ -28,6 +32,7 @@ private:
     void choosePrinter(int index);
     void refresh();
 
+    std::shared_ptr<PrintingZplFlow> m_flow;
     QString m_label;
     QList<LabelPrinterInfo> m_printers;
     LabelPrinterInfo m_chosen;

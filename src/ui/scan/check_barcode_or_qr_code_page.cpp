@@ -7,14 +7,10 @@
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/preview_image.h"
 #include "ui/shell/route_names.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -23,26 +19,6 @@
 namespace {
 
 constexpr int kCandidatePreviewHeight = 150;
-
-QCoro::Task<void> warn(QPointer<QWidget> context, QString message)
-{
-    co_await Dialogs::showWarningDialog(context, message);
-}
-
-QCoro::Task<void> loadPreview(QNetworkAccessManager &transport, QPointer<QLabel> label, QUrl url)
-{
-    try {
-        std::unique_ptr<QNetworkReply> reply(transport.get(QNetworkRequest(url)));
-        co_await reply.get();
-        if (!label || reply->error() != QNetworkReply::NoError)
-            co_return;
-        QPixmap pixmap;
-        if (pixmap.loadFromData(reply->readAll()))
-            label->setPixmap(pixmap.scaledToHeight(kCandidatePreviewHeight, Qt::SmoothTransformation));
-    } catch (...) {
-        // A missing preview only leaves the button without its picture.
-    }
-}
 
 QLabel *buttonLine(const QString &text, const char *objectName, int pointSize)
 {
@@ -203,7 +179,7 @@ void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
     case ScanOutcome::Kind::Stopped: {
         setStatus(outcome.message);
         setLoading(false);
-        [[maybe_unused]] auto dialog = warn(this, outcome.message);
+        [[maybe_unused]] auto dialog = Dialogs::showWarningDialog(this, outcome.message);
         return;
     }
     case ScanOutcome::Kind::Candidates:
@@ -219,7 +195,8 @@ void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
         return;
     case ScanOutcome::Kind::SignInFailed: {
         setStatus(outcome.message);
-        [[maybe_unused]] auto dialog = warn(this, QStringLiteral("Auth failed: ") + outcome.message);
+        [[maybe_unused]] auto dialog =
+            Dialogs::showWarningDialog(this, QStringLiteral("Auth failed: ") + outcome.message);
         setLoading(false);
         return;
     }
@@ -244,13 +221,12 @@ QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidat
     layout->setSpacing(6);
     layout->addWidget(buttonLine(candidate.title(), "candidateTitle", 24));
     if (candidate.kind == ScanCandidate::Kind::PressSheet) {
-        auto *preview = buttonLine(QString(), "candidatePreview", 12);
-        preview->setMinimumHeight(kCandidatePreviewHeight);
-        preview->setAlignment(Qt::AlignCenter);
+        auto *preview = new PreviewImage(station().transport(), kCandidatePreviewHeight);
+        preview->setObjectName(QStringLiteral("candidatePreview"));
+        // A tap on the picture chooses the candidate like a tap anywhere else on its button.
+        preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+        preview->setUrl(candidate.pressSheet.frontPreview());
         layout->addWidget(preview);
-        const QUrl url(candidate.pressSheet.frontPreview());
-        if (url.isValid() && !url.isRelative())
-            [[maybe_unused]] auto loading = loadPreview(station().transport(), preview, url);
     }
     layout->addWidget(buttonLine(
         expiryLine(candidate.expiresAt()),

@@ -12,3 +12,13 @@ QCoro::Task<std::optional<ScannedCode>> showScannerPage(Navigator &navigator, QS
         co_return std::nullopt;
     co_return result.value<ScannedCode>();
 }
+
+void scanThen(Navigator &navigator, QObject *context, const QString &pageTitle,
+              std::function<void(const QString &code)> onCode)
+{
+    QCoro::connect(showScannerPage(navigator, pageTitle), context,
+                   [onCode = std::move(onCode)](const std::optional<ScannedCode> &scanned) {
+                       if (scanned && !scanned->code.isEmpty())
+                           onCode(scanned->code);
+                   });
+}

@@ -3,11 +3,18 @@
 #include "ui/scan/scanner_request.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class Navigator;
+class QObject;
 
 /// Opens the scanner page; the code read, or nothing when the operator left without one.
 QCoro::Task<std::optional<ScannedCode>> showScannerPage(Navigator &navigator, QString pageTitle,
                                                         bool manualInputAllowed = false);
+
+/// Opens the scanner page and goes on with the code read: `onCode` runs only while `context` (the
+/// page that asked) is still there, and only when the operator read a code.
+void scanThen(Navigator &navigator, QObject *context, const QString &pageTitle,
+              std::function<void(const QString &code)> onCode);

@@ -26,9 +26,10 @@ QLineEdit *field(const QString &hint, const char *objectName)
 
 } // namespace
 
-ProxySettingsPage::ProxySettingsPage(const PageContext &context, const QString &path, QWidget *parent)
+ProxySettingsPage::ProxySettingsPage(const PageContext &context, std::shared_ptr<ProxySettingsFlow> flow,
+                                     const QString &path, QWidget *parent)
     : Page(context, QStringLiteral("Proxy Settings"), parent)
-    , m_flow(std::make_shared<ProxySettingsFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_path(path)
     , m_machineBox(new QComboBox)
     , m_login(field(QStringLiteral("Login"), "loginField"))

@@ -22,7 +22,8 @@ class ProxySettingsPage : public Page
 {
     Q_OBJECT
 public:
-    ProxySettingsPage(const PageContext &context, const QString &path, QWidget *parent = nullptr);
+    ProxySettingsPage(const PageContext &context, std::shared_ptr<ProxySettingsFlow> flow, const QString &path,
+                      QWidget *parent = nullptr);
 
     const ProxySettings &settings() const { return m_settings; }
     const QList<Machine> &machines() const { return m_machines; }

@@ -1,13 +1,26 @@
 #include "ui/settings/settings_routes.h"
 
+#include "core/settings/network_clients.h"
+#include "core/settings/proxy_settings_flow.h"
+#include "core/station/station.h"
 #include "ui/settings/json_editor_page.h"
 #include "ui/settings/proxy_settings_page.h"
 #include "ui/shell/route_table.h"
 
+namespace {
+
+std::shared_ptr<ProxySettingsFlow> proxySettingsFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<ProxySettingsFlow>(apis.dravoApi());
+}
+
+} // namespace
+
 void addSettingsRoutes(RouteTable &routes)
 {
     routes.add<QString>(Routes::proxySettingsPage, [](const PageContext &context, const QString &path) {
-        return new ProxySettingsPage(context, path);
+        return new ProxySettingsPage(context, proxySettingsFlow(context), path);
     });
     routes.add<QString>(Routes::jsonEditorPage, [](const PageContext &context, const QString &path) {
         return new JsonEditorPage(context, path);

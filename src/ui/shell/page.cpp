@@ -73,6 +73,16 @@ void Page::openOnTop(const QString &route, const QVariant &argument, std::functi
                    [onClosed = std::move(onClosed)](const QVariant &result) { onClosed(result); });
 }
 
+void Page::confirmThen(const QString &message, const QString &title, const QString &okButtonText,
+                       std::function<void()> onConfirmed)
+{
+    QCoro::connect(Dialogs::showInfoDialog(this, message, title, okButtonText), this,
+                   [onConfirmed = std::move(onConfirmed)](bool confirmed) {
+                       if (confirmed)
+                           onConfirmed();
+                   });
+}
+
 void Page::replaceBy(const QString &route, const QVariant &argument, const QVariant &resultForReplaced)
 {
     // Ends when the new page leaves; this page is gone by then.

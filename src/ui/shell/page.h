@@ -3,7 +3,6 @@
 #include "ui/shell/page_context.h"
 
 #include <QCoro/QCoroTask>
-#include <QPointer>
 // Pages fill their content layout: every page uses it whole.
 #include <QVBoxLayout>
 #include <QWidget>
@@ -54,6 +53,11 @@ protected:
     /// like `Navigator::push` when the route refuses its argument.
     void openOnTop(const QString &route, const QVariant &argument, std::function<void(const QVariant &)> onClosed);
 
+    /// Asks in an info dialog (see `Dialogs::showInfoDialog`); `onConfirmed` runs only when the
+    /// operator pressed OK and this page is still there.
+    void confirmThen(const QString &message, const QString &title, const QString &okButtonText,
+                     std::function<void()> onConfirmed);
+
     /// Puts the route in this page's place (this page's own route completes with `resultForReplaced`);
     /// nothing may touch the page afterwards. A route that refuses its argument is reported on the
     /// page below.
@@ -69,14 +73,12 @@ protected:
                  std::shared_ptr<void> keepAlive = {})
     {
         setLoading(true);
-        QPointer<Page> self(this);
-        auto finished = [self, onDone = std::move(onDone), onFailure = std::move(onFailure),
+        // Called only while the page is still there.
+        auto finished = [this, onDone = std::move(onDone), onFailure = std::move(onFailure),
                          api](FlowOutcome<T> outcome) {
-            if (!self)
-                return;
-            self->setLoading(false);
+            setLoading(false);
             if (outcome.failure) {
-                self->showFailure(outcome.failure, onFailure, api);
+                showFailure(outcome.failure, onFailure, api);
                 return;
             }
             if constexpr (std::is_void_v<T>)

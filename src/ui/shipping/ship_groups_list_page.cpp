@@ -13,9 +13,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-ShipGroupsListPage::ShipGroupsListPage(const PageContext &context, bool binsOnly, QWidget *parent)
+ShipGroupsListPage::ShipGroupsListPage(const PageContext &context, std::shared_ptr<ShipGroupsFlow> flow, bool binsOnly,
+                                       QWidget *parent)
     : BaseScaffold(context, binsOnly ? QStringLiteral("Bins") : QStringLiteral("Ship Boxes"), parent)
-    , m_flow(std::make_shared<ShipGroupsFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_binsOnly(binsOnly)
     , m_search(new SearchField)
     , m_list(new ButtonList)

@@ -15,7 +15,8 @@ class ShipGroupsListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ShipGroupsListPage(const PageContext &context, bool binsOnly, QWidget *parent = nullptr);
+    ShipGroupsListPage(const PageContext &context, std::shared_ptr<ShipGroupsFlow> flow, bool binsOnly,
+                       QWidget *parent = nullptr);
 
     const QList<ShipGroup> &shownGroups() const { return m_shown; }
     QList<QPushButton *> rows() const;

@@ -5,7 +5,6 @@
 #include "core/network/paper_trail_client.h"
 #include "core/printing/label_bytes.h"
 #include "core/settings/app_settings.h"
-#include "core/settings/network_clients.h"
 #include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "core/workflow/ship_groups_flow.h"
@@ -20,7 +19,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -39,9 +37,10 @@ QLabel *infoLine(const char *objectName)
 
 } // namespace
 
-ShippingPage::ShippingPage(const PageContext &context, ShipGroup group, QWidget *parent)
+ShippingPage::ShippingPage(const PageContext &context, std::shared_ptr<ShippingFlow> flow, ShipGroup group,
+                           QWidget *parent)
     : BaseScaffold(context, ShippingFlow::title(group), parent)
-    , m_flow(std::make_shared<ShippingFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_group(std::move(group))
     , m_printButton(new QPushButton)
     , m_order(infoLine("shipOrder"))
@@ -132,7 +131,7 @@ void ShippingPage::showGroup()
         separate->setObjectName(QStringLiteral("separateShipBoxButton"));
         separate->setFocusPolicy(Qt::NoFocus);
         connect(separate, &QPushButton::clicked, this,
-                [this, item] { [[maybe_unused]] auto moving = putToSeparateShipBox(item); });
+                [this, item] { putToSeparateShipBox(item); });
         line->addWidget(separate);
         m_rows << row;
         m_column->insertWidget(m_column->count() - 1, row);
@@ -160,33 +159,28 @@ void ShippingPage::printShippingLabel()
         {}, &m_flow->shipGroupsApi(), m_flow);
 }
 
-QCoro::Task<void> ShippingPage::putToSeparateShipBox(ShipGroupItem item)
+void ShippingPage::putToSeparateShipBox(const ShipGroupItem &item)
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan new box"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    runFlow(
-        m_flow->fetchTag(scanned->code),
-        [this, item](const Tag &tag) { [[maybe_unused]] auto confirming = confirmSeparateShipBox(item, tag); }, {},
-        &m_flow->varrickApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan new box"), [this, item](const QString &code) {
+        runFlow(m_flow->fetchTag(code), [this, item](const Tag &tag) { confirmSeparateShipBox(item, tag); }, {},
+                &m_flow->varrickApi(), m_flow);
+    });
 }
 
-QCoro::Task<void> ShippingPage::confirmSeparateShipBox(ShipGroupItem item, Tag tag)
+void ShippingPage::confirmSeparateShipBox(const ShipGroupItem &item, const Tag &tag)
 {
-    QPointer self(this);
-    const bool put = co_await Dialogs::showInfoDialog(
-        this,
-        QStringLiteral("Put %1 to separate Ship Box %2 (%3)?").arg(item.referenceId, tag.tagId, tag.boxType),
-        QStringLiteral("Change Ship Box"), QStringLiteral("Put to ") + tag.tagId);
-    if (!self || !put)
-        co_return;
-    runFlow(
-        m_flow->putToSeparateShipBox(item.referenceId, tag),
-        [this](const ShipGroup &group) { replaceBy(Routes::shippingMenuPage, QVariant::fromValue(group)); }, {},
-        &m_flow->shipGroupsApi(), m_flow);
+    confirmThen(QStringLiteral("Put %1 to separate Ship Box %2 (%3)?").arg(item.referenceId, tag.tagId, tag.boxType),
+                QStringLiteral("Change Ship Box"), QStringLiteral("Put to ") + tag.tagId,
+                [this, referenceId = item.referenceId, tag] {
+                    runFlow(
+                        m_flow->putToSeparateShipBox(referenceId, tag),
+                        [this](const ShipGroup &group) {
+                            replaceBy(Routes::shippingMenuPage, QVariant::fromValue(group));
+                        },
+                        {}, &m_flow->shipGroupsApi(), m_flow);
+                });
 }
 
 void ShippingPage::openUpdate()

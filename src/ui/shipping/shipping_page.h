@@ -17,7 +17,8 @@ class ShippingPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ShippingPage(const PageContext &context, ShipGroup group, QWidget *parent = nullptr);
+    ShippingPage(const PageContext &context, std::shared_ptr<ShippingFlow> flow, ShipGroup group,
+                 QWidget *parent = nullptr);
 
     const ShipGroup &group() const { return m_group; }
     const QList<OrderItem> &orderItems() const { return m_orderItems; }
@@ -27,8 +28,8 @@ public:
 private:
     void showGroup();
     void printShippingLabel();
-    QCoro::Task<void> putToSeparateShipBox(ShipGroupItem item);
-    QCoro::Task<void> confirmSeparateShipBox(ShipGroupItem item, Tag tag);
+    void putToSeparateShipBox(const ShipGroupItem &item);
+    void confirmSeparateShipBox(const ShipGroupItem &item, const Tag &tag);
     void openUpdate();
 
     std::shared_ptr<ShippingFlow> m_flow;

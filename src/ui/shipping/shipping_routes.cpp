@@ -1,20 +1,42 @@
 #include "ui/shipping/shipping_routes.h"
 
+#include "core/settings/network_clients.h"
+#include "core/station/station.h"
+#include "core/workflow/ship_groups_flow.h"
+#include "core/workflow/shipping_flow.h"
 #include "ui/shell/route_table.h"
 #include "ui/shipping/ship_groups_list_page.h"
 #include "ui/shipping/shipping_page.h"
 #include "ui/shipping/update_ship_group_page.h"
 
+namespace {
+
+std::shared_ptr<ShipGroupsFlow> shipGroupsFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<ShipGroupsFlow>(apis.binsApi(), apis.shipGroupsApi(), apis.varrickApi());
+}
+
+std::shared_ptr<ShippingFlow> shippingFlow(const PageContext &context)
+{
+    NetworkClients &apis = context.station.networkClients();
+    return std::make_shared<ShippingFlow>(apis.ordersApi(), apis.productBoxesApi(), apis.shipGroupsApi(),
+                                          apis.printProviderApi(), apis.varrickApi());
+}
+
+} // namespace
+
 void addShippingRoutes(RouteTable &routes)
 {
     routes.add<std::optional<bool>>(Routes::shipGroupsListPage,
                                     [](const PageContext &context, const std::optional<bool> &binsOnly) {
-                                        return new ShipGroupsListPage(context, binsOnly.value_or(false));
+                                        return new ShipGroupsListPage(context, shipGroupsFlow(context),
+                                                                      binsOnly.value_or(false));
                                     });
     routes.add<ShipGroup>(Routes::updateShipGroupPage, [](const PageContext &context, const ShipGroup &group) {
-        return new UpdateShipGroupPage(context, group);
+        return new UpdateShipGroupPage(context, shipGroupsFlow(context), group);
     });
     routes.add<ShipGroup>(Routes::shippingMenuPage, [](const PageContext &context, const ShipGroup &group) {
-        return new ShippingPage(context, group);
+        return new ShippingPage(context, shippingFlow(context), group);
     });
 }

@@ -10,7 +10,6 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,9 +28,10 @@ QPushButton *actionButton(const QString &text, const char *objectName)
 
 } // namespace
 
-UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, ShipGroup group, QWidget *parent)
+UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, std::shared_ptr<ShipGroupsFlow> flow,
+                                         ShipGroup group, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Update Ship Box"), parent)
-    , m_flow(std::make_shared<ShipGroupsFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_summary(new QLabel)
     , m_weightLabel(new QLabel)
     , m_weight(new QDoubleSpinBox)
@@ -76,9 +76,9 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, ShipGroup g
 
     connect(m_weight, &QDoubleSpinBox::valueChanged, this,
             [this](double weight) { m_updateWeight->setEnabled(weight != m_group.weight); });
-    connect(m_updateWeight, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto updating = updateWeight(); });
-    connect(change, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto changing = changeBox(); });
-    connect(add, &QPushButton::clicked, this, [this] { [[maybe_unused]] auto adding = addProductBox(); });
+    connect(m_updateWeight, &QPushButton::clicked, this, [this] { updateWeight(); });
+    connect(change, &QPushButton::clicked, this, [this] { changeBox(); });
+    connect(add, &QPushButton::clicked, this, [this] { addProductBox(); });
     // The opener gets the group as the server last answered.
     disconnect(appBar(), &AppBar::backRequested, this, nullptr);
     connect(appBar(), &AppBar::backRequested, this, [this] { leave(QVariant::fromValue(m_group)); });
@@ -96,68 +96,54 @@ void UpdateShipGroupPage::showGroup(const ShipGroup &group)
     m_updateWeight->setEnabled(m_weight->value() != group.weight);
 }
 
-QCoro::Task<void> UpdateShipGroupPage::updateWeight()
+void UpdateShipGroupPage::updateWeight()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const QString newWeight = ShipGroupsFlow::weightText(m_weight->value());
-    const bool update = co_await Dialogs::showInfoDialog(
-        this,
-        QStringLiteral("Change weight from %1 to %2?").arg(ShipGroupsFlow::weightText(m_group.weight), newWeight),
-        QStringLiteral("Change weight"), QStringLiteral("Update to ") + newWeight);
-    if (!self || !update)
-        co_return;
-    runFlow(m_flow->updateWeight(m_group, m_weight->value()), [this](const ShipGroup &group) { showGroup(group); }, {},
-            &m_flow->shipGroupsApi(), m_flow);
+        return;
+    const double weight = m_weight->value();
+    const QString newWeight = ShipGroupsFlow::weightText(weight);
+    const QString oldWeight = ShipGroupsFlow::weightText(m_group.weight);
+    confirmThen(QStringLiteral("Change weight from %1 to %2?").arg(oldWeight, newWeight),
+                QStringLiteral("Change weight"), QStringLiteral("Update to ") + newWeight, [this, weight] {
+                    runFlow(m_flow->updateWeight(m_group, weight), [this](const ShipGroup &group) { showGroup(group); },
+                            {}, &m_flow->shipGroupsApi(), m_flow);
+                });
 }
 
-QCoro::Task<void> UpdateShipGroupPage::changeBox()
+void UpdateShipGroupPage::changeBox()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned = co_await showScannerPage(navigator(), QStringLiteral("Scan new box"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    runFlow(
-        m_flow->fetchTag(scanned->code),
-        [this](const Tag &tag) { [[maybe_unused]] auto confirming = confirmBoxChange(tag); }, {},
-        &m_flow->varrickApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
+        runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmBoxChange(tag); }, {}, &m_flow->varrickApi(),
+                m_flow);
+    });
 }
 
-QCoro::Task<void> UpdateShipGroupPage::confirmBoxChange(Tag tag)
+void UpdateShipGroupPage::confirmBoxChange(const Tag &tag)
 {
-    QPointer self(this);
-    const bool change = co_await Dialogs::showInfoDialog(
-        this, QStringLiteral("Change box type from %1 to %2?").arg(m_group.productBoxType, tag.boxType),
-        QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType);
-    if (!self || !change)
-        co_return;
-    runFlow(m_flow->changeBox(m_group, tag), [this](const ShipGroup &group) { showGroup(group); }, {},
-            &m_flow->shipGroupsApi(), m_flow);
+    confirmThen(QStringLiteral("Change box type from %1 to %2?").arg(m_group.productBoxType, tag.boxType),
+                QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType, [this, tag] {
+                    runFlow(m_flow->changeBox(m_group, tag), [this](const ShipGroup &group) { showGroup(group); }, {},
+                            &m_flow->shipGroupsApi(), m_flow);
+                });
 }
 
-QCoro::Task<void> UpdateShipGroupPage::addProductBox()
+void UpdateShipGroupPage::addProductBox()
 {
     if (isLoading())
-        co_return;
-    QPointer self(this);
-    const std::optional<ScannedCode> scanned =
-        co_await showScannerPage(navigator(), QStringLiteral("Scan Product Box to add"));
-    if (!self || !scanned || scanned->code.isEmpty())
-        co_return;
-    const QString code = scanned->code;
-    const bool add = co_await Dialogs::showInfoDialog(
-        this, QStringLiteral("Add Product Box %1 to Ship Group %2?").arg(code, m_group.barcode),
-        QStringLiteral("Add Product Box"), QStringLiteral("Add ") + code);
-    if (!self || !add)
-        co_return;
-    runFlow(
-        m_flow->addProductBox(m_group, code),
-        [this, code](const ShipGroup &group) {
-            showGroup(group);
-            showInfoNotification(this, QStringLiteral("Product Box ") + code + QStringLiteral(" added"));
-        },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        return;
+    scanThen(navigator(), this, QStringLiteral("Scan Product Box to add"), [this](const QString &code) {
+        confirmThen(QStringLiteral("Add Product Box %1 to Ship Group %2?").arg(code, m_group.barcode),
+                    QStringLiteral("Add Product Box"), QStringLiteral("Add ") + code, [this, code] {
+                        runFlow(
+                            m_flow->addProductBox(m_group, code),
+                            [this, code](const ShipGroup &group) {
+                                showGroup(group);
+                                showInfoNotification(this,
+                                                     QStringLiteral("Product Box ") + code + QStringLiteral(" added"));
+                            },
+                            {}, &m_flow->shipGroupsApi(), m_flow);
+                    });
+    });
 }

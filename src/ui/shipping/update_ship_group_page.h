@@ -15,7 +15,8 @@ class UpdateShipGroupPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    UpdateShipGroupPage(const PageContext &context, ShipGroup group, QWidget *parent = nullptr);
+    UpdateShipGroupPage(const PageContext &context, std::shared_ptr<ShipGroupsFlow> flow, ShipGroup group,
+                        QWidget *parent = nullptr);
 
     const ShipGroup &group() const { return m_group; }
     QDoubleSpinBox *weightField() const { return m_weight; }
@@ -23,10 +24,10 @@ public:
 
 private:
     void showGroup(const ShipGroup &group);
-    QCoro::Task<void> updateWeight();
-    QCoro::Task<void> changeBox();
-    QCoro::Task<void> confirmBoxChange(Tag tag);
-    QCoro::Task<void> addProductBox();
+    void updateWeight();
+    void changeBox();
+    void confirmBoxChange(const Tag &tag);
+    void addProductBox();
 
     std::shared_ptr<ShipGroupsFlow> m_flow;
     ShipGroup m_group;

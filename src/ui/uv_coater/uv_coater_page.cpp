@@ -1,7 +1,6 @@
 #include "ui/uv_coater/uv_coater_page.h"
 
 #include "core/platform/global.h"
-#include "core/settings/network_clients.h"
 #include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
@@ -27,9 +26,10 @@ QString fileLine(const QString &side, bool isThere)
 
 } // namespace
 
-UvCoaterPage::UvCoaterPage(const PageContext &context, const Basket &basket, QWidget *parent)
+UvCoaterPage::UvCoaterPage(const PageContext &context, std::shared_ptr<UvCoaterFlow> flow, const Basket &basket,
+                           QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Basket ") + QString::number(basket.id), parent)
-    , m_flow(std::make_shared<UvCoaterFlow>(context.station.networkClients()))
+    , m_flow(std::move(flow))
     , m_basket(basket)
     , m_folderLabel(new QLabel)
     , m_list(new ButtonList)
@@ -85,10 +85,9 @@ void UvCoaterPage::chooseFolder()
 
 void UvCoaterPage::downloadFiles()
 {
-    RestClient &client = station().networkClients().quillonRestClient();
     for (const UvCoaterFlow::UvFile &file : UvCoaterFlow::filesOf(m_sheets, m_folder)) {
         ++m_downloadsRunning;
-        QCoro::connect(UvCoaterFlow::download(client, file), this,
+        QCoro::connect(m_flow->startDownload(file), this,
                        [this](const UvCoaterFlow::Download &download) { downloaded(download); });
     }
 }

@@ -22,7 +22,8 @@ class UvCoaterPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    UvCoaterPage(const PageContext &context, const Basket &basket, QWidget *parent = nullptr);
+    UvCoaterPage(const PageContext &context, std::shared_ptr<UvCoaterFlow> flow, const Basket &basket,
+                 QWidget *parent = nullptr);
 
     const QList<PressSheet> &pressSheets() const { return m_sheets; }
     QString uvFolder() const { return m_folder; }
