@@ -7,7 +7,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "app/apps_routers.h"

@@ -5,7 +5,7 @@
 
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/binning_in_flow.h"
 #include "core/workflow/binning_out_flow.h"

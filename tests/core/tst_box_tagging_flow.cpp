@@ -8,7 +8,7 @@
 #include "core/box_tagging/box_tagging_flow.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/network/custom_exception.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/base/station_exception.h"
 

@@ -7,7 +7,7 @@
 #include "core/network/unauthorised_exception.h"
 #include "core/network/rest_client.h"
 #include "core/platform/platform.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/phantom_box_flow.h"
 #include "core/workflow/phantom_box_helper.h"

@@ -3,7 +3,7 @@
 #include "await_task.h"
 #include "site_sim.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/press_sheet_boxing.h"
 

@@ -7,7 +7,7 @@
 #include "core/network/conflict_exception.h"
 #include "core/network/rest_client.h"
 #include "core/platform/platform.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/progress_helper.h"
 

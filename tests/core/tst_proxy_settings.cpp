@@ -5,7 +5,7 @@
 #include "core/data/json_parse_error.h"
 #include "core/platform/file_system_exception.h"
 #include "core/settings/proxy_settings.h"
-#include "core/settings/proxy_settings_flow.h"
+#include "core/workflow/proxy_settings_flow.h"
 
 #include <QFile>
 #include <QTemporaryDir>

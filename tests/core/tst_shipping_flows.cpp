@@ -6,7 +6,7 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/sableway/print_provider_api.h"
 #include "core/data/shipment_response.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/ship_groups_flow.h"
 #include "core/workflow/shipping_flow.h"

@@ -6,7 +6,7 @@
 #include "test_broker.h"
 
 #include "core/api/wexley/wexley_api.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/network/rest_client.h"
 #include "core/settings/app_settings.h"
 #include "core/station/station.h"

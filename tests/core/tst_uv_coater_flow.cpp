@@ -6,7 +6,7 @@
 #include "core/network/rest_client.h"
 #include "core/platform/file_system_exception.h"
 #include "core/platform/safe_file.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/uv_coater_flow.h"
 

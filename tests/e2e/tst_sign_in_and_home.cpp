@@ -15,7 +15,7 @@
 #include "core/network/rest_client.h"
 #include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 #include "ui/shell/app_style.h"

@@ -1,7 +1,7 @@
 #include "site_sim.h"
 
 #include "core/settings/deployment_config.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 
 #include <QDeadlineTimer>

@@ -10,7 +10,7 @@
 #include "core/data/tag.h"
 #include "ui/printing/installed_printers.h"
 #include "ui/scan/scanner_request.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"

@@ -13,7 +13,7 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/data/printing_data.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/binning/aisle_list_page.h"
 #include "ui/binning/bin_info_page.h"
 #include "ui/binning/binning_in_page.h"

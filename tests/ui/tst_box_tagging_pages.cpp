@@ -12,7 +12,7 @@
 #include "core/api/varrick/varrick_api.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/data/printing_data.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/box_tagging/assign_box_page.h"
 #include "ui/box_tagging/assign_tags_list_page.h"
 #include "ui/box_tagging/box_list_page.h"

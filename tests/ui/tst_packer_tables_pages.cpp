@@ -7,7 +7,7 @@
 #include "station_window.h"
 
 #include "core/api/kelvane/product_table_api.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/packing/packer_table_info_page.h"
 #include "ui/packing/packer_tables_list_page.h"
 #include "ui/shell/app_bar.h"

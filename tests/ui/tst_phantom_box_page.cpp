@@ -7,7 +7,7 @@
 #include "station_window.h"
 
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "ui/packing/phantom_box_page.h"

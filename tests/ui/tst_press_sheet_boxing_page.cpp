@@ -7,7 +7,7 @@
 #include "station_window.h"
 
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/packing/press_sheet_boxing_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"

@@ -19,7 +19,7 @@
 #include "ui/printing/printing_zpl_page.h"
 #include "ui/scan/scanner_request.h"
 #include "core/printing/zpl_creator.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"

@@ -11,7 +11,7 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/workflow/press_sheet_boxing.h"
 #include "ui/packing/product_item_page.h"
 #include "ui/shell/app_bar.h"

@@ -16,7 +16,7 @@
 #include "core/platform/platform.h"
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 #include "ui/scan/scanner_page.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"

@@ -10,7 +10,7 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/sableway/print_provider_api.h"
 #include "core/data/shipment_response.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"

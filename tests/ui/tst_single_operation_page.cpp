@@ -11,7 +11,7 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "ui/operations/single_operation_page.h"
 #include "core/platform/platform.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"

@@ -6,7 +6,7 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "ui/operations/update_product_box_page.h"
 #include "core/platform/platform.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"

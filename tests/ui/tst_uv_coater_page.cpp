@@ -8,7 +8,7 @@
 
 #include "core/api/dravo/dravo_api.h"
 #include "core/platform/global.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/workflow/uv_coater_flow.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"

@@ -1,7 +1,11 @@
 #include "core/data/printing_data.h"
 
 #include "core/data/json_reader.h"
-#include "core/settings/app_settings.h"
+
+ordered_json PrinterSettings::toJson() const
+{
+    return {{"name", name.toStdString()}, {"appIdForPrint", appIdForPrint.toStdString()}};
+}
 
 PrintingData PrintingData::forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data)
 {

@@ -6,7 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
-struct PrinterSettings;
+/// The label printer a station prints on, and the station that prints for it.
+struct PrinterSettings {
+    QString name;
+    QString appIdForPrint;
+    ordered_json toJson() const;
+};
 
 /// One print job: the station application that asked for it, the printer, the format and the bytes.
 struct PrintingData {

@@ -13,11 +13,6 @@ ordered_json RabbitSettings::toJson() const
             {"username", s(username)}, {"password", s(password)}};
 }
 
-ordered_json PrinterSettings::toJson() const
-{
-    return {{"name", s(name)}, {"appIdForPrint", s(appIdForPrint)}};
-}
-
 ordered_json AwsS3Settings::toJson() const
 {
     return {{"region", s(region)}, {"host", s(host)}, {"bucketId", s(bucketId)},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/json_types.h"
+#include "core/data/printing_data.h"
 
 #include <QMap>
 #include <QString>
@@ -14,12 +15,6 @@ struct RabbitSettings {
     QString password;
     /// Not part of the record's JSON form: the deployment may move the broker off 5672.
     int port = 5672;
-    ordered_json toJson() const;
-};
-
-struct PrinterSettings {
-    QString name;
-    QString appIdForPrint;
     ordered_json toJson() const;
 };
 

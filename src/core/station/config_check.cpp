@@ -9,7 +9,7 @@
 #include "core/network/rest_client.h"
 #include "core/platform/background.h"
 #include "core/programs/s3_client.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/base/error_text.h"
 #include "core/station/station.h"
 

@@ -6,7 +6,7 @@
 #include "core/platform/platform.h"
 #include "core/printing/lpr_service.h"
 #include "core/programs/aws_s3_utils.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>

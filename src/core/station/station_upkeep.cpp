@@ -7,7 +7,7 @@
 #include "core/platform/global.h"
 #include "core/printing/lpr_service.h"
 #include "core/programs/aws_s3_utils.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/base/error_text.h"
 #include "core/station/station.h"
 #include "core/base/station_exception.h"

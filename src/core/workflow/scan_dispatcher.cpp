@@ -16,7 +16,7 @@
 #include "core/network/custom_exception.h"
 #include "core/network/transport_exception.h"
 #include "core/network/unauthorised_exception.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/base/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "core/workflow/progress_helper.h"

@@ -2,7 +2,7 @@
 
 #include "core/api/dravo/dravo_api.h"
 #include "core/network/rest_client.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/apps/apps_page.h"
 #include "ui/shell/route_table.h"

@@ -1,6 +1,6 @@
 #include "ui/binning/binning_routes.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/binning_in_flow.h"
 #include "core/workflow/binning_out_flow.h"

@@ -2,7 +2,7 @@
 
 #include "core/box_tagging/assign_tags_request.h"
 #include "core/box_tagging/box_tagging_flow.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/box_tagging/assign_box_page.h"
 #include "ui/box_tagging/assign_tags_list_page.h"

@@ -1,6 +1,6 @@
 #include "ui/inventory/inventory_routes.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/inventory_flow.h"
 #include "ui/inventory/non_printable_product_list_page.h"

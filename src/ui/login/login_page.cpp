@@ -4,7 +4,7 @@
 #include "core/api/wexley/wexley_api.h"
 #include "core/data/printing_data.h"
 #include "core/network/paper_trail_client.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/sign_in_rules.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"

@@ -1,6 +1,6 @@
 #include "ui/operations/operations_routes.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/single_operation_flow.h"

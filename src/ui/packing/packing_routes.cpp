@@ -1,6 +1,6 @@
 #include "ui/packing/packing_routes.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/packer_table_flow.h"
 #include "core/workflow/phantom_box_flow.h"

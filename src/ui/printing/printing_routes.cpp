@@ -1,7 +1,7 @@
 #include "ui/printing/printing_routes.h"
 
-#include "core/printing/printing_zpl_flow.h"
-#include "core/settings/network_clients.h"
+#include "core/workflow/printing_zpl_flow.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/printing/printers_list_page.h"
 #include "ui/printing/printing_menu_page.h"

@@ -1,6 +1,6 @@
 #include "ui/printing/printing_zpl_page.h"
 
-#include "core/printing/printing_zpl_flow.h"
+#include "core/workflow/printing_zpl_flow.h"
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "core/data/iso_date_time.h"
 #include "core/platform/platform.h"
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"

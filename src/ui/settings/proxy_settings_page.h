@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/proxy_settings_flow.h"
+#include "core/workflow/proxy_settings_flow.h"
 #include "ui/shell/page.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ui/settings/settings_routes.h"
 
-#include "core/settings/network_clients.h"
-#include "core/settings/proxy_settings_flow.h"
+#include "core/station/network_clients.h"
+#include "core/workflow/proxy_settings_flow.h"
 #include "core/station/station.h"
 #include "ui/settings/json_editor_page.h"
 #include "ui/settings/proxy_settings_page.h"

@@ -1,6 +1,6 @@
 #include "ui/shipping/shipping_routes.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/ship_groups_flow.h"
 #include "core/workflow/shipping_flow.h"

@@ -1,6 +1,6 @@
 #include "ui/uv_coater/uv_coater_routes.h"
 
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/uv_coater_flow.h"
 #include "ui/shell/route_table.h"

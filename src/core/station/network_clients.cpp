@@ -1,4 +1,4 @@
-#include "core/settings/network_clients.h"
+#include "core/station/network_clients.h"
 
 #include "core/api/dravo/dravo_api.h"
 #include "core/api/hobbin/hobbin_api.h"

@@ -1,4 +1,4 @@
-#include "core/settings/proxy_settings_flow.h"
+#include "core/workflow/proxy_settings_flow.h"
 
 #include "core/api/dravo/dravo_api.h"
 #include "core/settings/json_file.h"

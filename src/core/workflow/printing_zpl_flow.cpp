@@ -1,4 +1,4 @@
-#include "core/printing/printing_zpl_flow.h"
+#include "core/workflow/printing_zpl_flow.h"
 
 #include "core/api/label_printer/lpr_printer_api.h"
 #include "core/api/quillon/label_printer_info_api.h"
