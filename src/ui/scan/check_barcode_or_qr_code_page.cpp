@@ -225,8 +225,8 @@ QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidat
         preview->setObjectName(QStringLiteral("candidatePreview"));
         // A tap on the picture chooses the candidate like a tap anywhere else on its button.
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-        preview->setUrl(candidate.pressSheet.frontPreview());
         layout->addWidget(preview);
+        preview->setUrl(candidate.pressSheet.frontPreview());
     }
     layout->addWidget(buttonLine(
         expiryLine(candidate.expiresAt()),

@@ -44,6 +44,7 @@ QPushButton#boxingEntry[boxed="true"] { background: #607D8B; }
 QPushButton#boxingEntry:pressed { background: #1B5E20; }
 QPushButton#boxingEntry[boxed="true"]:pressed { background: #455A64; }
 QPushButton#boxingEntry QLabel { color: white; font-size: 22pt; font-weight: bold; }
+QPushButton#candidateButton QLabel { color: white; }
 QScrollArea#buttonList QScrollBar:vertical { width: 28px; }
 QPushButton#phantomBoxEntry { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; }
 QPushButton#phantomBoxEntry:pressed { background: #BBDEFB; }
