@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

@@ -7,7 +7,6 @@
 #include "ui/shell/base_scaffold.h"
 
 #include <QVariant>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

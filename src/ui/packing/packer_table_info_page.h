@@ -4,7 +4,6 @@
 #include "ui/shell/base_scaffold.h"
 
 #include <QList>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

@@ -3,8 +3,6 @@
 #include "core/data/printing_data.h"
 #include "ui/shell/base_scaffold.h"
 
-#include <QCoro/QCoroTask>
-
 class QPushButton;
 
 /// Routes one print job: to the PDF preview, to the default label printer, to the printers list,

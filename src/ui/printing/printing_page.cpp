@@ -9,7 +9,6 @@
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>
-#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>

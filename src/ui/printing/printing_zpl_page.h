@@ -3,7 +3,6 @@
 #include "core/data/label_printer_info.h"
 #include "ui/shell/base_scaffold.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 
 #include <memory>

@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 
