@@ -6,6 +6,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/settings/app_settings.h"
 #include "test_broker.h"
+#include "test_main.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -503,5 +504,5 @@ void TestAmqpClient::eventLoopKeepsTurningWhileBrokerIsUnreachable()
     QVERIFY2(longestStall < 1000, "the UI thread blocked on the broker");
 }
 
-QTEST_GUILESS_MAIN(TestAmqpClient)
+STATION_TEST_GUILESS_MAIN(TestAmqpClient)
 #include "tst_amqp_client.moc"

@@ -4,8 +4,8 @@
 
 #include "core/network/conflict_exception.h"
 #include "core/platform/background.h"
-#include "core/platform/file_system_exception.h"
-#include "core/programs/archive_exception.h"
+#include "core/base/station_exception.h"
+#include "test_main.h"
 
 #include <QThread>
 #include <QtTest>
@@ -16,17 +16,20 @@
 
 namespace {
 
+QString stationFailureText(StationException::Kind kind, const QString &text)
+{
+    return QStringLiteral("StationException(kind %1): %2").arg(int(kind)).arg(text);
+}
+
 /// What a caller makes of a failure: its kind as the caller tells kinds apart, and its text.
 QString describe(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const FileSystemException &e) {
-        return QStringLiteral("FileSystemException(%1): %2").arg(e.path(), e.text());
     } catch (const ConflictException &e) {
         return QStringLiteral("ConflictException[%1]: %2").arg(e.prefix(), e.text());
-    } catch (const ArchiveException &e) {
-        return QStringLiteral("ArchiveException: ") + e.text();
+    } catch (const StationException &e) {
+        return stationFailureText(e.kind(), e.text());
     } catch (const std::runtime_error &e) {
         return QStringLiteral("std::runtime_error: ") + QString::fromUtf8(e.what());
     } catch (int code) {
@@ -110,10 +113,11 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("caught");
-        QTest::addRow("station failure with its own fields")
-            << "file" << "FileSystemException(/p/a.bin): Cannot write /p/a.bin: disk full";
+        QTest::addRow("station failure of one kind")
+            << "file" << stationFailureText(StationException::Kind::FileSystem, "Cannot write /p/a.bin: disk full");
         QTest::addRow("a kind derived twice") << "conflict" << "ConflictException[Conflict: ]: Conflict: box moved";
-        QTest::addRow("station failure") << "archive" << "ArchiveException: damaged";
+        QTest::addRow("station failure of another kind")
+            << "archive" << stationFailureText(StationException::Kind::Archive, "damaged");
         QTest::addRow("standard library failure") << "runtime" << "std::runtime_error: out of range";
         QTest::addRow("not an exception class") << "int" << "int: 7";
     }
@@ -123,11 +127,11 @@ private slots:
         QFETCH(QString, caught);
         const auto fail = [kind] {
             if (kind == QLatin1String("file"))
-                throw FileSystemException(QStringLiteral("Cannot write /p/a.bin: disk full"), QStringLiteral("/p/a.bin"));
+                throw StationException(StationException::Kind::FileSystem, QStringLiteral("Cannot write /p/a.bin: disk full"));
             if (kind == QLatin1String("conflict"))
                 throw ConflictException(QStringLiteral("box moved"));
             if (kind == QLatin1String("archive"))
-                throw ArchiveException(QStringLiteral("damaged"));
+                throw StationException(StationException::Kind::Archive, QStringLiteral("damaged"));
             if (kind == QLatin1String("runtime"))
                 throw std::runtime_error("out of range");
             throw 7;
@@ -156,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackground)
+STATION_TEST_GUILESS_MAIN(TestBackground)
 #include "tst_background.moc"

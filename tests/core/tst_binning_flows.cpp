@@ -10,12 +10,11 @@
 #include "core/workflow/binning_in_flow.h"
 #include "core/workflow/binning_out_flow.h"
 #include "core/workflow/bins_flow.h"
+#include "test_main.h"
 
 #include <QTest>
 
 namespace {
-
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 ProductBox box(const QString &barcode, const QString &bin, WorkflowStatus binning = WorkflowStatus::is_ready_for)
 {
@@ -74,7 +73,7 @@ private Q_SLOTS:
     {
         m_simProblem = m_sim.start();
         if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+            m_simProblem = m_sim.signIn(m_site, SiteSim::kOperatorEmail, QStringLiteral("LV"));
     }
 
     void binInTexts()
@@ -336,5 +335,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBinningFlows)
+STATION_TEST_GUILESS_MAIN(TestBinningFlows)
 #include "tst_binning_flows.moc"

@@ -11,12 +11,11 @@
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/base/station_exception.h"
+#include "test_main.h"
 
 #include <QTest>
 
 namespace {
-
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 QStringList boxTypesOf(const TagsSheet &sheet)
 {
@@ -53,7 +52,7 @@ private Q_SLOTS:
     {
         m_simProblem = m_sim.start();
         if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_station, kOperator, QStringLiteral("LV"));
+            m_simProblem = m_sim.signIn(m_station, SiteSim::kOperatorEmail, QStringLiteral("LV"));
         m_flow = std::make_unique<BoxTaggingFlow>(m_station.networkClients().boxesApi(),
                                                   m_station.networkClients().varrickApi());
     }
@@ -163,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBoxTaggingFlow)
+STATION_TEST_GUILESS_MAIN(TestBoxTaggingFlow)
 #include "tst_box_tagging_flow.moc"

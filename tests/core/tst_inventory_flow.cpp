@@ -1,6 +1,7 @@
 // The non-printable products list: the query as the order service gets it, products in the order of
 // their most urgent item, and the lot made for one order item.
 #include "core/workflow/inventory_flow.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInventoryFlow)
+STATION_TEST_GUILESS_MAIN(TestInventoryFlow)
 #include "tst_inventory_flow.moc"

@@ -3,6 +3,7 @@
 #include "core/data/json_reader.h"
 #include "core/data/json_text.h"
 #include "core/data/product_box.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -137,5 +138,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TstJsonText)
+STATION_TEST_APPLESS_MAIN(TstJsonText)
 #include "tst_json_text.moc"

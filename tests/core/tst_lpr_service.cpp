@@ -3,10 +3,11 @@
 #include "core/platform/platform.h"
 #include "core/printing/label_bytes.h"
 #include "core/printing/lpr_service.h"
-#include "core/printing/print_job_exception.h"
+#include "core/base/station_exception.h"
 #include "core/printing/zpl_creator.h"
 
 #include "await_task.h"
+#include "test_main.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -334,16 +335,17 @@ void TstLprService::unrunnableJobIsAnError()
     QString error;
     try {
         awaitTask(m_lpr->printData("Zebra1", "^XA^XZ"));
-    } catch (const PrintJobException &e) {
-        error = e.text();
+    } catch (const StationException &e) {
+        if (e.kind() == StationException::Kind::PrintJob)
+            error = e.text();
     }
     qputenv("PATH", savedPath);
 
-    QVERIFY2(!error.isEmpty(), "expected a PrintJobException, not a result");
+    QVERIFY2(!error.isEmpty(), "expected a print job failure, not a result");
     QTRY_VERIFY2(log.lines().filter(" INFO | " + error).size() == 1, qPrintable(log.lines().join('\n')));
     if (fault == "no-lpr")
         QTRY_VERIFY(!log.lines().filter(" WARNING | Cannot print on printer Zebra1: " + error).isEmpty());
 }
 
-QTEST_MAIN(TstLprService)
+STATION_TEST_MAIN(TstLprService)
 #include "tst_lpr_service.moc"

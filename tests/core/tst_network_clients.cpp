@@ -24,6 +24,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -175,6 +176,23 @@ private slots:
         QCOMPARE(&clients().productTableApi().restClient(), &clients().kelvaneRestClient());
     }
 
+    void configurationFlowsOncePerLocation()
+    {
+        const auto pass = [this](const QString &location) {
+            clients().init(QString(), location, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        };
+        pass("LV");
+        // The upkeep's next passes at the same location copy nothing back over what was set since.
+        m_station.appSettings().dravo.host = QStringLiteral("https://dravo-by-hand.test");
+        pass("LV");
+        QCOMPARE(m_station.appSettings().dravo.host, QStringLiteral("https://dravo-by-hand.test"));
+        QCOMPARE(clients().dravoApi().baseUrl(), QStringLiteral("https://dravo.test"));
+        // Another location fills the settings from the configuration and points the services again.
+        pass("KY");
+        QCOMPARE(m_station.appSettings().dravo.host, QStringLiteral("https://dravo.test"));
+        QCOMPARE(clients().pressSheetsApi().baseUrl(), QStringLiteral("https://quillon-ky.test"));
+    }
+
     void newDeploymentValuesApplyOnTheNextSignIn()
     {
         clients().init(QString(), "LV", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -204,5 +222,5 @@ private:
     Station m_station { testConfig() };
 };
 
-QTEST_GUILESS_MAIN(TestNetworkClients)
+STATION_TEST_GUILESS_MAIN(TestNetworkClients)
 #include "tst_network_clients.moc"

@@ -1,6 +1,7 @@
 // A packer table's lots as its page shows them: grouped by order and sorted by expiry, brought into
 // line with their order items, stale lots picked out, unreadable lots kept apart.
 #include "core/workflow/packer_table_flow.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -103,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPackerTableFlow)
+STATION_TEST_GUILESS_MAIN(TestPackerTableFlow)
 #include "tst_packer_table_flow.moc"

@@ -1,6 +1,7 @@
 #include "core/printing/pdf_creator.h"
 
 #include "barcode_reader.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -238,5 +239,5 @@ void TstPdfCreator::madeOffThreadAsInPlace()
     QVERIFY(withoutDate(offThread) == withoutDate(inPlace));
 }
 
-QTEST_MAIN(TstPdfCreator)
+STATION_TEST_MAIN(TstPdfCreator)
 #include "tst_pdf_creator.moc"

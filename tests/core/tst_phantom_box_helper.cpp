@@ -11,6 +11,7 @@
 #include "core/station/station.h"
 #include "core/workflow/phantom_box_flow.h"
 #include "core/workflow/phantom_box_helper.h"
+#include "test_main.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -157,8 +158,8 @@ void TestPhantomBoxHelper::nextPhantomIdWithNumber()
 void TestPhantomBoxHelper::numberThatIsNotDecimalFails()
 {
     for (const QString &bad : {QStringLiteral("L-x"), QStringLiteral("L-"), QStringLiteral("L-+1")})
-        QVERIFY_THROWS_EXCEPTION(PhantomBarcodeException,
-                                 PhantomBoxHelper::nextPhantomIdWithNumber(boxes({QStringLiteral("L-1"), bad})));
+        QVERIFY(failureKind([&] { PhantomBoxHelper::nextPhantomIdWithNumber(boxes({QStringLiteral("L-1"), bad})); }) ==
+                 StationException::Kind::PhantomBarcode);
 }
 
 void TestPhantomBoxHelper::changeBoxToPhantomBoxIfNeeded_data()
@@ -279,7 +280,8 @@ void TestPhantomBoxHelper::sortedByPhantomNumber()
     QFETCH(QStringList, barcodes);
     QFETCH(QStringList, sorted);
     QCOMPARE(barcodesOf(PhantomBoxFlow::sortedByPhantomNumber(boxes(barcodes))), sorted);
-    QVERIFY_THROWS_EXCEPTION(PhantomBarcodeException, PhantomBoxFlow::sortedByPhantomNumber(boxes({"L-1", "L-x"})));
+    QVERIFY(failureKind([&] { PhantomBoxFlow::sortedByPhantomNumber(boxes({"L-1", "L-x"})); }) ==
+             StationException::Kind::PhantomBarcode);
 }
 
 void TestPhantomBoxHelper::createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data()
@@ -311,5 +313,5 @@ void TestPhantomBoxHelper::createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown()
         QVERIFY2(!line.startsWith(QLatin1String("PATCH")), qPrintable(line));
 }
 
-QTEST_GUILESS_MAIN(TestPhantomBoxHelper)
+STATION_TEST_GUILESS_MAIN(TestPhantomBoxHelper)
 #include "tst_phantom_box_helper.moc"

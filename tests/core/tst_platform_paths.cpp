@@ -1,7 +1,8 @@
-#include "core/platform/file_system_exception.h"
+#include "core/base/station_exception.h"
 #include "core/platform/global.h"
 #include "core/platform/helper.h"
 #include "core/platform/platform.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,8 +211,8 @@ void TestPlatformPaths::folderThatCannotBeCreatedFails()
     try {
         Helper::findExecutableFile(folder);
         QFAIL("a folder below a plain file cannot exist");
-    } catch (const FileSystemException &failure) {
-        QCOMPARE(failure.path(), folder);
+    } catch (const StationException &failure) {
+        QCOMPARE(failure.kind(), StationException::Kind::FileSystem);
         QVERIFY2(failure.text().contains(folder), qPrintable(failure.text()));
     }
 }
@@ -254,5 +255,5 @@ void TestPlatformPaths::uvFolderIsRememberedPerSubstrateSize()
     QCOMPARE(stored.value("substrate_12.0x18.0").toString(), QString("/srv/uv/other"));
 }
 
-QTEST_GUILESS_MAIN(TestPlatformPaths)
+STATION_TEST_GUILESS_MAIN(TestPlatformPaths)
 #include "tst_platform_paths.moc"

@@ -6,6 +6,7 @@
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/press_sheet_boxing.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -173,7 +174,7 @@ private Q_SLOTS:
 
         // A box of an order item the sheet does not hold has nothing to show its previews from.
         box.orderItem = 9;
-        QVERIFY_THROWS_EXCEPTION(BoxingListException, PressSheetBoxingRules::boxEntry(sheet, box));
+        QVERIFY(failureKind([&] { PressSheetBoxingRules::boxEntry(sheet, box); }) == StationException::Kind::BoxingList);
     }
 
     void lotsComeBeforeBoxedEntries()
@@ -222,5 +223,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPressSheetBoxing)
+STATION_TEST_GUILESS_MAIN(TestPressSheetBoxing)
 #include "tst_press_sheet_boxing.moc"

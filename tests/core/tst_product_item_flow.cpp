@@ -1,6 +1,7 @@
 // The product item page's rules that need no service: how a tag fits a lot, the log's positions,
 // the spin box's step and the route argument.
 #include "core/workflow/product_item_flow.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -70,5 +71,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProductItemFlow)
+STATION_TEST_GUILESS_MAIN(TestProductItemFlow)
 #include "tst_product_item_flow.moc"

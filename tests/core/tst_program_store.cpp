@@ -1,19 +1,17 @@
 #include "await_task.h"
 #include "fake_http_server.h"
 #include "log_listener.h"
-#include "core/network/transport_exception.h"
-#include "core/platform/file_system_exception.h"
+#include "core/network/transport_failure.h"
+#include "core/base/station_exception.h"
 #include "core/platform/platform.h"
-#include "core/programs/archive_exception.h"
 #include "core/programs/aws_s3_utils.h"
-#include "core/programs/process_exception.h"
 #include "core/programs/s3_client.h"
-#include "core/programs/s3_exception.h"
 #include "core/programs/sig_v4_signer.h"
 #include "core/programs/zip_unpacker.h"
 #include "core/settings/app_settings.h"
 #include "core/station/station.h"
 #include "site_sim.h"
+#include "test_main.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -458,17 +456,16 @@ void TestProgramStore::unreadableListingFails_data()
 void TestProgramStore::unreadableListingFails()
 {
     QFETCH(QByteArray, body);
-    QVERIFY_THROWS_EXCEPTION(S3Exception, S3Client::parseListing(body));
+    QVERIFY(failureKind([&] { S3Client::parseListing(body); }) == StationException::Kind::ProgramStore);
 }
 
 void TestProgramStore::storeErrorBecomesClearText()
 {
-    const S3Exception failure = S3Client::errorFor(
+    const StationException failure = S3Client::errorFor(
         "list the programs in linux/apps/", 403,
         "<?xml version=\"1.0\"?><Error><Code>SignatureDoesNotMatch</Code><Message>The request signature we calculated "
         "does not match the signature you provided.</Message><RequestId>1</RequestId></Error>");
-    QCOMPARE(failure.status(), 403);
-    QCOMPARE(failure.code(), QString("SignatureDoesNotMatch"));
+    QCOMPARE(failure.kind(), StationException::Kind::ProgramStore);
     QCOMPARE(failure.text(), QString("Cannot list the programs in linux/apps/: the program store answered 403 "
                                      "SignatureDoesNotMatch: The request signature we calculated does not match "
                                      "the signature you provided."));
@@ -495,9 +492,10 @@ void TestProgramStore::unconfiguredStoreFailsClearly()
     QFETCH(QString, mentions);
 
     useStore(endpoint, "AKIAEXAMPLE", secret);
-    const auto outcome = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
+    const auto outcome = expectFailure<StationException>(store().fetchAppsFromS3("linux/apps"));
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-    const S3Exception &failure = *outcome.failure;
+    const StationException &failure = *outcome.failure;
+    QCOMPARE(failure.kind(), StationException::Kind::ProgramStore);
     QVERIFY2(failure.text().contains(mentions), qPrintable(failure.text()));
 }
 
@@ -563,10 +561,10 @@ void TestProgramStore::damagedArchiveFails()
     for (char &c : content)
         c = char(noise.bounded(256));
     QByteArray archive = makeZip({{"Tool.exe", content, 0100755}});
-    QVERIFY_THROWS_EXCEPTION(ArchiveException, ZipUnpacker::unpack("not a zip at all", programFolder("Tool")));
+    QVERIFY(failureKind([&] { ZipUnpacker::unpack("not a zip at all", programFolder("Tool")); }) == StationException::Kind::Archive);
     // Damage the compressed data: the CRC check must stop the file from being installed.
     archive[200] = char(archive[200] ^ 0x55);
-    QVERIFY_THROWS_EXCEPTION(ArchiveException, ZipUnpacker::unpack(archive, programFolder("Tool")));
+    QVERIFY(failureKind([&] { ZipUnpacker::unpack(archive, programFolder("Tool")); }) == StationException::Kind::Archive);
     QVERIFY(!QFileInfo::exists(programFolder("Tool") + "/Tool.exe"));
 }
 
@@ -609,17 +607,18 @@ void TestProgramStore::installFailuresKeepTheirKind()
         QVERIFY(QDir().mkpath(temp() + "/quillon-stations/linux/apps"));
         QFile blocker(temp() + "/quillon-stations/linux/apps/Tool");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        expected = "FileSystemException: Cannot create the folder of " + app.downloadPath;
+        expected = "FileSystem: Cannot create the folder of " + app.downloadPath;
     } else if (fault == "blocked-program") {
         QVERIFY(QDir(app.installPath).removeRecursively());
         QFile blocker(app.installPath);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        expected = "FileSystemException: Cannot create the folder of " + app.installPath + "/Tool.exe";
+        expected = "FileSystem: Cannot create the folder of " + app.installPath + "/Tool.exe";
     } else {
         try {
             ZipUnpacker::unpack(archive, m_root.filePath("elsewhere"));
-        } catch (const ArchiveException &failure) {
-            expected = "ArchiveException: " + failure.text();
+        } catch (const StationException &failure) {
+            if (failure.kind() == StationException::Kind::Archive)
+                expected = "Archive: " + failure.text();
         }
     }
     QVERIFY(!expected.isEmpty());
@@ -627,10 +626,11 @@ void TestProgramStore::installFailuresKeepTheirKind()
     QString caught;
     try {
         awaitTask(store().loadAndInstallProgram(app));
-    } catch (const ArchiveException &failure) {
-        caught = "ArchiveException: " + failure.text();
-    } catch (const FileSystemException &failure) {
-        caught = "FileSystemException: " + failure.text();
+    } catch (const StationException &failure) {
+        if (failure.kind() == StationException::Kind::Archive)
+            caught = "Archive: " + failure.text();
+        else if (failure.kind() == StationException::Kind::FileSystem)
+            caught = "FileSystem: " + failure.text();
     } catch (const std::exception &failure) {
         caught = QString::fromUtf8(failure.what());
     }
@@ -688,10 +688,11 @@ void TestProgramStore::runProgramThatCannotStartFails()
     AppInfo app;
     app.executablePath = programFolder("Missing") + "/Missing.exe";
     QStringList shown;
-    const auto outcome = expectFailure<ProcessException>(
+    const auto outcome = expectFailure<StationException>(
         AwsS3Utils::runProgram(app, {}, false, [&shown](const QString &text) { shown << text; }));
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-    const ProcessException &failure = *outcome.failure;
+    const StationException &failure = *outcome.failure;
+    QCOMPARE(failure.kind(), StationException::Kind::Process);
     QVERIFY2(failure.text().contains(app.executablePath), qPrintable(failure.text()));
     QVERIFY(shown.isEmpty());
 }
@@ -744,10 +745,11 @@ void TestProgramStore::downloadWithoutChecksumWritesNothing()
     const QList<AppInfo> apps = store().appsFromListing(
         {{"linux/apps/Label Maker/Label Maker 1.0.zip", utc("2024-01-01T00:00:00.000Z"), archive.size()}});
     QCOMPARE(apps.size(), 1);
-    const auto outcome = expectFailure<S3Exception>(store().loadAndInstallProgram(apps[0]));
+    const auto outcome = expectFailure<StationException>(store().loadAndInstallProgram(apps[0]));
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-    const S3Exception &failure = *outcome.failure;
-    QCOMPARE(failure.code(), QString("MissingChecksum"));
+    const StationException &failure = *outcome.failure;
+    QCOMPARE(failure.kind(), StationException::Kind::ProgramStore);
+    QVERIFY2(failure.text().contains("no SHA-256 checksum"), qPrintable(failure.text()));
     QVERIFY(!QFileInfo::exists(apps[0].downloadPath));
     QVERIFY(QDir(apps[0].installPath).isEmpty());
 
@@ -772,9 +774,10 @@ void TestProgramStore::deadStoreFailsClearly()
         closedPort = probe.serverPort();
     }
     useStore(QStringLiteral("http://127.0.0.1:%1").arg(closedPort), "AKIAEXAMPLE", "secret");
-    const auto outcome = expectFailure<TransportException>(store().fetchAppsFromS3("linux/apps"));
+    const auto outcome = expectFailure<StationException>(store().fetchAppsFromS3("linux/apps"));
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-    const TransportException &failure = *outcome.failure;
+    const StationException &failure = *outcome.failure;
+    QCOMPARE(failure.kind(), StationException::Kind::Transport);
     QVERIFY2(!failure.text().isEmpty(), "a dead store must say why");
     // ... and which store it is: the operator sees this text.
     QVERIFY2(failure.text().startsWith(QStringLiteral("No answer from http://127.0.0.1:%1/").arg(closedPort)),
@@ -876,11 +879,10 @@ void TestProgramStore::simRefusesWrongCredentials()
     else
         useStore(m_simEndpoint, m_simAccessKey, QString(m_simSecretKey).replace(0, 1, m_simSecretKey[0] == 'x' ? "y" : "x"));
 
-    const auto outcome = expectFailure<S3Exception>(store().fetchAppsFromS3("linux/apps"));
+    const auto outcome = expectFailure<StationException>(store().fetchAppsFromS3("linux/apps"));
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-    const S3Exception &failure = *outcome.failure;
-    QCOMPARE(failure.status(), 403);
-    QCOMPARE(failure.code(), code);
+    const StationException &failure = *outcome.failure;
+    QCOMPARE(failure.kind(), StationException::Kind::ProgramStore);
     QVERIFY2(failure.text().startsWith("Cannot list the programs in linux/apps/: the program store answered 403 " + code),
              qPrintable(failure.text()));
 }
@@ -944,11 +946,11 @@ void TestProgramStore::simChecksumMismatchWritesNothing()
     QVERIFY(it != apps.cend());
 
     bool progressSeen = false;
-    const auto outcome = expectFailure<S3Exception>(
+    const auto outcome = expectFailure<StationException>(
         store().loadAndInstallProgram(*it, [&progressSeen](qint64, qint64) { progressSeen = true; }));
     QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-    const S3Exception &failure = *outcome.failure;
-    QCOMPARE(failure.code(), QString("ChecksumMismatch"));
+    const StationException &failure = *outcome.failure;
+    QCOMPARE(failure.kind(), StationException::Kind::ProgramStore);
     QVERIFY2(failure.text().contains("nothing was written"), qPrintable(failure.text()));
     QVERIFY(progressSeen);
     QVERIFY(!QFileInfo::exists(it->downloadPath));
@@ -974,5 +976,5 @@ void TestProgramStore::simArchiveEscapeIsNotWritten()
     QVERIFY(QFileInfo(it->downloadPath).isFile());
 }
 
-QTEST_GUILESS_MAIN(TestProgramStore)
+STATION_TEST_GUILESS_MAIN(TestProgramStore)
 #include "tst_program_store.moc"

@@ -10,6 +10,7 @@
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/progress_helper.h"
+#include "test_main.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -268,7 +269,8 @@ void TestProgressHelper::boundsThePassesWhenTheServerDoesNotMoveTheStep()
     QString message;
     try {
         awaitTask(m_helper.progressActions(sheet, sheet.workflow));
-    } catch (const ProgressStalledException &error) {
+    } catch (const StationException &error) {
+        QCOMPARE(error.kind(), StationException::Kind::ProgressStalled);
         message = error.text();
     }
     QCOMPARE(message, QStringLiteral("Cannot progress press sheet 10001: the step \"is ready for:laminating\" did not "
@@ -296,5 +298,5 @@ void TestProgressHelper::filteredJobId()
     QCOMPARE(ProgressHelper::filteredJobId(code), expected);
 }
 
-QTEST_GUILESS_MAIN(TestProgressHelper)
+STATION_TEST_GUILESS_MAIN(TestProgressHelper)
 #include "tst_progress_helper.moc"

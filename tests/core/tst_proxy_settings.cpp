@@ -3,9 +3,10 @@
 #include "await_task.h"
 
 #include "core/data/json_parse_error.h"
-#include "core/platform/file_system_exception.h"
+#include "core/base/station_exception.h"
 #include "core/settings/proxy_settings.h"
 #include "core/workflow/proxy_settings_flow.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -227,5 +228,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProxySettings)
+STATION_TEST_GUILESS_MAIN(TestProxySettings)
 #include "tst_proxy_settings.moc"

@@ -16,6 +16,7 @@
 #include "core/network/fetch_data_exception.h"
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -521,5 +522,5 @@ private:
     PressSheet m_sheet;
 };
 
-QTEST_GUILESS_MAIN(TestQuillonApis)
+STATION_TEST_GUILESS_MAIN(TestQuillonApis)
 #include "tst_quillon_apis.moc"

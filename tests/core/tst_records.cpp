@@ -16,6 +16,7 @@
 #include "core/data/shipment_response.h"
 #include "core/data/tags_sheet.h"
 #include "workflow_test_strings.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -613,5 +614,5 @@ void TestRecords::listFailsWhole()
     QVERIFY_THROWS_EXCEPTION(JsonParseError, listFromJson<Bin>(ordered_json(nullptr)));
 }
 
-QTEST_GUILESS_MAIN(TestRecords)
+STATION_TEST_GUILESS_MAIN(TestRecords)
 #include "tst_records.moc"

@@ -8,10 +8,11 @@
 #include "core/network/fetch_data_exception.h"
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
-#include "core/network/transport_exception.h"
+#include "core/network/transport_failure.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/network/url_builder.h"
 #include "core/base/error_text.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -313,7 +314,8 @@ private slots:
         try {
             awaitTask(client.get(QUrl(url), {}));
             QFAIL("no exception for a failed transfer");
-        } catch (const TransportException &e) {
+        } catch (const StationException &e) {
+            QCOMPARE(e.kind(), StationException::Kind::Transport);
             // The operator reads which service did not answer, and why.
             QVERIFY2(e.text().startsWith(QStringLiteral("No answer from ") + url), e.what());
             QVERIFY2(e.text().contains(shown, Qt::CaseInsensitive), e.what());
@@ -333,8 +335,9 @@ private slots:
     {
         RestClient client(m_transport, m_log);
         BaseNetworkApi api(client);
-        QVERIFY_THROWS_EXCEPTION(TransportException,
-                                 awaitTask(client.get(UrlBuilder::build(api.baseUrl(), "/api/bins/7"), {})));
+        const auto outcome = expectFailure<StationException>(client.get(UrlBuilder::build(api.baseUrl(), "/api/bins/7"), {}));
+        QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+        QCOMPARE(outcome.failure->kind(), StationException::Kind::Transport);
     }
 
     void secretsAreLeftOutOfTheLog_data()
@@ -421,5 +424,5 @@ private:
     RestClient m_client{m_transport, m_log};
 };
 
-QTEST_GUILESS_MAIN(TestRestClient)
+STATION_TEST_GUILESS_MAIN(TestRestClient)
 #include "tst_rest_client.moc"

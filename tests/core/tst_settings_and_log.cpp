@@ -4,6 +4,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/platform/platform.h"
 #include "core/station/station.h"
+#include "test_main.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -188,5 +189,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsAndLog)
+STATION_TEST_GUILESS_MAIN(TestSettingsAndLog)
 #include "tst_settings_and_log.moc"

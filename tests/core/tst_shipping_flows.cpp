@@ -10,12 +10,12 @@
 #include "core/station/station.h"
 #include "core/workflow/ship_groups_flow.h"
 #include "core/workflow/shipping_flow.h"
+#include "test_main.h"
 
 #include <QTest>
 
 namespace {
 
-const QString kOperator = QStringLiteral("operator@quillon.test");
 const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(15, 0));
 
 ShipGroup group(const QString &bin, const QString &barcode, int items = 1, const QDateTime &expires = kNow)
@@ -59,7 +59,7 @@ private Q_SLOTS:
     {
         m_simProblem = m_sim.start();
         if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, kOperator, QStringLiteral("LV"));
+            m_simProblem = m_sim.signIn(m_site, SiteSim::kOperatorEmail, QStringLiteral("LV"));
     }
 
     void listQueries()
@@ -246,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShippingFlows)
+STATION_TEST_GUILESS_MAIN(TestShippingFlows)
 #include "tst_shipping_flows.moc"

@@ -11,7 +11,8 @@
 #include "core/network/fetch_data_exception.h"
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
-#include "core/network/transport_exception.h"
+#include "core/network/transport_failure.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -215,7 +216,9 @@ private slots:
     void printLabelWithoutPrinterFailsAtTheTransport()
     {
         LprPrinterApi printer(m_client);
-        QVERIFY_THROWS_EXCEPTION(TransportException, awaitTask(printer.printLabel(QStringLiteral("^XA^XZ"))));
+        const auto outcome = expectFailure<StationException>(printer.printLabel(QStringLiteral("^XA^XZ")));
+        QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+        QCOMPARE(outcome.failure->kind(), StationException::Kind::Transport);
     }
 
 private:
@@ -232,5 +235,5 @@ private:
     PrintProviderApi m_provider{m_providerClient};
 };
 
-QTEST_GUILESS_MAIN(TestSideApis)
+STATION_TEST_GUILESS_MAIN(TestSideApis)
 #include "tst_side_apis.moc"

@@ -1,4 +1,5 @@
 #include "core/station/sign_in_rules.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -87,5 +88,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSignInRules)
+STATION_TEST_GUILESS_MAIN(TestSignInRules)
 #include "tst_sign_in_rules.moc"

@@ -12,6 +12,7 @@
 #include "core/station/station.h"
 #include "core/base/station_exception.h"
 #include "core/station/station_upkeep.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,7 +24,6 @@ namespace {
 
 const QString kExchange = QStringLiteral("quillon-mobile.events");
 const QString kVirtualHost = QStringLiteral("/");
-const QString kOperator = QStringLiteral("operator@quillon.test");
 
 // What the print system lists; a test changes it between passes.
 QStringList g_printers;
@@ -122,14 +122,14 @@ private Q_SLOTS:
         QSignalSpy refused(m_upkeep.get(), &StationUpkeep::signInRefused);
         int status = 0;
         m_sim.request("POST", QStringLiteral("/_sim/approve"),
-                      {{"appCode", code.toStdString()}, {"email", kOperator.toStdString()}, {"location", "QTX"}},
+                      {{"appCode", code.toStdString()}, {"email", SiteSim::kOperatorEmail.toStdString()}, {"location", "QTX"}},
                       &status);
         QCOMPARE(status, 200);
         QTRY_VERIFY2_WITH_TIMEOUT(!signedIn.isEmpty() || !refused.isEmpty(), qPrintable(stationLog()), 20000);
         const QString refusal = refused.isEmpty() ? QString() : refused.first().first().toString();
         QVERIFY2(refused.isEmpty(), qPrintable(refusal));
         QVERIFY(m_upkeep->wexleyToken());
-        QCOMPARE(m_upkeep->wexleyToken()->payload.email, kOperator);
+        QCOMPARE(m_upkeep->wexleyToken()->payload.email, SiteSim::kOperatorEmail);
         QCOMPARE(m_station->appSettings().defaultLocation, QStringLiteral("QTX"));
         QCOMPARE(m_station->networkClients().quillonRestClient().accessToken(), m_upkeep->wexleyToken()->accessToken);
     }
@@ -207,5 +207,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStationUpkeep)
+STATION_TEST_GUILESS_MAIN(TestStationUpkeep)
 #include "tst_station_upkeep.moc"

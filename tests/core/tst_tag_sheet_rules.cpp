@@ -6,6 +6,7 @@
 #include "core/data/printing_data.h"
 #include "core/printing/pdf_creator.h"
 #include "core/settings/app_settings.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTagSheetRules)
+STATION_TEST_GUILESS_MAIN(TestTagSheetRules)
 #include "tst_tag_sheet_rules.moc"

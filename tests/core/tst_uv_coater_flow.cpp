@@ -4,11 +4,12 @@
 #include "site_sim.h"
 
 #include "core/network/rest_client.h"
-#include "core/platform/file_system_exception.h"
+#include "core/base/station_exception.h"
 #include "core/platform/safe_file.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/uv_coater_flow.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,9 +187,9 @@ private Q_SLOTS:
             else
                 SafeFile::replace(path, kPdf);
             QFAIL("the write succeeded");
-        } catch (const FileSystemException &error) {
+        } catch (const StationException &error) {
+            QCOMPARE(error.kind(), StationException::Kind::FileSystem);
             QVERIFY2(error.text().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")), qPrintable(error.text()));
-            QCOMPARE(error.path(), path);
         }
         QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
@@ -288,5 +289,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUvCoaterFlow)
+STATION_TEST_GUILESS_MAIN(TestUvCoaterFlow)
 #include "tst_uv_coater_flow.moc"

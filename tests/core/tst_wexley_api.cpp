@@ -9,6 +9,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/network/unauthorised_exception.h"
+#include "test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -285,5 +286,5 @@ private:
     WexleyApi m_api{m_client};
 };
 
-QTEST_GUILESS_MAIN(TestWexleyApi)
+STATION_TEST_GUILESS_MAIN(TestWexleyApi)
 #include "tst_wexley_api.moc"

@@ -4,6 +4,7 @@
 #include "core/data/workflow.h"
 #include "core/workflow/scan_code.h"
 #include "workflow_test_strings.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -260,5 +261,5 @@ void TestWorkflow::scanCodeKinds()
     QCOMPARE(scanned.text, text);
 }
 
-QTEST_GUILESS_MAIN(TestWorkflow)
+STATION_TEST_GUILESS_MAIN(TestWorkflow)
 #include "tst_workflow.moc"

@@ -2,6 +2,7 @@
 #include "core/printing/zpl_creator.h"
 
 #include "barcode_reader.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -194,5 +195,5 @@ void TstZplCreator::freeTextLabelScans()
     QCOMPARE(found, (QStringList{QStringLiteral("Code128:") + text, QStringLiteral("QRCode:") + text}));
 }
 
-QTEST_MAIN(TstZplCreator)
+STATION_TEST_MAIN(TstZplCreator)
 #include "tst_zpl_creator.moc"

@@ -7,6 +7,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/config_check.h"
 #include "core/station/station.h"
+#include "test_main.h"
 
 #include <QFile>
 #include <QProcess>
@@ -229,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+STATION_TEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_command_line.moc"

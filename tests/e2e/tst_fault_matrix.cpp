@@ -29,6 +29,7 @@
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
 #include "app/quillon_station_app.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ const Fault kFaults[] = {
     {"connection reset", "{\"reset\":true}", nullptr},
 };
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
+QPushButton *shownButtonWithText(QWidget *root, const QString &text)
 {
     for (QPushButton *button : root->findChildren<QPushButton *>()) {
         if (button->text() == text && button->isVisible())
@@ -278,7 +279,7 @@ private:
         static const QHash<QString, Family> table = {
             {"order management",
              {"/quillon/lv/api/ship-groups", "services",
-              [](TestFaultMatrix &t) { t.tap(buttonWithText(t.appsPage(), QStringLiteral("Shipping"))); },
+              [](TestFaultMatrix &t) { t.tap(shownButtonWithText(t.appsPage(), QStringLiteral("Shipping"))); },
               {"ship group", "/quillon/lv"}}},
             {"identity",
              {"/wexley/api/appcode/authenticate", "services",
@@ -293,12 +294,12 @@ private:
               {"machine", "/dravo"}}},
             {"Kelvane",
              {"/kelvane", "services",
-              [](TestFaultMatrix &t) { t.tap(buttonWithText(t.appsPage(), QStringLiteral("Tables"))); },
+              [](TestFaultMatrix &t) { t.tap(shownButtonWithText(t.appsPage(), QStringLiteral("Tables"))); },
               {"table", "/kelvane"}}},
             {"Varrick",
              {"/varrick", "services",
               [](TestFaultMatrix &t) {
-                  t.tap(buttonWithText(t.appsPage(), QStringLiteral("Labels")));
+                  t.tap(shownButtonWithText(t.appsPage(), QStringLiteral("Labels")));
                   QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("labelsMenuPage"));
                   QTRY_VERIFY(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading());
                   t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(QStringLiteral("assignTagsButton")));
@@ -668,5 +669,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFaultMatrix)
+STATION_TEST_MAIN(TestFaultMatrix)
 #include "tst_fault_matrix.moc"

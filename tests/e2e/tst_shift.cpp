@@ -20,6 +20,7 @@
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
 #include "app/quillon_station_app.h"
+#include "test_main.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -589,5 +590,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShift)
+STATION_TEST_MAIN(TestShift)
 #include "tst_shift.moc"

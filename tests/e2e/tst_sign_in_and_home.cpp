@@ -23,6 +23,8 @@
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/qr_code_view.h"
 #include "app/quillon_station_app.h"
+#include "test_main.h"
+#include "widget_finders.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -46,15 +48,6 @@
 
 namespace {
 
-
-QPushButton *buttonWithText(QWidget *root, const QString &text)
-{
-    for (QPushButton *button : root->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 // A label with every byte value a job may carry, so any re-encoding on the way shows.
 QByteArray labelBytes()
@@ -586,5 +579,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInAndHome)
+STATION_TEST_MAIN(TestSignInAndHome)
 #include "tst_sign_in_and_home.moc"

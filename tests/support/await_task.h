@@ -4,6 +4,8 @@
 #include <QString>
 #include <QCoroTask>
 
+#include "core/base/station_exception.h"
+
 #include <exception>
 #include <optional>
 
@@ -62,4 +64,16 @@ template<typename Exception, typename T> ExpectedFailure<Exception> expectFailur
         return {std::nullopt, QStringLiteral("failed with another error: ") + QString::fromUtf8(other.what())};
     }
     return {std::nullopt, QStringLiteral("succeeded, a failure was expected")};
+}
+
+/// The kind of station failure `call` throws; nothing when it returns or throws another error.
+template<typename F> std::optional<StationException::Kind> failureKind(F &&call)
+{
+    try {
+        call();
+    } catch (const StationException &failure) {
+        return failure.kind();
+    } catch (...) {
+    }
+    return std::nullopt;
 }

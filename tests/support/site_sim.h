@@ -23,6 +23,9 @@ public:
     SiteSim(const SiteSim &) = delete;
     SiteSim &operator=(const SiteSim &) = delete;
 
+    /// The operator account the simulator knows.
+    static inline const QString kOperatorEmail = QStringLiteral("operator@quillon.test");
+
     /// Starts the simulator (answering in its variety forms when QUILLON_SIM_VARIETY is 1); "" once
     /// it is READY, otherwise why not (the text names the simulator).
     QString start(const QStringList &extraArguments = {});

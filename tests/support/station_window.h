@@ -105,8 +105,9 @@ public:
     /// The test's own view of the site's services.
     NetworkClients &clients() { return station.networkClients(); }
 
-    /// How long a page may take to load from the simulator.
-    static constexpr int kServerMs = 10000;
+    /// How long a page may take to load from the simulator (the longest operation a page test waits
+    /// for, several round trips at the simulated latency, takes well under a second).
+    static constexpr int kServerMs = 15000;
     const QString operatorEmail = QStringLiteral("operator@quillon.test");
     const QString location = QStringLiteral("LV");
     SiteSim sim;

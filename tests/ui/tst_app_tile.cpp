@@ -1,5 +1,6 @@
 #include "ui/apps/app_tile.h"
 #include "ui/shell/app_style.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppTile)
+STATION_TEST_MAIN(TestAppTile)
 #include "tst_app_tile.moc"

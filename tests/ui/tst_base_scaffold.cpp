@@ -11,6 +11,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/route_table.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -465,5 +466,5 @@ void TestBaseScaffold::scannerArgumentOfTheWrongKindFailsBeforeThePageIsBuilt()
     QVERIFY(station.window.findChildren<ScannerPage *>().isEmpty());
 }
 
-QTEST_MAIN(TestBaseScaffold)
+STATION_TEST_MAIN(TestBaseScaffold)
 #include "tst_base_scaffold.moc"

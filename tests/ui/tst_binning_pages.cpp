@@ -22,6 +22,8 @@
 #include "ui/binning/bins_list_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
+#include "widget_finders.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,16 +33,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
-
-QStringList texts(const QList<QPushButton *> &buttons)
-{
-    QStringList list;
-    for (const QPushButton *button : buttons)
-        list << (button->text().isEmpty() ? button->accessibleName() : button->text());
-    return list;
-}
 
 } // namespace
 
@@ -78,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Binning"));
         const QList<QPushButton *> buttons = page->findChildren<QPushButton *>(QStringLiteral("binningMenuButton"));
-        QCOMPARE(texts(buttons), (QStringList{"Shipping Boxes In Bins", "Bins", "Inventory"}));
+        QCOMPARE(buttonTexts(buttons), (QStringList{"Shipping Boxes In Bins", "Bins", "Inventory"}));
         QTest::qWait(300);
         saveScreenshot(&station.window, "binning-menu");
         for (QPushButton *button : buttons) {
@@ -116,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(station.answerScanner(QStringLiteral("A12")));
         QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("binInfoPage"));
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("Bin A12"));
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Box 'PB20001' in bin 'A12'")), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Box 'PB20001' in bin 'A12'")), PageSite::kServerMs);
         // The bin's page takes over with the binning still in progress.
         QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
     }
@@ -151,7 +143,7 @@ private Q_SLOTS:
             station.back();
         else
             QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("cancelBinningButton")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
         QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
     }
@@ -167,7 +159,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scanBinButton")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("A12")));
         QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Bin 'A12' could not be loaded, the scan cannot be checked: press Cancel")),
-                                 kServerMs);
+                                 PageSite::kServerMs);
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("binningInPage"));
     }
 
@@ -180,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bin out: SB30002"));
         QCOMPARE(page->scanButton()->text(), QStringLiteral("Scan boxes (0 of 3)"));
-        const auto rows = [page] { return texts(page->findChildren<QPushButton *>(QStringLiteral("listRow"))); };
+        const auto rows = [page] { return buttonTexts(page->findChildren<QPushButton *>(QStringLiteral("listRow"))); };
         QCOMPARE(rows(), (QStringList{"P7-1 A13 waiting for scan", "P7-2 A13 waiting for scan", "Q9 A13 waiting for scan",
                                       "P7-3 A13 waiting for scan"}));
 
@@ -197,7 +189,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(page->scanButton(), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("Q9")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"), PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ShipGroup SG30002"));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
@@ -209,7 +201,7 @@ private Q_SLOTS:
         auto *aisles = m_site.open<AisleListPage>(station, QStringLiteral("aisleListPage"));
         QVERIFY(aisles);
         QCOMPARE(aisles->appBar()->title(), QStringLiteral("Aisle"));
-        QCOMPARE(texts(aisles->aisleButtons()), (QStringList{"A", "B", "C"}));
+        QCOMPARE(buttonTexts(aisles->aisleButtons()), (QStringList{"A", "B", "C"}));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")),
                  (QStringList{"GET /quillon/lv/api/bins?page=1&per_page=100", "GET /quillon/lv/api/bins?page=2&per_page=100",
                               "GET /quillon/lv/api/bins?page=3&per_page=100", "GET /quillon/lv/api/bins?page=4&per_page=100"}));
@@ -227,7 +219,7 @@ private Q_SLOTS:
         saveScreenshot(&station.window, "bins");
 
         QTest::mouseClick(bins->printButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
         QCOMPARE(station.opened.last().route, QStringLiteral("printingMenuPage"));
         const PrintingData job = station.opened.last().argument.value<PrintingData>();
         QCOMPARE(job.dataFormat, DataFormat::pdf);
@@ -259,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binOrder"))->text(), QStringLiteral("Order: 5050"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("relatedBins"))->text(), QStringLiteral("Related bins: B03"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("binExpiry"))->property("tone").toString(), QStringLiteral("good"));
-        QCOMPARE(texts(page->itemRows()), (QStringList{"PB20001 QTY: 500 InBox", "PB20002 QTY: 500 InBin"}));
+        QCOMPARE(buttonTexts(page->itemRows()), (QStringList{"PB20001 QTY: 500 InBox", "PB20002 QTY: 500 InBin"}));
         // Ship boxing of SG30001 is not ready yet: no packing list.
         QVERIFY(!page->printButton()->isEnabled());
         QTest::qWait(300);
@@ -299,5 +291,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBinningPages)
+STATION_TEST_MAIN(TestBinningPages)
 #include "tst_binning_pages.moc"

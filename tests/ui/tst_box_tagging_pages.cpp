@@ -23,6 +23,8 @@
 #include "ui/shell/app_bar.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
+#include "widget_finders.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,16 +37,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = 15000;
-
-QStringList texts(const QList<QPushButton *> &buttons)
-{
-    QStringList lines;
-    for (const QPushButton *button : buttons)
-        lines << button->text();
-    return lines;
-}
 
 QStringList items(const QComboBox *box)
 {
@@ -135,7 +127,7 @@ private Q_SLOTS:
         LabelsMenuPage *page = openMenu(station);
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Labels"));
-        QCOMPARE(texts(page->menuButtons()),
+        QCOMPARE(buttonTexts(page->menuButtons()),
                  (QStringList{"Print Box Tags", "Print Box Name", "Create Label", "Assign Tags"}));
         // XL is disabled on the cutting-table service.
         QCOMPARE(TagSheetRules::typeNames(station.station.boxTypes()), (QStringList{"S", "M", "L", "Small"}));
@@ -163,7 +155,7 @@ private Q_SLOTS:
         auto *page = station.page<BoxListPage>();
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Press Box to Print Label"));
-        QCOMPARE(texts(page->boxButtons()), (QStringList{"S", "M", "L", "Small"}));
+        QCOMPARE(buttonTexts(page->boxButtons()), (QStringList{"S", "M", "L", "Small"}));
         QTest::qWait(300);
         saveScreenshot(&station.window, "box-list");
         QTest::mouseClick(page->boxButtons().at(1), Qt::LeftButton);
@@ -209,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(menu);
         QTest::mouseClick(menuButton(menu, QStringLiteral("Print Box Tags")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("S")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("chooseSheetsCountPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("chooseSheetsCountPage"), PageSite::kServerMs);
         auto *count = station.page<ChooseSheetsCountPage>();
         QCOMPARE(count->appBar()->title(), QStringLiteral("Tags sheets count"));
         QCOMPARE(count->countBox()->value(), 4);
@@ -222,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(count->printButton()->text(), QStringLiteral("Print 60 tags"));
         QTest::mouseClick(count->printButton(), Qt::LeftButton);
 
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), PageSite::kServerMs);
         QCOMPARE(station.opened.first().route, QStringLiteral("scannerPage"));
         QCOMPARE(station.opened.size(), 2);
         const PrintingData job = station.opened.last().argument.value<PrintingData>();
@@ -271,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(menu);
         QTest::mouseClick(menuButton(menu, QStringLiteral("Print Box Tags")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("799999")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("chooseBoxTypePage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("chooseBoxTypePage"), PageSite::kServerMs);
         auto *choose = station.page<ChooseBoxTypePage>();
         QCOMPARE(choose->appBar()->title(), QStringLiteral("CHOOSE BOX"));
         QCOMPARE(items(choose->typeBox()), (QStringList{"S", "M", "L", "Small"}));
@@ -295,7 +287,7 @@ private Q_SLOTS:
         auto *count = station.page<ChooseSheetsCountPage>();
         count->countBox()->setValue(1);
         QTest::mouseClick(count->printButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), PageSite::kServerMs);
         const QStringList posts = m_sim.serviceRequests(QStringLiteral("POST"));
         QCOMPARE(posts.filter(QStringLiteral("/CreateSheet")).size(), 1);
         QCOMPARE(posts.filter(QStringLiteral("/assignBoxType/")).size(), 0);
@@ -359,7 +351,7 @@ private Q_SLOTS:
         QTest::mouseClick(grid->assignButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(station.banner(),
                                   QStringLiteral("Successful assign M to tags [%1]").arg(chosen.join(QStringLiteral(", "))),
-                                  kServerMs);
+                                  PageSite::kServerMs);
         QTRY_VERIFY(!grid->isLoading());
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("assignTagsListPage"));
         for (const QString &tagId : chosen)
@@ -381,7 +373,7 @@ private Q_SLOTS:
         auto *grid = station.page<AssignTagsListPage>();
         QVERIFY(grid);
         QTest::mouseClick(grid->assignButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.banner().contains(QStringLiteral("Cannot assign box to tags")), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().contains(QStringLiteral("Cannot assign box to tags")), PageSite::kServerMs);
         QVERIFY(!grid->isLoading());
         QCOMPARE(grid->selection(), tagIds(700001, 19, 20));
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("assignTagsListPage"));
@@ -416,7 +408,7 @@ private Q_SLOTS:
         QTest::mouseClick(grid->cells().first(), Qt::LeftButton);
         QTest::mouseClick(grid->assignButton(), Qt::LeftButton);
         // Every tag is bound after it: the grid closes.
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), PageSite::kServerMs);
         QCOMPARE(station.banner(), QStringLiteral("Successful assign S to tags [TG70000201]"));
         QCOMPARE(siteBoxType(QStringLiteral("TG70000201")), QStringLiteral("S"));
         QCOMPARE(siteBoxType(QStringLiteral("TG70000202")), QStringLiteral("M"));
@@ -430,7 +422,7 @@ private Q_SLOTS:
         page->typeBox()->setCurrentIndex(2);
         QCOMPARE(page->assignFullSheetButton()->text(), QStringLiteral("Assign Box 'L'\nTo Full Sheet '700001'"));
         QTest::mouseClick(page->assignFullSheetButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         QCOMPARE(station.banner(), QStringLiteral("Successful assign L to full sheet 700001"));
         for (const Tag &tag : siteSheet(700001).tags)
             QCOMPARE(tag.boxType, QStringLiteral("L"));
@@ -488,10 +480,10 @@ private Q_SLOTS:
         QCOMPARE(station.opened.last().argument.value<ScannerRequest>().pageTitle, QStringLiteral("Scan Tags Sheet"));
         QVERIFY(station.answerScanner(code));
         if (banner.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("assignBoxPage"), kServerMs);
+            QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("assignBoxPage"), PageSite::kServerMs);
             QCOMPARE(station.opened.last().argument.value<TagsSheet>().id, 700001);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(station.banner().contains(banner), kServerMs);
+            QTRY_VERIFY_WITH_TIMEOUT(station.banner().contains(banner), PageSite::kServerMs);
             QCOMPARE(station.navigator->currentRoute(), QStringLiteral("labelsMenuPage"));
         }
     }
@@ -511,7 +503,7 @@ private Q_SLOTS:
         StationWindow station({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("tagInfoPage")});
         QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("checkBarcodeOrQrCodePage"), code);
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("tagInfoPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("tagInfoPage"), PageSite::kServerMs);
         auto *page = station.page<TagInfoPage>();
         QCOMPARE(page->appBar()->title(), QStringLiteral("Tag ") + code);
         QCOMPARE(page->infoLabel()->text(), text);
@@ -520,5 +512,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBoxTaggingPages)
+STATION_TEST_MAIN(TestBoxTaggingPages)
 #include "tst_box_tagging_pages.moc"

@@ -12,6 +12,7 @@
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,8 +20,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = 10000;
 
 QStringList namesOf(const QList<QPushButton *> &buttons)
 {
@@ -62,7 +61,7 @@ private Q_SLOTS:
         station.open(QStringLiteral("nonPrintableProductListPage"));
         auto *products = station.page<NonPrintableProductListPage>();
         QVERIFY(products);
-        QTRY_VERIFY_WITH_TIMEOUT(!products->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!products->isLoading(), PageSite::kServerMs);
         QCOMPARE(products->appBar()->title(), QStringLiteral("Non Printable Product to Box"));
         QCOMPARE(namesOf(products->productButtons()),
                  (QStringList{"Acrylic Stand | Total: 2", "Tote Bag | Total: 1", "Lanyard | Total: 1"}));
@@ -92,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(request->lot.quantity, 40);
         // The list gave way to the product item page: the products are read again at once.
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim.serviceRequests(QStringLiteral("GET")).filter(QStringLiteral("/order-items?")).isEmpty(),
-                                 kServerMs);
+                                 PageSite::kServerMs);
     }
 
     void noProductsIsAnEmptyList()
@@ -104,11 +103,11 @@ private Q_SLOTS:
         station.open(QStringLiteral("nonPrintableProductListPage"));
         auto *products = station.page<NonPrintableProductListPage>();
         QVERIFY(products);
-        QTRY_VERIFY_WITH_TIMEOUT(!products->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!products->isLoading(), PageSite::kServerMs);
         QVERIFY(products->productButtons().isEmpty());
         QCOMPARE(station.banner(), QString());
     }
 };
 
-QTEST_MAIN(TestInventoryPages)
+STATION_TEST_MAIN(TestInventoryPages)
 #include "tst_inventory_pages.moc"

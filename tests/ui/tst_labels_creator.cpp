@@ -8,6 +8,7 @@
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "app/quillon_station_app.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -162,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLabelsCreator)
+STATION_TEST_MAIN(TestLabelsCreator)
 #include "tst_labels_creator.moc"

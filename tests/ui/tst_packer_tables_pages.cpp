@@ -12,6 +12,7 @@
 #include "ui/packing/packer_tables_list_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -20,8 +21,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList lotIds(const ProductTable &table)
 {
@@ -79,7 +78,7 @@ private Q_SLOTS:
         station.open(QStringLiteral("packerTablesListPage"));
         auto *page = station.page<PackerTablesListPage>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Tables"));
         QStringList names;
         for (const QPushButton *button : page->tableButtons())
@@ -120,9 +119,9 @@ private Q_SLOTS:
 
         // The finished order item's lot is taken off on the server, and still shown until read again.
         QVERIFY(orders.contains(QStringLiteral("Order: 5013")));
-        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a5")), kServerMs);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Remove from PT-A order 5013-1 QTY-40")), kServerMs);
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Table PT-A: lot lot-bad cannot be read")), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a5")), PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Remove from PT-A order 5013-1 QTY-40")), PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Table PT-A: lot lot-bad cannot be read")), PageSite::kServerMs);
 
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("printTableQrButton")), Qt::LeftButton);
         QTRY_COMPARE(station.opened.size(), 1);
@@ -145,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(station.dialogMessage(), QStringLiteral("Removed this HOLD item 5012-1 from PT-A"));
         QCOMPARE(station.dialogOkText(), QStringLiteral("Remove 5012"));
         QVERIFY(station.answerDialog(true));
-        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a4")), kServerMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a4")), PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QVERIFY(station.opened.isEmpty());
     }
 
@@ -162,12 +161,12 @@ private Q_SLOTS:
         QVERIFY(phantom);
         QTest::mouseClick(phantom, Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("TG70000105")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("phantomBoxPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("phantomBoxPage"), PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBoxes TG70000105-1,TG70000105-2"));
         QCOMPARE(station.banner(), QStringLiteral("Phantom Box TG70000105 created"));
         QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a1"))
                                      && !lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a2")),
-                                 kServerMs);
+                                 PageSite::kServerMs);
     }
 
     void tableGoneWithItsLastLotClosesItsPage()
@@ -181,10 +180,10 @@ private Q_SLOTS:
         // Boxed up there: the lot leaves the table, and the service forgets the empty table.
         awaitTask(m_site.clients().productTableApi().removeProductTable(QStringLiteral("PT-B"), {QStringLiteral("lot-b1")}));
         station.navigator->pop();
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
     }
 };
 
-QTEST_MAIN(TestPackerTablesPages)
+STATION_TEST_MAIN(TestPackerTablesPages)
 #include "tst_packer_tables_pages.moc"

@@ -13,6 +13,7 @@
 #include "ui/packing/phantom_box_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,8 +21,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList barcodesOf(const QList<ProductBox> &boxes)
 {
@@ -90,7 +89,7 @@ private Q_SLOTS:
         PhantomBoxPage *page = openPage(station, {QStringLiteral("TG70000102")});
         QVERIFY(page);
         QVERIFY(add(station, page, QStringLiteral("PB20002")));
-        QTRY_COMPARE_WITH_TIMEOUT(barcodesOf(page->boxes()), (QStringList{"TG70000102-1", "TG70000102-2"}), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(barcodesOf(page->boxes()), (QStringList{"TG70000102-1", "TG70000102-2"}), PageSite::kServerMs);
         QTRY_VERIFY(!page->isLoading());
         // The moved box takes the box type of the physical box it joins.
         const ProductBox moved = awaitTask(siteBoxes().fetchProductBox(QStringLiteral("TG70000102-2")));
@@ -106,7 +105,7 @@ private Q_SLOTS:
         PhantomBoxPage *page = openPage(station, {QStringLiteral("L-1"), QStringLiteral("L-3")});
         QVERIFY(page);
         QVERIFY(add(station, page, QStringLiteral("PB20001")));
-        QTRY_COMPARE_WITH_TIMEOUT(barcodesOf(page->boxes()), (QStringList{"L-1", "L-2", "L-3"}), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(barcodesOf(page->boxes()), (QStringList{"L-1", "L-2", "L-3"}), PageSite::kServerMs);
         QCOMPARE(awaitTask(siteBoxes().fetchProductBox(QStringLiteral("L-2"))).productBoxType, QStringLiteral("M"));
     }
 
@@ -126,7 +125,7 @@ private Q_SLOTS:
         PhantomBoxPage *page = openPage(station, {QStringLiteral("L-1"), QStringLiteral("L-3")});
         QVERIFY(page);
         QVERIFY(add(station, page, code));
-        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), banner, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), banner, PageSite::kServerMs);
         QVERIFY(!page->isLoading());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
         QCOMPARE(barcodesOf(page->boxes()), (QStringList{"L-1", "L-3"}));
@@ -140,7 +139,7 @@ private Q_SLOTS:
         // Meanwhile another station put a box under "L-2", the number this page would give next.
         awaitTask(siteBoxes().updateProductBox(QStringLiteral("PB20002"), QStringLiteral("L-2")));
         QVERIFY(add(station, page, QStringLiteral("PB20001")));
-        QTRY_VERIFY_WITH_TIMEOUT(!station.banner().isEmpty(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!station.banner().isEmpty(), PageSite::kServerMs);
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(barcodesOf(page->boxes()), (QStringList{"L-1", "L-3"}));
         QCOMPARE(awaitTask(siteBoxes().fetchProductBox(QStringLiteral("PB20001"))).barcode, QStringLiteral("PB20001"));
@@ -162,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPhantomBoxPage)
+STATION_TEST_MAIN(TestPhantomBoxPage)
 #include "tst_phantom_box_page.moc"

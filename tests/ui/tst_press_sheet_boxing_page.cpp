@@ -11,6 +11,7 @@
 #include "ui/packing/press_sheet_boxing_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -20,8 +21,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 // Each entry's quantity line, then "RUSH" and "boxed" where they apply.
 QStringList entryTexts(const PressSheetBoxingPage &page)
@@ -102,8 +101,8 @@ private Q_SLOTS:
         m_sim.clearRequests();
         station.navigator->pop();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim.serviceRequests().contains(QStringLiteral("GET /quillon/lv/api/press-sheets/10002")),
-                                 kServerMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+                                 PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
     }
 
     void boxedEntryOpensItsPageAndKeepsWhatItReturns()
@@ -131,13 +130,13 @@ private Q_SLOTS:
         StationWindow station({QStringLiteral("pressSheetBoxingPage")});
         QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("pressSheetBoxingPage"), QVariant(10001));
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("PressSheet 10001 with its positions"));
         // The list is there underneath when the operator comes back.
         station.navigator->pop();
         PressSheetBoxingPage *page = station.page<PressSheetBoxingPage>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QVERIFY(!page->entries().isEmpty());
     }
 
@@ -149,11 +148,11 @@ private Q_SLOTS:
         station.open(QStringLiteral("pressSheetBoxingPage"), QVariant(10002));
         PressSheetBoxingPage *page = station.page<PressSheetBoxingPage>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QTRY_VERIFY(station.banner().contains(QLatin1String("500")));
         QVERIFY(page->entries().isEmpty());
     }
 };
 
-QTEST_MAIN(TestPressSheetBoxingPage)
+STATION_TEST_MAIN(TestPressSheetBoxingPage)
 #include "tst_press_sheet_boxing_page.moc"

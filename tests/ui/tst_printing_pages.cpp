@@ -26,6 +26,8 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "app/quillon_station_app.h"
+#include "test_main.h"
+#include "widget_finders.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroTask>
@@ -61,15 +63,6 @@ private:
 const QString kStationAppId = QStringLiteral("2612140205042");
 
 QString env(const char *name) { return qEnvironmentVariable(name); }
-
-QPushButton *buttonWithText(QWidget *root, const QString &text)
-{
-    for (QPushButton *button : root->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 PrintingData job(DataFormat format, const QString &printer, const QByteArray &data, const QString &appId = {})
 {
@@ -758,5 +751,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPrintingPages)
+STATION_TEST_MAIN(TestPrintingPages)
 #include "tst_printing_pages.moc"

@@ -16,6 +16,7 @@
 #include "ui/packing/product_item_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,8 +25,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 QString text(QWidget *page, const char *name)
 {
@@ -163,7 +162,7 @@ private Q_SLOTS:
         ProductItemPage *page = openPage(station, sheetLot(lotBoxType), QStringLiteral("10002"));
         QVERIFY(page);
         QVERIFY(scan(station, page, tag));
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
         QCOMPARE(station.opened.last().route, QStringLiteral("singleOperationPage"));
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox ") + tag);
         QCOMPARE(station.navigator->routeNames().last(), QStringLiteral("singleOperationPage"));
@@ -196,13 +195,13 @@ private Q_SLOTS:
         QVERIFY(page);
         LogListener log(station.station.paperTrail());
         QVERIFY(scan(station, page, QStringLiteral("TG70000101")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Wrong Box"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Wrong Box"), PageSite::kServerMs);
         QCOMPARE(station.dialogMessage(), QStringLiteral("Do you want to create product box with wrong box type: S"));
         QCOMPARE(station.dialogOkText(), QStringLiteral("Create S"));
         QVERIFY(station.answerDialog(create));
         QVERIFY(log.waitForMessage(logLine));
         if (create) {
-            QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+            QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
             QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox TG70000101"));
         } else {
             QTRY_VERIFY(!page->isLoading());
@@ -234,11 +233,11 @@ private Q_SLOTS:
         ProductItemPage *page = openPage(station, sheetLot(QStringLiteral("L")), QStringLiteral("10002"));
         QVERIFY(page);
         QVERIFY(scan(station, page, label));
-        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Add to Phantom Box"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Add to Phantom Box"), PageSite::kServerMs);
         QCOMPARE(station.dialogMessage(), message);
         QCOMPARE(station.dialogOkText(), QStringLiteral("Add to ") + label);
         QVERIFY(station.answerDialog(true));
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox ") + newBox);
 
         QStringList barcodes;
@@ -258,7 +257,7 @@ private Q_SLOTS:
         ProductItemPage *page = openPage(station, sheetLot(), QStringLiteral("10002"));
         QVERIFY(page);
         QVERIFY(scan(station, page, QStringLiteral("L")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Add to Phantom Box"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Add to Phantom Box"), PageSite::kServerMs);
         QVERIFY(station.answerDialog(false));
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
@@ -289,7 +288,7 @@ private Q_SLOTS:
         ProductItemPage *page = openPage(station, lot, QStringLiteral("PT-A"));
         QVERIFY(page);
         QVERIFY(scan(station, page, QStringLiteral("TG70000103")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox TG70000103"));
         for (const ProductItem &item : awaitTask(tables.fetchProductTable(QStringLiteral("PT-A"))).items)
             QVERIFY2(item.id != QLatin1String("lot-a1"), "the boxed lot is still on its table");
@@ -305,7 +304,7 @@ private Q_SLOTS:
         LogListener log(station.station.paperTrail());
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/kelvane/"}, {"status", 500}});
         QVERIFY(scan(station, page, QStringLiteral("TG70000103")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox TG70000103"));
         QTRY_VERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &line) {
             return line.contains(QLatin1String("TG70000103 is made, but the lot is still on table PT-A and must be removed there: "));
@@ -323,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("scanBoxButton")));
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("createComponentButton")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
         QCOMPARE(station.opened.first().route, QStringLiteral("singleOperationPage"));
         QVERIFY2(StationWindow::describe(station.opened.first().argument).startsWith(QLatin1String("Component ")),
                  qPrintable(StationWindow::describe(station.opened.first().argument)));
@@ -334,5 +333,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProductItemPage)
+STATION_TEST_MAIN(TestProductItemPage)
 #include "tst_product_item_page.moc"

@@ -20,6 +20,7 @@
 #include "core/station/station.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -447,5 +448,5 @@ void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
     QCOMPARE(body.value("location", std::string()), std::string("LV"));
 }
 
-QTEST_MAIN(TestScanAndRoute)
+STATION_TEST_MAIN(TestScanAndRoute)
 #include "tst_scan_and_route.moc"

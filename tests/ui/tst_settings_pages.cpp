@@ -12,6 +12,7 @@
 #include "ui/settings/proxy_settings_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,8 +29,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 // Spaced and indented as a person writes it; key order, 2 against 2.0 and accented text matter.
 const QByteArray kDocument = "{\n  \"name\": \"Presse atelier \xc3\xa9\",\n  \"port\": 2,\n  \"ratio\": 2.0,\n"
@@ -157,7 +156,7 @@ private Q_SLOTS:
         JsonEditorPage *page = openEditor(station, path);
         QVERIFY(page);
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         QCOMPARE(readAll(path), kDocument);
     }
 
@@ -209,7 +208,7 @@ private Q_SLOTS:
         editor->insert(typed);
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         QCOMPARE(compact(readAll(path)), saved.toStdString());
 
         // Opened again, the document reads as it was saved.
@@ -279,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(QDir(folder).removeRecursively());
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")),
-                                 kServerMs);
+                                 PageSite::kServerMs);
         QVERIFY(!station.result().has_value());
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("jsonEditorPage"));
         QVERIFY(!QFile::exists(folder));
@@ -309,7 +308,7 @@ private Q_SLOTS:
         saveScreenshot(&station.window, "proxy-settings");
 
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         QCOMPARE(compact(readAll(path)),
                  std::string(R"({"ConnectionStrings":{"AppConfig":"Endpoint=cfg"},"PapertrailSettings":{"HostName":""},)"
                              R"("DfeSettings":{"Login":"","Password":"","PressUrl":"","CallbackProxyUrl":""}})"));
@@ -380,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(!page->showsLogin());
         QVERIFY(page->loginField()->isHidden() && page->passwordField()->isHidden());
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.result().has_value(), PageSite::kServerMs);
         // The hidden fields are saved as typed; the extra group stays.
         QCOMPARE(compact(readAll(path)),
                  std::string(R"({"ConnectionStrings":{"AppConfig":"Endpoint=cfg"},"PapertrailSettings":{"HostName":"UVC1"},)"
@@ -402,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(QDir(folder).removeRecursively());
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")),
-                                 kServerMs);
+                                 PageSite::kServerMs);
         QVERIFY(!station.result().has_value());
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"));
     }
@@ -430,7 +429,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"), 20000);
         auto *page = station.page<ProxySettingsPage>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, PageSite::kServerMs);
         const QString path = QDir(programs).filePath(QStringLiteral("PressProxy/appsettings.Production.json"));
         const std::string shipped = compact(readAll(path));
 
@@ -438,7 +437,7 @@ private Q_SLOTS:
         QTest::keyClicks(page->pressUrlField(), QStringLiteral("https://uv-lv-1.local:8443"));
         QTest::keyClicks(page->proxyUrlField(), QStringLiteral("http://10.0.4.20:5000"));
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("appsPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("appsPage"), PageSite::kServerMs);
 
         nlohmann::ordered_json expected = nlohmann::ordered_json::parse(shipped);
         expected["PapertrailSettings"]["HostName"] = "UVC1";
@@ -452,13 +451,13 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"));
         page = station.page<ProxySettingsPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, PageSite::kServerMs);
         QCOMPARE(page->machineBox()->currentText(), QStringLiteral("UVC1"));
         QCOMPARE(page->pressUrlField()->text(), QStringLiteral("https://uv-lv-1.local:8443"));
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("jsonEditorButton")), Qt::LeftButton);
         QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("jsonEditorPage"));
         auto *editor = station.page<JsonEditorPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isLoading(), PageSite::kServerMs);
         const QModelIndex dfe = member(editor->model(), "DfeSettings", JsonTreeModel::keyColumn);
         QVERIFY(editor->model()->setData(member(editor->model(), "PressUrl", JsonTreeModel::valueColumn, dfe),
                                          QStringLiteral("https://uv-lv-2.local:8443")));
@@ -466,12 +465,12 @@ private Q_SLOTS:
         saveScreenshot(&station.window, "json-editor-proxy");
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         // Back on the proxy settings, which read the file again.
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"), kServerMs);
-        QTRY_COMPARE_WITH_TIMEOUT(page->pressUrlField()->text(), QStringLiteral("https://uv-lv-2.local:8443"), kServerMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"), PageSite::kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->pressUrlField()->text(), QStringLiteral("https://uv-lv-2.local:8443"), PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QCOMPARE(page->machineBox()->currentText(), QStringLiteral("UVC1"));
     }
 };
 
-QTEST_MAIN(TestSettingsPages)
+STATION_TEST_MAIN(TestSettingsPages)
 #include "tst_settings_pages.moc"

@@ -12,6 +12,7 @@
 #include "app/quillon_station_app.h"
 #include "ui/shell/route_table.h"
 #include "app/routers.h"
+#include "test_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShell)
+STATION_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

@@ -18,6 +18,7 @@
 #include "ui/shipping/ship_groups_list_page.h"
 #include "ui/shipping/shipping_page.h"
 #include "ui/shipping/update_ship_group_page.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -28,8 +29,6 @@
 #include <QToolButton>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList rowTitles(const QList<QPushButton *> &rows)
 {
@@ -103,17 +102,17 @@ private Q_SLOTS:
         // A group without bin opens its shipping page; coming back reads the list again.
         QPushButton *sb30003 = page->rows().at(all.indexOf(QStringLiteral("SB30003 (2)")));
         QTest::mouseClick(sb30003, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
         QCOMPARE(station.opened.last().route, QStringLiteral("shippingMenuPage"));
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ShipGroup SG30003"));
         m_sim.clearRequests();
         station.navigator->pop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim.serviceRequests(QStringLiteral("GET")).size(), 1, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim.serviceRequests(QStringLiteral("GET")).size(), 1, PageSite::kServerMs);
         QTRY_VERIFY(!page->isLoading());
 
         // A group in a bin opens the bin's page.
         QTest::mouseClick(page->rows().at(all.indexOf(QStringLiteral("A12 (2)"))), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("Bin A12"));
     }
 
@@ -146,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("shipExpiry"))->property("tone").toString(), QStringLiteral("good"));
         QCOMPARE(page->orderItems().size(), 2);
         QCOMPARE(page->itemRows().size(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(page->itemRows().first()->findChild<PreviewImage *>()->hasImage(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(page->itemRows().first()->findChild<PreviewImage *>()->hasImage(), PageSite::kServerMs);
         QTest::qWait(300);
         saveScreenshot(&station.window, "shipping");
 
@@ -171,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<QLabel *>(QStringLiteral("shipWeight"))->isHidden());
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("shipExpiry"))->property("tone").toString(), QStringLiteral("bad"));
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), PageSite::kServerMs);
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
     }
 
@@ -182,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QTest::mouseClick(page->printButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("No shipping label for order 5056 (tracking 1ZSIM00000000000099) yet"),
-                                  kServerMs);
+                                  PageSite::kServerMs);
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("shippingMenuPage"));
         QCOMPARE(page->printButton()->text(), QStringLiteral("Reprint Shipping Label"));
     }
@@ -206,11 +205,11 @@ private Q_SLOTS:
         QVERIFY(page);
         QTest::mouseClick(page->itemRows().at(1)->findChild<QPushButton *>(QStringLiteral("separateShipBoxButton")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("TG70000116")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Ship Box"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Ship Box"), PageSite::kServerMs);
         QCOMPARE(station.dialogMessage(), QStringLiteral("Put PB20005 to separate Ship Box TG70000116 (M)?"));
         QCOMPARE(station.dialogOkText(), QStringLiteral("Put to TG70000116"));
         QVERIFY(station.answerDialog(true));
-        QTRY_VERIFY_WITH_TIMEOUT(station.page<ShippingPage>() && station.page<ShippingPage>() != page, kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(station.page<ShippingPage>() && station.page<ShippingPage>() != page, PageSite::kServerMs);
         const ShipGroup created = station.page<ShippingPage>()->group();
         QCOMPARE(created.barcode, QStringLiteral("TG70000116"));
         QCOMPARE(siteGroup(created.id).items.first().referenceId, QStringLiteral("PB20005"));
@@ -238,17 +237,17 @@ private Q_SLOTS:
         QCOMPARE(station.dialogMessage(), QStringLiteral("Change weight from 10.5 to 12.25?"));
         QCOMPARE(station.dialogOkText(), QStringLiteral("Update to 12.25"));
         QVERIFY(station.answerDialog(true));
-        QTRY_COMPARE_WITH_TIMEOUT(text(page, "weightLabel"), QStringLiteral("Weight: 12.25"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(page, "weightLabel"), QStringLiteral("Weight: 12.25"), PageSite::kServerMs);
         QVERIFY(!page->updateWeightButton()->isEnabled());
         QCOMPARE(siteGroup("SG30003").weight, 12.25);
 
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("TG70000116")));
-        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), PageSite::kServerMs);
         QCOMPARE(station.dialogMessage(), QStringLiteral("Change box type from Small to M?"));
         QCOMPARE(station.dialogOkText(), QStringLiteral("Update to M"));
         QVERIFY(station.answerDialog(true));
-        QTRY_COMPARE_WITH_TIMEOUT(text(page, "boxTypeLine"), QStringLiteral("Box Type: M"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(page, "boxTypeLine"), QStringLiteral("Box Type: M"), PageSite::kServerMs);
         QCOMPARE(siteGroup("SG30003").barcode, QStringLiteral("TG70000116"));
 
         // A cancelled addition changes nothing and says nothing.
@@ -266,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(station.answerScanner(QStringLiteral("PB20004")));
         QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Add Product Box"));
         QVERIFY(station.answerDialog(true));
-        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("Product Box PB20004 added"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("Product Box PB20004 added"), PageSite::kServerMs);
 
         // Back hands the group as the server last answered to the shipping page.
         station.back();
@@ -276,5 +275,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShippingPages)
+STATION_TEST_MAIN(TestShippingPages)
 #include "tst_shipping_pages.moc"

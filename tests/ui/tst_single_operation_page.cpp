@@ -19,6 +19,7 @@
 #include "ui/shell/preview_image.h"
 #include "ui/shell/route_table.h"
 #include "core/workflow/single_operation_rules.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,8 +30,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = 15000;
 
 /// The entity as the site holds it now, in the form the scan page hands it over.
 QVariant entityOnSite(NetworkClients &site, const QString &kind, const QString &code)
@@ -113,7 +112,7 @@ private:
         auto *page = station.page<SingleOperationPage>();
         // Settled means the preview picture has come too: its request must not land in a test's count.
         const bool settled = page && QTest::qWaitFor([page] { return !page->isLoading() && !page->preview()->isLoading(); },
-                                                     kServerMs);
+                                                     PageSite::kServerMs);
         return settled ? page : nullptr;
     }
 
@@ -373,11 +372,11 @@ void TestSingleOperationPage::previewShowsFrontAndFlips()
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->height(), 200);
     QVERIFY2(preview->url().endsWith(front), qPrintable(preview->url()));
-    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), PageSite::kServerMs);
     QTest::mouseClick(preview, Qt::LeftButton);
     QVERIFY(!page->showsFront());
     QVERIFY2(preview->url().endsWith(back), qPrintable(preview->url()));
-    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), PageSite::kServerMs);
     QTest::mouseClick(preview, Qt::LeftButton);
     QVERIFY(page->showsFront());
     QVERIFY2(preview->url().endsWith(front), qPrintable(preview->url()));
@@ -422,7 +421,7 @@ void TestSingleOperationPage::stepTapLeadsOn()
     QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     if (!route.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
         QCOMPARE(station.opened.first().route, route);
         QCOMPARE(StationWindow::describe(station.opened.first().argument), argument);
         // The next page took this one's place: back from there returns to where the entity was found.
@@ -431,7 +430,7 @@ void TestSingleOperationPage::stepTapLeadsOn()
         QVERIFY(OperationEntity::fromVariant(*station.result()).has_value());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(workflowText(page->entity().workflow()), workflowAfter, kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workflowText(page->entity().workflow()), workflowAfter, PageSite::kServerMs);
     QTRY_VERIFY(!page->isLoading());
     QVERIFY(station.opened.isEmpty());
     QCOMPARE(page->stepButtons().size(), workflowAfter.size());
@@ -459,7 +458,7 @@ void TestSingleOperationPage::pagesOpenedOnTopReadTheEntityAgain()
     SingleOperationPage *page = openPage(station, fetchEntity(QStringLiteral("box"), code));
     QVERIFY(page);
     QTest::mouseClick(page->stepButtons().at(step), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
     QCOMPARE(station.opened.first().route, route);
     QCOMPARE(StationWindow::describe(station.opened.first().argument), argument);
     QCOMPARE(station.navigator->routeNames(),
@@ -469,7 +468,7 @@ void TestSingleOperationPage::pagesOpenedOnTopReadTheEntityAgain()
     awaitTask(m_site.clients().productBoxesApi().updateProductBox(code, QString(), QStringLiteral("L")));
     m_sim.clearRequests();
     station.navigator->pop();
-    QTRY_COMPARE_WITH_TIMEOUT(page->entity().productBox()->productBoxType, QStringLiteral("L"), kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->entity().productBox()->productBoxType, QStringLiteral("L"), PageSite::kServerMs);
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(requestsMatching(QStringLiteral("/product-boxes/")),
              QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes/") + code});
@@ -481,7 +480,7 @@ void TestSingleOperationPage::progressLeavingOnlyBoxingMovesToBoxing()
     SingleOperationPage *page = openPage(station, fetchEntity(QStringLiteral("sheet"), QStringLiteral("10001")));
     QVERIFY(page);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("progressActionsButton")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
     QCOMPARE(station.opened.first().route, QStringLiteral("pressSheetBoxingPage"));
     QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("int 10001"));
     QCOMPARE(station.navigator->routeNames(), (QStringList{QStringLiteral("home"), QStringLiteral("pressSheetBoxingPage")}));
@@ -506,8 +505,8 @@ void TestSingleOperationPage::conflictRereadsAndShowsNewWorkflow()
     m_sim.clearRequests();
 
     QTest::mouseClick(page->stepButtons().at(1), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QLatin1String("Conflict: ")), kServerMs);
-    QTRY_COMPARE_WITH_TIMEOUT(stepStatus(page->stepButtons().at(1)), QStringLiteral("in_progress"), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QLatin1String("Conflict: ")), PageSite::kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stepStatus(page->stepButtons().at(1)), QStringLiteral("in_progress"), PageSite::kServerMs);
     QTRY_VERIFY(!page->isLoading());
     QVERIFY(station.opened.isEmpty());
     QCOMPARE(workflowText(page->entity().workflow()),
@@ -555,7 +554,7 @@ void TestSingleOperationPage::qcRequestAndResultOnLeave()
     QTest::mouseClick(qc, Qt::LeftButton);
     QTRY_COMPARE(station.dialogTitle(), QStringLiteral("QC Dialog"));
     QVERIFY(station.answerDialog(true));
-    QTRY_COMPARE_WITH_TIMEOUT(workflowText(page->entity().workflow()), workflowAfter, kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(workflowText(page->entity().workflow()), workflowAfter, PageSite::kServerMs);
     QTRY_VERIFY(!page->isLoading());
     QCOMPARE(stepTitle(page->stepButtons().at(1)), QStringLiteral("qc"));
     // The entity has its qc step now, so there is nothing more to ask.
@@ -576,13 +575,13 @@ void TestSingleOperationPage::updatedBoxComesBackFromUpdatePage()
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("updateButton")), Qt::LeftButton);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("updateProductBoxPage"));
     QWidget *update = station.currentPage();
-    QTRY_VERIFY_WITH_TIMEOUT(!static_cast<Page *>(update)->isLoading(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!static_cast<Page *>(update)->isLoading(), PageSite::kServerMs);
     QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("quantityDown")), Qt::LeftButton);
     QTest::mouseClick(update->findChild<QPushButton *>(QStringLiteral("updateQuantityButton")), Qt::LeftButton);
     QTRY_COMPARE(station.dialogOkText(), QStringLiteral("Update to 490"));
     QVERIFY(station.answerDialog(true));
     QTRY_COMPARE_WITH_TIMEOUT(update->findChild<QLabel *>(QStringLiteral("boxQuantityLabel"))->text(),
-                              QStringLiteral("Box QTY: 490"), kServerMs);
+                              QStringLiteral("Box QTY: 490"), PageSite::kServerMs);
     station.back();
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"));
     QTRY_COMPARE(page->entity().productBox()->quantity, 490);
@@ -596,7 +595,7 @@ void TestSingleOperationPage::wedgeScanOpensTheScannedEntityOnTop()
     QVERIFY(page);
     QTest::keyClicks(page, QStringLiteral("=::=SG30003:==:"));
     QTRY_COMPARE_WITH_TIMEOUT(station.navigator->routeNames(),
-                              (QStringList{"home", "singleOperationPage", "shippingMenuPage"}), kServerMs);
+                              (QStringList{"home", "singleOperationPage", "shippingMenuPage"}), PageSite::kServerMs);
     QCOMPARE(station.opened.size(), 1);
     QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("ShipGroup SG30003"));
     // Back on the page the scan started from, it still shows its own box.
@@ -612,7 +611,7 @@ void TestSingleOperationPage::failedPreviewFetchIsReported()
     StationWindow station({QStringLiteral("singleOperationPage")});
     SingleOperationPage *page = openPage(station, fetchEntity(QStringLiteral("box"), QStringLiteral("PB20001")));
     QVERIFY(page);
-    QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QLatin1String("Error During Communication: ")), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QLatin1String("Error During Communication: ")), PageSite::kServerMs);
     QVERIFY2(station.banner().contains(QLatin1String("Cannot fetch order item 1 from order 5050")),
              qPrintable(station.banner()));
     QVERIFY(!page->preview()->isVisible());
@@ -656,7 +655,7 @@ void TestSingleOperationPage::previewImageLoadsWithoutBlocking()
     QVERIFY(!preview->hasImage());
     if (fetched) {
         QVERIFY(!preview->hasFailed());
-        QVERIFY(loaded.wait(kServerMs));
+        QVERIFY(loaded.wait(PageSite::kServerMs));
     }
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(loaded.first().first().toBool(), shown);
@@ -681,5 +680,5 @@ void TestSingleOperationPage::wrongRouteArgumentIsRefused()
     QCOMPARE(station.navigator->routeNames(), QStringList{QStringLiteral("home")});
 }
 
-QTEST_MAIN(TestSingleOperationPage)
+STATION_TEST_MAIN(TestSingleOperationPage)
 #include "tst_single_operation_page.moc"

@@ -11,6 +11,7 @@
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,8 +20,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr int kServerMs = 15000;
 
 
 QString text(QWidget *page, const char *name)
@@ -111,7 +110,7 @@ void TestUpdateProductBoxPage::opensWithTheBoxAndItsOrderItem()
     // The preview is the order item's; a tap shows the back.
     PreviewImage *preview = page->findChild<PreviewImage *>();
     QVERIFY2(preview->url().endsWith(QLatin1String("5051-1-front.png")), qPrintable(preview->url()));
-    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->hasImage(), PageSite::kServerMs);
     saveScreenshot(&station.window, "update-product-box");
     QTest::mouseClick(preview, Qt::LeftButton);
     QVERIFY2(preview->url().endsWith(QLatin1String("5051-1-back.png")), qPrintable(preview->url()));
@@ -134,7 +133,7 @@ void TestUpdateProductBoxPage::boxAboveItsOrderItemOpensUnchanged()
     QCOMPARE(spin->value(), 300);
     QCOMPARE(page->chosenQuantity(), 300);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
     QCOMPARE(text(page, "orderLine"), QStringLiteral("Order: 5051-1 QTY: 250"));
     QCOMPARE(text(page, "boxQuantityLabel"), QStringLiteral("Box QTY: 300"));
     QCOMPARE(spin->value(), 300);
@@ -193,9 +192,9 @@ void TestUpdateProductBoxPage::updateQuantity()
     QCOMPARE(station.dialogOkText(), QStringLiteral("Update to %1").arg(chosen));
     QVERIFY(station.answerDialog(confirm));
     QTRY_COMPARE(station.dialogTitle(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
     if (patchesSent)
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim.serviceRequests(QStringLiteral("PATCH")).size(), patchesSent, kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim.serviceRequests(QStringLiteral("PATCH")).size(), patchesSent, PageSite::kServerMs);
     QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), patchesSent ? QStringList{QStringLiteral("PATCH /quillon/lv/api/product-boxes/P7-1")} : QStringList{});
     QTRY_COMPARE(page->box().quantity, quantityAfter);
     QCOMPARE(text(page, "boxQuantityLabel"), QStringLiteral("Box QTY: %1").arg(quantityAfter));
@@ -231,13 +230,13 @@ void TestUpdateProductBoxPage::changeBoxViaTag()
     // What the wedge scanner types for the new box's tag.
     QTest::keyClicks(scanner, QStringLiteral("=::=") + tag + QStringLiteral(":==:"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), PageSite::kServerMs);
     QCOMPARE(station.dialogMessage(), QStringLiteral("Change box type from M to %1?").arg(boxType));
     QCOMPARE(station.dialogOkText(), QStringLiteral("Update to ") + boxType);
     QVERIFY(station.answerDialog(confirm));
-    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
     const QString barcode = confirm ? tag : QStringLiteral("P7-1");
-    QTRY_COMPARE_WITH_TIMEOUT(page->box().barcode, barcode, kServerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page->box().barcode, barcode, PageSite::kServerMs);
     QCOMPARE(page->box().productBoxType, confirm ? boxType : QStringLiteral("M"));
     QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: ") + (confirm ? boxType : QStringLiteral("M")));
     QCOMPARE(serverBox(barcode).productBoxType, confirm ? boxType : QStringLiteral("M"));
@@ -256,12 +255,12 @@ void TestUpdateProductBoxPage::unknownTagIsReported()
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
     QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
     QTest::keyClicks(station.currentPage(), QStringLiteral("=::=NO-SUCH-TAG:==:"));
-    QTRY_VERIFY_WITH_TIMEOUT(!station.banner().isEmpty(), kServerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!station.banner().isEmpty(), PageSite::kServerMs);
     QVERIFY(!page->isLoading());
     QCOMPARE(station.dialogTitle(), QString());
     QCOMPARE(page->box().barcode, QStringLiteral("P7-1"));
     QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
 }
 
-QTEST_MAIN(TestUpdateProductBoxPage)
+STATION_TEST_MAIN(TestUpdateProductBoxPage)
 #include "tst_update_product_box_page.moc"

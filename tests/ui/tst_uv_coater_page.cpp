@@ -13,6 +13,7 @@
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "ui/uv_coater/uv_coater_page.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,8 +28,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int kServerMs = PageSite::kServerMs;
 
 QStringList texts(QWidget *widget, const QString &objectName)
 {
@@ -93,7 +92,7 @@ private:
 
     static bool downloadsEnded(UvCoaterPage *page)
     {
-        return QTest::qWaitFor([page] { return page->downloadsRunning() == 0; }, kServerMs);
+        return QTest::qWaitFor([page] { return page->downloadsRunning() == 0; }, PageSite::kServerMs);
     }
 
     static QPushButton *row(UvCoaterPage *page, int pressSheetId)
@@ -140,10 +139,10 @@ private Q_SLOTS:
         StationWindow station({QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("uvCoaterPage")});
         QVERIFY(m_site.signIn(station));
         station.open(QStringLiteral("checkBarcodeOrQrCodePage"), QStringLiteral("10003"));
-        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("uvCoaterPage"), kServerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("uvCoaterPage"), PageSite::kServerMs);
         auto *page = station.page<UvCoaterPage>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Basket 801"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("uvFolderLabel"))->text(), QStringLiteral("Uv file path: "));
         QCOMPARE(page->sheetButtons().size(), 2);
@@ -292,5 +291,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUvCoaterPage)
+STATION_TEST_MAIN(TestUvCoaterPage)
 #include "tst_uv_coater_page.moc"

@@ -1,7 +1,13 @@
 #include "core/base/station_exception.h"
 
 StationException::StationException(const QString &text)
-    : m_text(text)
+    : StationException(Kind::Station, text)
+{
+}
+
+StationException::StationException(Kind kind, const QString &text)
+    : m_kind(kind)
+    , m_text(text)
     , m_what(text.toStdString())
 {
 }

@@ -3,7 +3,7 @@
 #include "core/network/reply_ptr.h"
 #include "core/network/paper_trail_client.h"
 #include "core/platform/log_categories.h"
-#include "core/network/transport_exception.h"
+#include "core/network/transport_failure.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -128,7 +128,7 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
             m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Error occurred: ") + error + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
                 + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
-            throw TransportException::of(*reply, urlForLog(url));
+            throw transportFailure(*reply, urlForLog(url));
         }
 
         HttpResponse response;

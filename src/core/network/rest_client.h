@@ -14,7 +14,7 @@ class QNetworkAccessManager;
 /// The identity one service account sends requests with, and the requests sent with it.
 /// Every request writes one log line before it and one after its outcome; a 503 is retried twice
 /// (after 500 ms, then 750 ms) and only the last answer is returned. Transport failures are logged
-/// and re-thrown unchanged as TransportException; HTTP statuses are never turned into exceptions here.
+/// and re-thrown unchanged as a `Transport` failure; HTTP statuses are never turned into exceptions here.
 class RestClient
 {
 public:

@@ -1,6 +1,6 @@
 #include "core/platform/helper.h"
 
-#include "core/platform/file_system_exception.h"
+#include "core/base/station_exception.h"
 #include "core/platform/platform.h"
 
 #include <QDir>
@@ -13,7 +13,8 @@ QString walk(const QString &folder, const QString &ending, QSet<QString> &visite
 {
     const QFileInfo self(folder);
     if (!self.isReadable() || !self.isExecutable())
-        throw FileSystemException(QStringLiteral("Cannot read the folder %1: permission denied").arg(folder), folder);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot read the folder %1: permission denied").arg(folder));
     // Links are followed, so a link back up the tree would otherwise never end the walk.
     const QString canonical = self.canonicalFilePath();
     if (visited.contains(canonical))
@@ -82,7 +83,8 @@ QString Helper::findFileEndsWith(const QString &folder, const QString &ending)
 {
     // Asking about a program that is not installed leaves its empty folder behind, ready for it.
     if (!QDir().mkpath(folder))
-        throw FileSystemException(QStringLiteral("Cannot create the folder %1").arg(folder), folder);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot create the folder %1").arg(folder));
     QSet<QString> visited;
     return walk(folder, ending, visited);
 }

@@ -19,7 +19,7 @@ public:
 
     /// The first regular file below `folder` (links followed, file-system order) whose full path
     /// ends with `ending`, exactly and case-sensitively; "" when none. Creates `folder` when it is
-    /// missing. Throws FileSystemException when a folder cannot be created or read.
+    /// missing. Throws a `FileSystem` failure when a folder cannot be created or read.
     static QString findFileEndsWith(const QString &folder, const QString &ending);
     /// findFileEndsWith(folder, ".exe").
     static QString findExecutableFile(const QString &folder);

@@ -1,6 +1,6 @@
 #include "core/platform/safe_file.h"
 
-#include "core/platform/file_system_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,8 @@ namespace {
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason)
 {
-    throw FileSystemException(QStringLiteral("Cannot %1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason), path);
+    throw StationException(StationException::Kind::FileSystem,
+                           QStringLiteral("Cannot %1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason));
 }
 
 // Writes `bytes` as the whole of `path`; failures speak of `shownPath`, the file the operator knows.

@@ -6,7 +6,7 @@
 /// Whole-file reads and writes that never leave a half-written file behind: the bytes go to a
 /// temporary file beside the target, are flushed to disk, and only then take the target's name.
 /// A crash or a full disk mid-write leaves the target as it was. Blocking: run it off the UI thread.
-/// Every failure is a FileSystemException naming the file and the reason.
+/// Every failure is a `FileSystem` failure naming the file and the reason.
 class SafeFile
 {
 public:

@@ -4,7 +4,7 @@
 #include "core/platform/background.h"
 #include "core/platform/log_categories.h"
 #include "core/platform/platform.h"
-#include "core/printing/print_job_exception.h"
+#include "core/base/station_exception.h"
 #include "core/base/error_text.h"
 
 #include <QDir>
@@ -34,15 +34,20 @@ void writeJobFile(const QString &path, const QByteArray &data, bool windows)
     const auto nativePath = [windows](const QString &p) { return nativePathOn(p, windows); };
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        throw PrintJobException(QStringLiteral("Cannot create the folder %1").arg(nativePath(info.absolutePath())));
+        throw StationException(StationException::Kind::PrintJob,
+                               QStringLiteral("Cannot create the folder %1").arg(nativePath(info.absolutePath())));
     QFile file(path);
+    const auto writeFailure = [&] {
+        return StationException(StationException::Kind::PrintJob, QStringLiteral("Cannot write the print file %1: %2")
+                                                                      .arg(nativePath(path), file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
+        throw writeFailure();
     if (file.write(data) != data.size() || !file.flush())
-        throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
+        throw writeFailure();
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw PrintJobException(QStringLiteral("Cannot write the print file %1: %2").arg(nativePath(path), file.errorString()));
+        throw writeFailure();
 }
 
 } // namespace
@@ -168,7 +173,7 @@ QCoro::Task<bool> LprService::submit(QString printer, QByteArray data,
             const QString text = QStringLiteral("Cannot start lpr: %1").arg(process.errorString());
             m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Cannot print on printer %1: %2").arg(printer, text));
-            throw PrintJobException(text);
+            throw StationException(StationException::Kind::PrintJob, text);
         }
         // No time limit: a print system that takes its time still gets the job.
         if (process.state() != QProcess::NotRunning)

@@ -31,7 +31,7 @@ public:
 
     /// Writes the job file and runs `lpr` on it. True when `lpr` ended with exit code 0, false for
     /// any other exit; a job file that cannot be written or an `lpr` that cannot be started is
-    /// logged and thrown as PrintJobException.
+    /// logged and thrown as a `PrintJob` failure.
     QCoro::Task<bool> printData(QString printer, QByteArray data);
     /// Hands the PDF's own bytes to a CUPS queue (Linux, macOS), to be printed at full size on
     /// `options.media`, never scaled to fit. Results and failures as printData.

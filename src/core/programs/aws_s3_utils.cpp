@@ -2,7 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/background.h"
-#include "core/platform/file_system_exception.h"
+#include "core/base/station_exception.h"
 #include "core/platform/global.h"
 #include "core/base/error_text.h"
 #include "core/platform/helper.h"
@@ -39,10 +39,12 @@ bool isPlainPathPart(const QString &part)
 void writeDownload(const QString &path, const QByteArray &body, bool executable)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw FileSystemException(QStringLiteral("Cannot create the folder of %1").arg(path), path);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot create the folder of %1").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-        throw FileSystemException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), path);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     // The installer has passed the checksum; it has to be startable on systems with an executable bit.
     if (executable) {
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);

@@ -1,6 +1,6 @@
 #include "core/programs/process_runner.h"
 
-#include "core/programs/process_exception.h"
+#include "core/base/station_exception.h"
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
@@ -50,7 +50,8 @@ QCoro::Task<ProcessResult> ProcessRunner::run(QString program, QStringList argum
     while (process.state() == QProcess::Starting)
         co_await qCoro(&process, &QProcess::stateChanged);
     if (process.error() == QProcess::FailedToStart) {
-        throw ProcessException(QStringLiteral("Cannot start %1: %2")
+        throw StationException(StationException::Kind::Process,
+                               QStringLiteral("Cannot start %1: %2")
                                    .arg(program.isEmpty() ? QStringLiteral("a program without a path") : program,
                                         process.errorString()));
     }

@@ -20,7 +20,7 @@ struct ProcessResult {
 class ProcessRunner
 {
 public:
-    /// Throws ProcessException when the program cannot be started. With `verbose`, the command
+    /// Throws a `Process` failure when the program cannot be started. With `verbose`, the command
     /// line ("$ " + program and arguments) and the program's output are echoed to our console.
     static QCoro::Task<ProcessResult> run(QString program, QStringList arguments, bool verbose);
 };

@@ -2,10 +2,10 @@
 
 #include "core/network/reply_ptr.h"
 #include "core/network/paper_trail_client.h"
-#include "core/network/transport_exception.h"
+#include "core/network/transport_failure.h"
 #include "core/platform/background.h"
 #include "core/platform/log_categories.h"
-#include "core/programs/s3_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QByteArrayList>
 #include <QCryptographicHash>
@@ -68,10 +68,13 @@ S3Client::S3Client(const AwsS3Settings &settings, QNetworkAccessManager &transpo
 {
     const QString missing = describeSettingsProblem(settings);
     if (!missing.isEmpty())
-        throw S3Exception(QStringLiteral("The program store is not configured: %1 not set").arg(missing));
+        throw StationException(StationException::Kind::ProgramStore,
+                               QStringLiteral("The program store is not configured: %1 not set").arg(missing));
     const QString scheme = m_endpoint.scheme();
     if (!m_endpoint.isValid() || m_endpoint.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw S3Exception(QStringLiteral("The program store address \"%1\" is not an http(s) URL").arg(settings.host));
+        throw StationException(StationException::Kind::ProgramStore,
+                               QStringLiteral("The program store address \"%1\" is not an http(s) URL")
+                                   .arg(settings.host));
     // Sent and signed exactly as QNetworkAccessManager would write it: the port only when not the default.
     m_hostHeader = m_endpoint.host(QUrl::FullyEncoded).toUtf8();
     if (m_endpoint.host().contains(QLatin1Char(':')))
@@ -124,7 +127,7 @@ QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
     if (status == 0) {
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
-        throw TransportException::of(*reply, shown);
+        throw transportFailure(*reply, shown);
     }
     const QByteArray body = reply->readAll();
     qCDebug(lcStore) << "listing" << shown << "->" << status << body.size() << "bytes";
@@ -155,7 +158,7 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     if (status == 0) {
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1 failed: %2").arg(shown, reply->errorString()));
-        throw TransportException::of(*reply, shown);
+        throw transportFailure(*reply, shown);
     }
     pieces->append(reply->readAll());
     // Moved into the worker, so the pieces are also freed there.
@@ -176,18 +179,19 @@ QCoro::Task<QByteArray> S3Client::getObject(QString key, Progress progress) cons
     // Nothing unchecked is ever written or run: no checksum, no program.
     const QByteArray announced = reply->rawHeader("x-amz-checksum-sha256").trimmed();
     if (announced.isEmpty())
-        throw S3Exception(QStringLiteral("Cannot download %1: the program store sent no SHA-256 checksum for it").arg(key),
-                          status, QStringLiteral("MissingChecksum"));
+        throw StationException(StationException::Kind::ProgramStore,
+                               QStringLiteral("Cannot download %1: the program store sent no SHA-256 checksum for it")
+                                   .arg(key));
     const auto expected = QByteArray::fromBase64Encoding(announced, QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray &actual = download.sha256;
     if (!expected || *expected != actual) {
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("S3 GET %1: SHA-256 %2 does not match the store's checksum %3")
                 .arg(shown, QString::fromLatin1(actual.toBase64()), QString::fromLatin1(announced)));
-        throw S3Exception(QStringLiteral("Cannot install %1: the downloaded file does not match the store's "
-                                         "SHA-256 checksum, so nothing was written")
-                              .arg(key),
-                          status, QStringLiteral("ChecksumMismatch"));
+        throw StationException(StationException::Kind::ProgramStore,
+                               QStringLiteral("Cannot install %1: the downloaded file does not match the store's "
+                                              "SHA-256 checksum, so nothing was written")
+                                   .arg(key));
     }
     co_return body;
 }
@@ -196,7 +200,8 @@ QList<S3Object> S3Client::parseListing(const QByteArray &xml)
 {
     QXmlStreamReader reader(xml);
     if (!reader.readNextStartElement() || reader.name() != QLatin1String("ListBucketResult"))
-        throw S3Exception(QStringLiteral("The program store answered something that is not a listing"));
+        throw StationException(StationException::Kind::ProgramStore,
+                               QStringLiteral("The program store answered something that is not a listing"));
 
     QList<S3Object> objects;
     while (reader.readNextStartElement()) {
@@ -221,18 +226,20 @@ QList<S3Object> S3Client::parseListing(const QByteArray &xml)
         }
         object.lastModified = QDateTime::fromString(lastModified, Qt::ISODateWithMs).toUTC();
         if (!hasKey || !object.lastModified.isValid())
-            throw S3Exception(QStringLiteral("The program store's listing has an object without a key or a valid "
-                                             "last-modified time (\"%1\", \"%2\")")
-                                  .arg(object.key, lastModified));
+            throw StationException(StationException::Kind::ProgramStore,
+                                   QStringLiteral("The program store's listing has an object without a key or a "
+                                                  "valid last-modified time (\"%1\", \"%2\")")
+                                       .arg(object.key, lastModified));
         objects.append(object);
     }
     if (reader.hasError())
-        throw S3Exception(QStringLiteral("The program store's listing cannot be read: %1 (line %2)")
-                              .arg(reader.errorString(), QString::number(reader.lineNumber())));
+        throw StationException(StationException::Kind::ProgramStore,
+                               QStringLiteral("The program store's listing cannot be read: %1 (line %2)")
+                                   .arg(reader.errorString(), QString::number(reader.lineNumber())));
     return objects;
 }
 
-S3Exception S3Client::errorFor(const QString &operation, int status, const QByteArray &body)
+StationException S3Client::errorFor(const QString &operation, int status, const QByteArray &body)
 {
     QString code, message;
     QXmlStreamReader reader(body);
@@ -251,5 +258,5 @@ S3Exception S3Client::errorFor(const QString &operation, int status, const QByte
         text += QLatin1Char(' ') + code;
     if (!message.isEmpty())
         text += QLatin1String(": ") + message;
-    return S3Exception(text, status, code);
+    return StationException(StationException::Kind::ProgramStore, text);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/programs/s3_exception.h"
+#include "core/base/station_exception.h"
 #include "core/programs/s3_object.h"
 #include "core/programs/sig_v4_signer.h"
 #include "core/settings/app_settings.h"
@@ -24,7 +24,7 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
     /// `settings.host` is the endpoint URL ("https://s3.us-west-1.amazonaws.com"; a bare host
-    /// name means https). Throws S3Exception when the endpoint, bucket or keys are missing.
+    /// name means https). Throws a program-store failure when the endpoint, bucket or keys are missing.
     /// Requests go out on `transport` and are logged to `log`; both outlive the client.
     S3Client(const AwsS3Settings &settings, QNetworkAccessManager &transport, PaperTrailClient &log);
 
@@ -42,10 +42,10 @@ public:
     /// "/" + bucket + "/" + key, encoded once.
     QByteArray objectPath(const QString &key) const;
 
-    /// Reads a ListObjectsV2 answer; throws S3Exception when it is not one.
+    /// Reads a ListObjectsV2 answer; throws a program-store failure when it is not one.
     static QList<S3Object> parseListing(const QByteArray &xml);
     /// The exception for an error answer: the store's code and message when the body has them.
-    static S3Exception errorFor(const QString &operation, int status, const QByteArray &body);
+    static StationException errorFor(const QString &operation, int status, const QByteArray &body);
 
 private:
     AwsS3Settings m_settings;

@@ -1,7 +1,6 @@
 #include "core/programs/zip_unpacker.h"
 
-#include "core/platform/file_system_exception.h"
-#include "core/programs/archive_exception.h"
+#include "core/base/station_exception.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -41,13 +40,16 @@ QFile::Permissions permissionsFor(const QuaZipFileInfo64 &info)
 void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw FileSystemException(QStringLiteral("Cannot create the folder of %1").arg(path), path);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot create the folder of %1").arg(path));
     // Written beside and renamed over: a program that is running can still be replaced.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSystemException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), path);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     if (!QFile::setPermissions(path, permissions))
-        throw FileSystemException(QStringLiteral("Cannot set the permissions of %1").arg(path), path);
+        throw StationException(StationException::Kind::FileSystem,
+                               QStringLiteral("Cannot set the permissions of %1").arg(path));
 }
 
 } // namespace
@@ -68,13 +70,15 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QByteArray &archive, const QString
     QBuffer buffer(&bytes);
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip))
-        throw ArchiveException(QStringLiteral("The program archive cannot be read (zip error %1)").arg(zip.getZipError()));
+        throw StationException(StationException::Kind::Archive,
+                               QStringLiteral("The program archive cannot be read (zip error %1)").arg(zip.getZipError()));
 
     Result result;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
-            throw ArchiveException(QStringLiteral("The program archive has an unreadable entry (zip error %1)")
+            throw StationException(StationException::Kind::Archive,
+                                   QStringLiteral("The program archive has an unreadable entry (zip error %1)")
                                        .arg(zip.getZipError()));
         if (info.name.isEmpty())
             continue;
@@ -85,28 +89,33 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QByteArray &archive, const QString
         const QString target = targetFolder + QLatin1Char('/') + info.name;
         if (info.name.endsWith(QLatin1Char('/')) || info.name.endsWith(QLatin1Char('\\'))) {
             if (!QDir().mkpath(target))
-                throw FileSystemException(QStringLiteral("Cannot create the folder %1").arg(target), target);
+                throw StationException(StationException::Kind::FileSystem,
+                                       QStringLiteral("Cannot create the folder %1").arg(target));
             continue;
         }
 
         QuaZipFile entry(&zip);
         if (!entry.open(QIODevice::ReadOnly))
-            throw ArchiveException(QStringLiteral("Cannot open %1 in the program archive (zip error %2)")
+            throw StationException(StationException::Kind::Archive,
+                                   QStringLiteral("Cannot open %1 in the program archive (zip error %2)")
                                        .arg(info.name, QString::number(entry.getZipError())));
         const QByteArray content = entry.readAll();
         if (entry.getZipError() != UNZ_OK)
-            throw ArchiveException(QStringLiteral("%1 in the program archive cannot be unpacked (zip error %2)")
+            throw StationException(StationException::Kind::Archive,
+                                   QStringLiteral("%1 in the program archive cannot be unpacked (zip error %2)")
                                        .arg(info.name, QString::number(entry.getZipError())));
         entry.close();
         // close() is where the CRC is checked: a damaged entry must not be installed.
         if (entry.getZipError() != UNZ_OK)
-            throw ArchiveException(QStringLiteral("%1 in the program archive is damaged (zip error %2)")
+            throw StationException(StationException::Kind::Archive,
+                                   QStringLiteral("%1 in the program archive is damaged (zip error %2)")
                                        .arg(info.name, QString::number(entry.getZipError())));
         writeFile(target, content, permissionsFor(info));
         result.written << target;
     }
     if (zip.getZipError() != UNZ_OK)
-        throw ArchiveException(QStringLiteral("The program archive cannot be read to its end (zip error %1)")
+        throw StationException(StationException::Kind::Archive,
+                               QStringLiteral("The program archive cannot be read to its end (zip error %1)")
                                    .arg(zip.getZipError()));
     return result;
 }

@@ -15,7 +15,7 @@ public:
 
     /// Entries in archive order; folders created, files written (replacing existing ones) with the
     /// archive's executable bits kept. Absolute names and names with a ".." segment are skipped.
-    /// Throws ArchiveException for an unreadable archive, FileSystemException for a failed write.
+    /// Throws an `Archive` failure for an unreadable archive, a `FileSystem` one for a failed write.
     static Result unpack(const QByteArray &archive, const QString &targetFolder);
 
     /// False for an absolute name or one with a ".." segment ("/" and "\" both separate).

@@ -12,7 +12,7 @@
 class JsonFile
 {
 public:
-    /// The file's text; a FileSystemException when it cannot be read.
+    /// The file's text; a `FileSystem` failure when it cannot be read.
     static QCoro::Task<QByteArray> readText(QString path);
     /// The document the text holds; a JsonParseError naming the file and the place otherwise.
     static ordered_json parse(const QByteArray &text, const QString &path);

@@ -131,8 +131,11 @@ void NetworkClients::init(const QString &user, const QString &location, const st
     m_log.setProgramName(programName.join(QLatin1Char('-')));
     m_log.setSystemName(settings.appName.toLower());
 
-    initSettings(location);
-    updateHostsAndLocation(settings, location);
+    if (m_pointedAt != location) {
+        initSettings(location);
+        updateHostsAndLocation(settings, location);
+        m_pointedAt = location;
+    }
 
     const auto give = [&](RestClient &client, const std::optional<QString> &token) {
         if (token)
@@ -196,6 +199,11 @@ void NetworkClients::initSettings(const QString &location)
     settings.awsS3.secretKey = config.s3SecretKey;
 
     settings.defaultLocation = location;
+}
+
+void NetworkClients::deploymentConfigChanged()
+{
+    m_pointedAt.reset();
 }
 
 void NetworkClients::updateHostsAndLocation(AppSettings &settings, const QString &location)

@@ -82,6 +82,9 @@ public:
                      const std::optional<QString> &varrickToken, const std::optional<QString> &wexleyToken);
     /// Fills the settings from the deployment configuration for a location.
     void initSettings(const QString &location);
+    /// The deployment configuration was replaced: the next `init` copies it and points the services
+    /// anew, even for the same location.
+    void deploymentConfigChanged();
     /// Points every API at its base URL and location (side services and the message bus use "KY"
     /// for "KY2"), and re-targets the message bus.
     void updateHostsAndLocation(AppSettings &settings, const QString &location);
@@ -99,4 +102,8 @@ private:
     PaperTrailClient &m_log;
     AmqpClient &m_bus;
     std::unique_ptr<Registry> m_registry;
+    /// The location the settings were filled and the services pointed for, by the last `init`;
+    /// none before the first and after a configuration change. The upkeep calls `init` every pass:
+    /// the configuration flows into the settings and the services once per location, not per pass.
+    std::optional<QString> m_pointedAt;
 };

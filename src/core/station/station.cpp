@@ -34,6 +34,7 @@ void Station::setDeploymentConfig(DeploymentConfig config)
 {
     m_config = std::move(config);
     m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
+    m_networkClients->deploymentConfigChanged();
 }
 
 void Station::startIdentity()

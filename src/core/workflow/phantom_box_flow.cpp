@@ -20,7 +20,8 @@ qint64 phantomNumber(const ProductBox &box)
               && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const qint64 value = ok ? number.toLongLong(&ok) : 0;
     if (!ok)
-        throw PhantomBarcodeException(
+        throw StationException(
+            StationException::Kind::PhantomBarcode,
             QStringLiteral("Cannot sort phantom boxes: \"%1\" does not end in a number").arg(box.barcode));
     return value;
 }

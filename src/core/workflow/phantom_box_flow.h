@@ -34,7 +34,7 @@ public:
     };
 
     /// Smallest phantom number first; a plain box (no "-") counts as 0, boxes of one number keep
-    /// their order. Throws PhantomBarcodeException for a number part that is not a decimal number.
+    /// their order. Throws a `PhantomBarcode` failure for a number part that is not a decimal number.
     static QList<ProductBox> sortedByPhantomNumber(QList<ProductBox> boxes);
     /// The order items matching each box, in box order.
     static QList<OrderItem> orderItemsOfBoxes(const QList<ProductBox> &boxes, const QList<OrderItem> &fetched);

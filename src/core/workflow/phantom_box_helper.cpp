@@ -10,11 +10,6 @@
 
 #include <exception>
 
-PhantomBarcodeException::PhantomBarcodeException(const QString &message)
-    : StationException(message)
-{
-}
-
 
 QueryMap PhantomBoxHelper::phantomSearch(const QString &base)
 {
@@ -50,8 +45,9 @@ QString PhantomBoxHelper::nextPhantomIdWithNumber(const QList<ProductBox> &boxes
             ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
         const qint64 value = ok ? number.toLongLong(&ok) : 0;
         if (!ok)
-            throw PhantomBarcodeException(QStringLiteral("Cannot number phantom box: \"%1\" does not end in a number")
-                                              .arg(box.barcode));
+            throw StationException(StationException::Kind::PhantomBarcode,
+                                   QStringLiteral("Cannot number phantom box: \"%1\" does not end in a number")
+                                       .arg(box.barcode));
         taken.insert(value);
     }
     const QString base = boxes.last().barcode.section(QLatin1Char('-'), 0, 0);

@@ -15,13 +15,6 @@ class PressSheetItemsApi;
 class ProductBoxesApi;
 class VarrickApi;
 
-/// A phantom barcode whose number part is not a decimal number.
-class PhantomBarcodeException : public StationException
-{
-public:
-    explicit PhantomBarcodeException(const QString &message);
-};
-
 /// Rules for phantom boxes: product boxes that share one physical box and carry its label's code
 /// followed by "-" and a number ("L-1", "L-2", ...).
 class PhantomBoxHelper
@@ -33,7 +26,7 @@ public:
     /// The label code of a phantom barcode; any other barcode unchanged.
     static QString phantomBoxId(const QString &barcode);
     /// The next free phantom barcode of the physical box these boxes make up (gaps first), or "".
-    /// Throws PhantomBarcodeException for a phantom barcode whose number is not decimal.
+    /// Throws a `PhantomBarcode` failure for a phantom barcode whose number is not decimal.
     static QString nextPhantomIdWithNumber(const QList<ProductBox> &boxes);
     /// A plain box is renamed to its first phantom barcode on the server; others come back as they are.
     QCoro::Task<ProductBox> changeBoxToPhantomBoxIfNeeded(ProductBox box);

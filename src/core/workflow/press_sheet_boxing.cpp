@@ -24,9 +24,10 @@ ProductItem fromFirstPositionOf(const PressSheet &sheet, int order, int orderIte
         return item.order == order && item.orderItemNumber == orderItem;
     });
     if (position == sheet.items.end())
-        throw BoxingListException(QStringLiteral("Cannot list %1: press sheet %2 has no position of order item %3-%4")
-                                      .arg(barcode, QString::number(sheet.id), QString::number(order),
-                                           QString::number(orderItem)));
+        throw StationException(StationException::Kind::BoxingList,
+                               QStringLiteral("Cannot list %1: press sheet %2 has no position of order item %3-%4")
+                                   .arg(barcode, QString::number(sheet.id), QString::number(order),
+                                        QString::number(orderItem)));
     ProductItem item;
     item.order = order;
     item.orderItem = orderItem;
@@ -39,11 +40,6 @@ ProductItem fromFirstPositionOf(const PressSheet &sheet, int order, int orderIte
 }
 
 } // namespace
-
-BoxingListException::BoxingListException(const QString &text)
-    : StationException(text)
-{
-}
 
 QString PressSheetBoxingRules::lotKey(const PressSheetItem &position)
 {

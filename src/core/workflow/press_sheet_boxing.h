@@ -30,14 +30,6 @@ struct BoxingEntry {
     bool isBoxed() const { return !boxBarcode.isEmpty(); }
 };
 
-/// A box or component of the sheet whose order item has no position on the sheet: it has no previews
-/// to show, so the list cannot be built.
-class BoxingListException : public StationException
-{
-public:
-    explicit BoxingListException(const QString &text);
-};
-
 /// How a press sheet's positions become lots to box, and how the boxes and components already made
 /// from it are listed beside them. Stateless.
 class PressSheetBoxingRules
@@ -49,9 +41,9 @@ public:
     /// reprinted positions are passed over; a lot never holds more than its order item still needs.
     /// On an inline-production sheet every lot is merged into the first.
     static QList<BoxingEntry> lotsToBox(const PressSheet &sheet);
-    /// Throws BoxingListException when no position of the sheet belongs to the box's order item.
+    /// Throws a `BoxingList` failure when no position of the sheet belongs to the box's order item.
     static BoxingEntry boxEntry(const PressSheet &sheet, const ProductBox &box);
-    /// Throws BoxingListException when no position of the sheet belongs to the component's order item.
+    /// Throws a `BoxingList` failure when no position of the sheet belongs to the component's order item.
     static BoxingEntry componentEntry(const PressSheet &sheet, const Component &component);
     /// Lots to box first, in their own order, then the boxed entries in theirs.
     static QList<BoxingEntry> displayOrder(QList<BoxingEntry> entries);

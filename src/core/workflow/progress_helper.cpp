@@ -6,11 +6,6 @@
 
 #include <algorithm>
 
-ProgressStalledException::ProgressStalledException(const QString &message)
-    : StationException(message)
-{
-}
-
 namespace {
 
 struct PressSheetKind {
@@ -48,7 +43,8 @@ QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> st
         if (passes == limit) {
             // A server that accepts a transition but leaves the step where it was would otherwise
             // be asked the same thing for ever.
-            throw ProgressStalledException(
+            throw StationException(
+                StationException::Kind::ProgressStalled,
                 QStringLiteral("Cannot progress %1 %2: the step \"%3\" did not advance after %4 requests "
                                "(last sent: %5)")
                     .arg(Kind::name(), Kind::entityId(entity), step->toJson(), QString::number(passes),

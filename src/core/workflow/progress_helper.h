@@ -17,14 +17,6 @@ class ComponentsApi;
 class PressSheetsApi;
 class ProductBoxesApi;
 
-/// Raised when the server keeps accepting transitions without moving the step on: the station
-/// stops asking instead of sending the same request for ever.
-class ProgressStalledException : public StationException
-{
-public:
-    explicit ProgressStalledException(const QString &message);
-};
-
 /// Moves one production entity along its workflow, one transition per pass, until none of the
 /// given steps can move any further.
 class ProgressHelper

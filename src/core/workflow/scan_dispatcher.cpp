@@ -14,7 +14,6 @@
 #include "core/data/json_parse_error.h"
 #include "core/messaging/amqp_client.h"
 #include "core/network/custom_exception.h"
-#include "core/network/transport_exception.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/station/network_clients.h"
 #include "core/base/error_text.h"

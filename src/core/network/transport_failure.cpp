@@ -1,14 +1,8 @@
-#include "core/network/transport_exception.h"
+#include "core/network/transport_failure.h"
 
 #include <QNetworkReply>
 
-TransportException::TransportException(const QString &text, int networkError)
-    : StationException(text)
-    , m_networkError(networkError)
-{
-}
-
-TransportException TransportException::of(const QNetworkReply &reply, const QString &shownAddress)
+StationException transportFailure(const QNetworkReply &reply, const QString &shownAddress)
 {
     // The transfer time limit is what cancels a request that gets no answer.
     const bool timedOut =
@@ -16,5 +10,5 @@ TransportException TransportException::of(const QNetworkReply &reply, const QStr
     const QString text = timedOut ? QStringLiteral("No answer from ") + shownAddress + QStringLiteral(" in time")
                                   : QStringLiteral("No answer from ") + shownAddress + QStringLiteral(": ")
                                         + reply.errorString();
-    return TransportException(text, reply.error());
+    return StationException(StationException::Kind::Transport, text);
 }

@@ -1,7 +1,0 @@
-#include "core/programs/process_exception.h"
-
-ProcessException::ProcessException(const QString &text)
-    : StationException(text)
-{
-}
-
