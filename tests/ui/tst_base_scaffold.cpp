@@ -25,7 +25,6 @@
 
 namespace {
 
-/// Where QUILLON_SCREENSHOT_DIR is set, keeps a picture of the window for a person to look at.
 /// One key stroke as a keyboard-wedge scanner (or a person) makes it.
 struct Stroke {
     QString text;
@@ -88,10 +87,13 @@ QList<Stroke> strokes(const QString &script)
     return result;
 }
 
-/// Types the script where the keyboard would put it: into the focused widget.
-void type(const QString &script, QWidget *fallback)
+/// Types the script where the keyboard would put it: into the focused widget; `pauseMs` before each
+/// key (0 is a wedge scanner's pace, 80 a person's).
+void type(const QString &script, QWidget *fallback, int pauseMs = 0)
 {
     for (const Stroke &stroke : strokes(script)) {
+        if (pauseMs > 0)
+            QTest::qWait(pauseMs);
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
         if (!stroke.releaseOnly)
             QTest::sendKeyEvent(QTest::Press, target, stroke.key, stroke.text, stroke.modifiers);
@@ -106,6 +108,28 @@ QStringList codesOf(const QSignalSpy &spy)
         codes << call.at(0).toString();
     return codes;
 }
+
+/// A scanning page with one input field that notes each line end a person gave the field.
+class FieldPage : public BaseScaffold
+{
+public:
+    FieldPage(const PageContext &context)
+        : BaseScaffold(context, QStringLiteral("Scan"))
+        , field(new QLineEdit)
+    {
+        contentLayout()->addWidget(field);
+    }
+
+    QLineEdit *field;
+    int submitted = 0;
+
+protected:
+    void onFieldSubmitted(QWidget *submittedField) override
+    {
+        if (submittedField == field)
+            ++submitted;
+    }
+};
 
 /// A page of a route these tests do not look into: blank, and it takes the keyboard focus.
 QWidget *blankPage(const QString &name)
@@ -176,7 +200,9 @@ private Q_SLOTS:
     void keySequences_data();
     void keySequences();
     void logsEveryKeptKeyAndEveryCode();
-    void readsKeysTypedIntoAControlOfThePageOnce();
+    void keysIntoAField_data();
+    void keysIntoAField();
+    void lineEndsSecondHalfOnTheNextPageIsNoCode();
     void takesTheFocusBackWhenADialogCloses();
     void ignoresKeysWhileADialogIsOpen();
 
@@ -199,16 +225,19 @@ void TestBaseScaffold::keySequences_data()
     QTest::addRow("prefix and postfix") << "=::=AB1:==:" << QStringList{"AB1"} << "";
     QTest::addRow("text before the prefix is dropped") << "xy=::=42\n" << QStringList{"42"} << "";
     QTest::addRow("line feed without framing") << "42\n" << QStringList{"42"} << "";
-    QTest::addRow("tab completes and stays") << "42\t" << QStringList{"42\t"} << "";
+    QTest::addRow("tab is neither kept nor completes") << "42\t" << QStringList{} << "42";
+    QTest::addRow("ctrl+a is neither kept nor completes") << "42\x01" << QStringList{} << "42";
     QTest::addRow("return key ends the code") << "SG30001\r" << QStringList{"SG30001"} << "";
     QTest::addRow("keypad enter ends the code") << "SG30001⏎" << QStringList{"SG30001"} << "";
     QTest::addRow("return then line feed (CR LF scanner)") << "A1\r\nB2\r\n" << QStringList{"A1", "B2"} << "";
-    QTest::addRow("bare carriage return completes and stays") << "42␍" << QStringList{"42\r"} << "";
-    QTest::addRow("bare carriage return then line feed") << "42␍\n" << QStringList{"42\r"} << "";
-    QTest::addRow("line feed after a line feed is an empty code") << "42\n\n" << QStringList{"42", ""} << "";
-    QTest::addRow("return on an empty buffer is an empty code") << "\r" << QStringList{""} << "";
+    QTest::addRow("line feed then return (LF CR scanner)") << "A1\n\rB2\n\r" << QStringList{"A1", "B2"} << "";
+    QTest::addRow("bare carriage return ends the code") << "42␍" << QStringList{"42"} << "";
+    QTest::addRow("bare carriage return then line feed") << "42␍\n" << QStringList{"42"} << "";
+    QTest::addRow("line feed after a line feed is no code") << "42\n\n" << QStringList{"42"} << "";
+    QTest::addRow("return return is one code") << "42\r\r" << QStringList{"42"} << "";
+    QTest::addRow("return on an empty buffer is no code") << "\r" << QStringList{} << "";
     QTest::addRow("shifted return completes what is there") << "42⇧\r" << QStringList{"42"} << "";
-    QTest::addRow("lone line feed gives an empty code") << "\n" << QStringList{""} << "";
+    QTest::addRow("lone line feed is no code") << "\n" << QStringList{} << "";
     QTest::addRow("shifted line feed on an empty buffer") << "⇧\n" << QStringList{} << "";
     QTest::addRow("shifted tab is neither kept nor completes") << "42⇧\t" << QStringList{} << "42";
     QTest::addRow("shifted line feed completes what is there") << "42⇧\n" << QStringList{"42"} << "";
@@ -269,23 +298,73 @@ void TestBaseScaffold::logsEveryKeptKeyAndEveryCode()
     QCOMPARE(log.messages().filter(QStringLiteral("Keyboard buffer: ")).size(), 1);
 }
 
-void TestBaseScaffold::readsKeysTypedIntoAControlOfThePageOnce()
+void TestBaseScaffold::keysIntoAField_data()
 {
+    QTest::addColumn<QString>("before");   // what the field holds
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("pauseMs");      // before each key
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("fieldAfter");
+    QTest::addColumn<int>("submitted");    // line ends the field acted on
+
+    QTest::addRow("a person types 12.5 and Return") << "" << "12.5\r" << 80 << QStringList{} << "12.5" << 1;
+    QTest::addRow("a person's Ctrl+A stays out of codes") << "7" << "\x01" << 80 << QStringList{} << "7" << 0;
+    QTest::addRow("Return on the field") << "7" << "\r" << 80 << QStringList{} << "7" << 1;
+    QTest::addRow("a scanner burst is a scan, the field as it was") << "7" << "PB123\r" << 0 << QStringList{"PB123"}
+                                                                    << "7" << 0;
+    QTest::addRow("a framed scan, each key counted once") << "" << "=::=PB123\r" << 0 << QStringList{"PB123"} << ""
+                                                          << 0;
+    QTest::addRow("a burst with CR LF") << "" << "PB123\r\n" << 0 << QStringList{"PB123"} << "" << 0;
+}
+
+void TestBaseScaffold::keysIntoAField()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, script);
+    QFETCH(int, pauseMs);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, fieldAfter);
+    QFETCH(int, submitted);
+
     PageHost host;
-    BaseScaffold page(host.context(), QStringLiteral("Scan"));
-    auto *field = new QLineEdit;
-    page.contentLayout()->addWidget(field);
+    FieldPage page(host.context());
+    page.field->setText(before);
     page.show();
     QApplication::setActiveWindow(&page);
     QVERIFY(QTest::qWaitForWindowActive(&page));
-    field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    page.field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), page.field);
 
     QSignalSpy spy(&page, &BaseScaffold::codeScanned);
-    // The field swallows characters and lets Enter climb to the page: each key must count once.
-    type(QStringLiteral("=::=PB123\r"), &page);
-    QCOMPARE(codesOf(spy), QStringList{QStringLiteral("PB123")});
-    QCOMPARE(field->text(), QStringLiteral("=::=PB123"));
+    type(script, &page, pauseMs);
+    QTest::qWait(50);
+    QCOMPARE(codesOf(spy), codes);
+    QCOMPARE(page.field->text(), fieldAfter);
+    QCOMPARE(page.submitted, submitted);
+}
+
+void TestBaseScaffold::lineEndsSecondHalfOnTheNextPageIsNoCode()
+{
+    // Every route is a scanning page: the CR opens the next one, which then gets the LF.
+    Station station{DeploymentConfig{}};
+    QWidget window;
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    auto *navigator = new Navigator(station, [](const PageContext &context, const QString &name, const QVariant &) {
+        return new BaseScaffold(context, name);
+    });
+    layout->addWidget(navigator);
+    [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(QApplication::focusWidget(), navigator->currentPage());
+
+    type(QStringLiteral("SG30001\r\n"), navigator->currentPage());
+    type(QStringLiteral("\r\r"), navigator->currentPage());
+    QTest::qWait(50);
+    QCOMPARE(navigator->routeNames(), (QStringList{"home", "checkBarcodeOrQrCodePage"}));
+    delete navigator;
 }
 
 void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()

@@ -135,6 +135,24 @@ private Q_SLOTS:
         QCOMPARE(page->quantity(), afterOneDown);
     }
 
+    void typedQuantityStaysInTheField()
+    {
+        StationWindow station({QStringLiteral("packerItemInfoPage")});
+        ProductItem lot = sheetLot();
+        lot.quantity = 250;
+        ProductItemPage *page = openPage(station, lot, QStringLiteral("10002"));
+        QVERIFY(page);
+        auto *spin = page->findChild<QSpinBox *>(QStringLiteral("boxQuantity"));
+        spin->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), spin);
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier, 80);
+        QTest::keyClicks(spin, QStringLiteral("120"), Qt::NoModifier, 80);
+        QTest::keyClick(spin, Qt::Key_Return, Qt::NoModifier, 80);
+        QTest::qWait(100);
+        QCOMPARE(page->quantity(), 120);
+        QVERIFY(station.opened.isEmpty());
+    }
+
     void lotWithBoxTypeShowsItFixed()
     {
         StationWindow station({QStringLiteral("packerItemInfoPage")});

@@ -24,6 +24,8 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <optional>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -214,6 +216,54 @@ private Q_SLOTS:
         QCOMPARE(created.barcode, QStringLiteral("TG70000116"));
         QCOMPARE(siteGroup(created.id).items.first().referenceId, QStringLiteral("PB20005"));
         QCOMPARE(station.page<ShippingPage>()->appBar()->title(), QStringLiteral("TG70000116  M"));
+    }
+
+    void typedWeightIsTheFieldsAndAScanStillScans()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
+        auto *shipping = openShipping(station, "SG30003");
+        QVERIFY(shipping);
+        QTest::mouseClick(shipping->findChild<QPushButton *>(QStringLiteral("updateShipGroupButton")), Qt::LeftButton);
+        auto *page = station.page<UpdateShipGroupPage>();
+        QVERIFY(page);
+        QDoubleSpinBox *weight = page->weightField();
+        weight->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), weight);
+
+        // A person's keys: Ctrl+A, 12.5 and Return are the field's, and Return is "Update weight".
+        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier, 80);
+        QTest::keyClicks(weight, QStringLiteral("12.5"), Qt::NoModifier, 80);
+        QTest::keyClick(weight, Qt::Key_Return, Qt::NoModifier, 80);
+        QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Change weight"));
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Change weight from 10.5 to 12.5?"));
+        QVERIFY(station.answerDialog(false));
+        QCOMPARE(weight->value(), 12.5);
+        QVERIFY(station.opened.isEmpty());
+
+        // The wedge scanner with the field focused: a scan, and the field as it was.
+        QTRY_COMPARE(QApplication::focusWidget(), weight);
+        QTest::keyClicks(weight, QStringLiteral("SG30001"));
+        QTest::keyClick(weight, Qt::Key_Return);
+        QTRY_COMPARE(station.opened.size(), 1);
+        QCOMPARE(station.opened.last().route, QStringLiteral("checkBarcodeOrQrCodePage"));
+        QCOMPARE(station.opened.last().argument.value<std::optional<QString>>(), std::optional<QString>("SG30001"));
+        QCOMPARE(weight->value(), 12.5);
+    }
+
+    void typedSearchStaysInTheSearchField()
+    {
+        StationWindow station({QStringLiteral("shipGroupsListPage")});
+        auto *page = m_site.open<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"));
+        QVERIFY(page);
+        QLineEdit *search = page->searchField()->lineEdit();
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClicks(search, QStringLiteral("a12"), Qt::NoModifier, 80);
+        QTest::keyClick(search, Qt::Key_Return, Qt::NoModifier, 80);
+        QTest::qWait(100);
+        QCOMPARE(search->text(), QStringLiteral("a12"));
+        QCOMPARE(rowTitles(page->rows()), QStringList{"A12 (2)"});
+        QVERIFY(station.opened.isEmpty());
     }
 
     void updatePageChangesWeightBoxAndItems()

@@ -66,6 +66,11 @@ struct WexleySettings {
 struct BarcodeScannerSettings {
     QString prefix = QStringLiteral("=::=");
     QString postfix = QStringLiteral(":==:");
+    /// The longest pause between two keys of one scan typed into a focused input field; slower keys
+    /// are a person's typing. Wedge scanners send a key every 2–20 ms (Bluetooth ones up to about
+    /// 35 ms); a person's run of three keys and Return is never this fast throughout. Not part of
+    /// the record's JSON form.
+    int maxKeyGapMs = 50;
     ordered_json toJson() const;
 };
 

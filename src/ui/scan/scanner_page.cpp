@@ -82,6 +82,12 @@ void ScannerPage::onCameraCode(const QString &code)
     sendCode(code, QStringLiteral("camera"));
 }
 
+void ScannerPage::onFieldSubmitted(QWidget *field)
+{
+    if (field == m_input && m_send->isEnabled())
+        m_send->click();
+}
+
 void ScannerPage::sendCode(const QString &code, const QString &source, bool isEnteredManually)
 {
     if (m_sent)

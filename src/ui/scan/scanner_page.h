@@ -30,6 +30,8 @@ public:
 
 protected:
     void onCodeScanned(const QString &code) override;
+    /// Return in the code field sends what was typed, as the send button does.
+    void onFieldSubmitted(QWidget *field) override;
 
 private:
     void onCameraCode(const QString &code);

@@ -6,11 +6,16 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -28,6 +33,29 @@ QString physicalKeyText(const QKeyEvent &event)
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
+/// The text editor of an input field that has the focus (a line edit, or the one inside a spin box
+/// or an editable combo box); null when the focus is on anything else.
+QLineEdit *editorOf(QWidget *focus)
+{
+    if (!focus)
+        return nullptr;
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+        return edit;
+    const auto *combo = qobject_cast<QComboBox *>(focus);
+    if (qobject_cast<QAbstractSpinBox *>(focus) || (combo && combo->isEditable()))
+        return focus->findChild<QLineEdit *>();
+    return nullptr;
+}
+
+/// When a key went down: the window system's time when it gives one, else now; both only go forward.
+qint64 keyTime(const QKeyEvent &event)
+{
+    if (event.timestamp() != 0)
+        return qint64(event.timestamp());
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 BaseScaffold::BaseScaffold(const PageContext &context, const QString &title, QWidget *parent)
@@ -43,9 +71,18 @@ BaseScaffold::~BaseScaffold()
     qApp->removeEventFilter(this);
 }
 
+QString BaseScaffold::keyBuffer() const
+{
+    return navigator().scannerKeys().text();
+}
+
 void BaseScaffold::onCodeScanned(const QString &code)
 {
     [[maybe_unused]] auto routing = navigator().push(Routes::checkBarcodeOrQrCodePage, std::optional<QString>(code));
+}
+
+void BaseScaffold::onFieldSubmitted(QWidget *)
+{
 }
 
 bool BaseScaffold::readsKeyAt(QObject *watched) const
@@ -63,8 +100,8 @@ bool BaseScaffold::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (readsKeyAt(watched))
-            handleKey(*static_cast<QKeyEvent *>(event));
+        if (readsKeyAt(watched) && handleKey(*static_cast<QKeyEvent *>(event)))
+            return true;
         break;
     case QEvent::ChildRemoved:
         // A dialog's scrim or a banner left the window: the next scan must reach this page.
@@ -80,6 +117,8 @@ bool BaseScaffold::eventFilter(QObject *watched, QEvent *event)
 void BaseScaffold::showEvent(QShowEvent *event)
 {
     Page::showEvent(event);
+    // What was typed on another page is not this page's code.
+    navigator().scannerKeys().discardText();
     if (!m_focusRequested) {
         m_focusRequested = true;
         setFocus(Qt::OtherFocusReason);
@@ -100,31 +139,55 @@ void BaseScaffold::reclaimFocus()
         setFocus(Qt::OtherFocusReason);
 }
 
-void BaseScaffold::handleKey(const QKeyEvent &event)
+bool BaseScaffold::handleKey(const QKeyEvent &event)
 {
     if (event.type() != QEvent::KeyPress)
-        return;
-    const bool lineEndKey = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-    const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
-    const ScannerKeyBuffer::Step step =
-        m_keyBuffer.feed(event.text(), lineEndKey, shift, station().appSettings().barcodeScanner);
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    QLineEdit *editor = focus && (focus == this || isAncestorOf(focus)) ? editorOf(focus) : nullptr;
+    ScannerKeyBuffer::Key key;
+    key.text = event.text();
+    key.lineEndKey = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    key.shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    key.autoRepeat = event.isAutoRepeat();
+    key.atMs = keyTime(event);
+    key.intoField = editor != nullptr;
+    const ScannerKeyBuffer::Step step = navigator().scannerKeys().feed(key, station().appSettings().barcodeScanner);
+    if (step.startsRun)
+        m_fieldBefore = FieldBefore{editor, editor ? editor->text() : QString(), editor ? editor->cursorPosition() : 0};
+
     PaperTrailClient &log = station().paperTrail();
     if (step.appended)
         log.sendInfoMessageToPaperTrail(
             QStringLiteral("Keyboard buffer: ") + step.buffer + QStringLiteral(", character: ") + step.character
             + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
             + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(step.lineFeed)
-            + QStringLiteral(" control: ") + boolText(step.control) + QStringLiteral(", modifiers: ") + boolText(shift));
+            + QStringLiteral(" control: ") + boolText(step.control) + QStringLiteral(", modifiers: ")
+            + boolText(key.shift));
+    if (step.fieldLineEnd) {
+        // After the field has taken its Return (a spin box reads its text then).
+        QTimer::singleShot(0, this, [this, field = QPointer<QWidget>(focus)] {
+            if (field)
+                onFieldSubmitted(field);
+        });
+        return false;
+    }
     if (!step.code)
-        return;
+        return step.endsScan && editor;
 
+    // A scan that went into a field leaves the field as it was before it.
+    if (editor && m_fieldBefore.editor == editor) {
+        editor->setText(m_fieldBefore.text);
+        editor->setCursorPosition(m_fieldBefore.cursor);
+    }
     const QString &code = *step.code;
     qCDebug(lcScan) << "code" << code << "completed by"
                     << (step.carriageReturn ? "carriage return" : "postfix or line end");
     log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ")
                                     + step.character + QStringLiteral(" control: ") + boolText(step.control)
-                                    + QStringLiteral(", modifiers: ") + boolText(shift));
+                                    + QStringLiteral(", modifiers: ") + boolText(key.shift));
     log.sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
     Q_EMIT codeScanned(code);
     onCodeScanned(code);
+    return editor != nullptr;
 }

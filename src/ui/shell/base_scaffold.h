@@ -1,16 +1,20 @@
 #pragma once
 
-#include "core/station/scanner_key_buffer.h"
 #include "ui/shell/page.h"
 
+#include <QPointer>
 #include <QString>
 
 class QKeyEvent;
+class QLineEdit;
 
 /// The page frame that turns a keyboard-wedge scanner's key strokes into scanned codes. It reads
 /// every key-down that reaches the page (or a control inside it) while the page has the keyboard
-/// focus, never consumes one, and takes the focus back when a dialog or banner over it goes away.
-/// Unless a page reads codes for itself, a scanned code opens the scan-and-route page over it.
+/// focus, and takes the focus back when a dialog or banner over it goes away. The window's key
+/// stream (`Navigator::scannerKeys`) tells a scan from a person's typing into an input field: a
+/// scan typed into a field is taken back out of it and its line end kept from the field; typing
+/// stays in the field, and its line end is the field's (`onFieldSubmitted`). Unless a page reads
+/// codes for itself, a scanned code opens the scan-and-route page over it.
 class BaseScaffold : public Page
 {
     Q_OBJECT
@@ -19,10 +23,11 @@ public:
     ~BaseScaffold() override;
 
     /// Characters typed since the last completed code.
-    QString keyBuffer() const { return m_keyBuffer.text(); }
+    QString keyBuffer() const;
 
     /// The scanner rules for one key event (key-ups and keys without a character change nothing).
-    void handleKey(const QKeyEvent &event);
+    /// True when the key ends a scan typed into a field: the field must not get it.
+    bool handleKey(const QKeyEvent &event);
 
 Q_SIGNALS:
     /// Once per completed code, before `onCodeScanned`.
@@ -31,6 +36,9 @@ Q_SIGNALS:
 protected:
     /// What the page does with a completed code: opens the scan-and-route page with it on top.
     virtual void onCodeScanned(const QString &code);
+    /// What the page does when a person ends typing into one of its input fields with Return or
+    /// Enter, after the field has taken the key: nothing unless the page says so.
+    virtual void onFieldSubmitted(QWidget *field);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -41,7 +49,14 @@ private:
     bool readsKeyAt(QObject *watched) const;
     void reclaimFocus();
 
-    ScannerKeyBuffer m_keyBuffer;
+    /// What the focused field held before the current run of keys: a run that turns out to be a
+    /// scan leaves the field as it was.
+    struct FieldBefore {
+        QPointer<QLineEdit> editor;
+        QString text;
+        int cursor = 0;
+    };
+    FieldBefore m_fieldBefore;
     bool m_focusRequested = false;
     QWidget *m_watchedWindow = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/station/scanner_key_buffer.h"
 #include "ui/shell/route_names.h"
 #include "ui/shell/page_context.h"
 
@@ -67,6 +68,9 @@ public:
     QStringList routeNames() const;
     QWidget *currentPage() const;
 
+    /// The window's one keyboard stream: every scanning page of this stack reads its keys from it.
+    ScannerKeyBuffer &scannerKeys() { return m_scannerKeys; }
+
 Q_SIGNALS:
     void routeShown(const QString &route);
 
@@ -88,4 +92,5 @@ private:
     Station &m_station;
     RouteFactory m_factory;
     QList<Entry> m_entries;
+    ScannerKeyBuffer m_scannerKeys;
 };

@@ -110,6 +110,12 @@ void UpdateShipGroupPage::updateWeight()
                 });
 }
 
+void UpdateShipGroupPage::onFieldSubmitted(QWidget *field)
+{
+    if (field == m_weight && m_updateWeight->isEnabled())
+        updateWeight();
+}
+
 void UpdateShipGroupPage::changeBox()
 {
     if (isLoading())

@@ -22,6 +22,10 @@ public:
     QDoubleSpinBox *weightField() const { return m_weight; }
     QPushButton *updateWeightButton() const { return m_updateWeight; }
 
+protected:
+    /// Return in the weight field is "Update weight".
+    void onFieldSubmitted(QWidget *field) override;
+
 private:
     void showGroup(const ShipGroup &group);
     void updateWeight();
