@@ -3,6 +3,11 @@
 // and folders that cannot be written. For every row the operator sees a message that says what
 // failed, the station stays usable (the next scan works, nothing left busy, no page stuck), nothing
 // it had is lost and it never crashes. The run ends with the figure "N/N rows held".
+//
+// Then the convergence rows: every multi-step operation, failing once at each step that talks to a
+// service (an error answer, and a time-out where the service did the work but its answer came too
+// late), is finished from its page with the same button, leaves the site as a run without the fault
+// does, and draws no 409 from the server. The figure: "N/N operations converge".
 #include "await_task.h"
 #include "cups_peer.h"
 #include "e2e_site.h"
@@ -37,6 +42,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,6 +105,10 @@ private:
     std::unique_ptr<QuillonStationApp> m_app;
     int m_rows = 0;
     int m_held = 0;
+    int m_convergenceRows = 0;
+    int m_converged = 0;
+    /// What each operation leaves on the site when nothing fails.
+    QHash<QString, ordered_json> m_cleanState;
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
@@ -354,6 +364,87 @@ private:
         return table;
     }
 
+    // A multi-step operation as the operator runs it from its page.
+    struct Operation {
+        /// From the apps page to the operation's page, ready for the tap.
+        std::function<void(TestFaultMatrix &)> open;
+        /// The button the operator taps, the first time and to try again.
+        QString button;
+        /// Where the finished operation leaves the operator.
+        QString finishedRoute;
+        /// The record the operation moves, as /_sim/state lists it: family and id.
+        QString family;
+        QString id;
+    };
+    static const QHash<QString, Operation> &operations()
+    {
+        static const QHash<QString, Operation> table = {
+            {"shipping label",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage")); },
+              QStringLiteral("printShippingLabelButton"), QStringLiteral("printingMenuPage"), QStringLiteral("shipGroups"),
+              QStringLiteral("SG30003")}},
+        };
+        return table;
+    }
+    // Each step of an operation that talks to a service: where a fault hits it.
+    struct Step {
+        const char *operation;
+        const char *step;
+        const char *path;
+    };
+    static constexpr Step kSteps[] = {
+        {"shipping label", "label step start", "/quillon/lv/api/ship-groups/SG30003/transition"},
+        {"shipping label", "label fetch", "/sableway/api/v1/shipping/order/5052/labels"},
+    };
+
+    void openByScan(const QString &code, const QString &route)
+    {
+        scan(code);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), route, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(navigator()->currentPage())->isLoading(), 20000);
+    }
+    QPushButton *operationButton(const Operation &operation) const
+    {
+        return navigator()->currentPage()->findChild<QPushButton *>(operation.button);
+    }
+    /// The operation's record as the site holds it, without its times (the seed's are those of the
+    /// last reset).
+    ordered_json siteRecord(const Operation &operation)
+    {
+        const ordered_json state = m_sim.request("GET", QStringLiteral("/_sim/state"));
+        for (ordered_json record : state["site"][operation.family.toStdString()]) {
+            if (record.value("id", std::string()) != operation.id.toStdString())
+                continue;
+            for (auto it = record.begin(); it != record.end();) {
+                const bool time = it->is_string()
+                    && QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT"))
+                           .match(QString::fromStdString(it->get<std::string>()))
+                           .hasMatch();
+                it = time ? record.erase(it) : std::next(it);
+            }
+            return record;
+        }
+        return nullptr;
+    }
+    void backToTheAppsPage()
+    {
+        clearMessages();
+        for (int i = 0; i < 6 && navigator()->currentRoute() != QLatin1String("appsPage"); ++i)
+            navigator()->pop();
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
+    }
+    /// Runs the operation without a fault once and keeps what it leaves.
+    void runClean(const QString &name)
+    {
+        const Operation &operation = operations().value(name);
+        m_sim.reset();
+        operation.open(*this);
+        tap(operationButton(operation));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), operation.finishedRoute, 20000);
+        m_cleanState.insert(name, siteRecord(operation));
+        backToTheAppsPage();
+    }
+
     static void faultRows()
     {
         QTest::addColumn<int>("fault");
@@ -417,6 +508,7 @@ private Q_SLOTS:
         m_station.amqpClient().shutdown();
         const QString figure = QStringLiteral("%1/%2 rows held").arg(m_held).arg(m_rows);
         std::printf("%s\n", qPrintable(figure));
+        std::printf("%d/%d operations converge\n", m_converged, m_convergenceRows);
         std::fflush(stdout);
     }
 
@@ -437,9 +529,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        ++m_rows;
-        if (!QTest::currentTestFailed())
-            ++m_held;
+        // The convergence rows count for themselves.
+        if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("operationsConverge")) {
+            ++m_rows;
+            if (!QTest::currentTestFailed())
+                ++m_held;
+        }
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         if (QTest::currentTestFailed() && m_app) {
             // A row that failed must not take the next rows down with it.
@@ -465,6 +560,58 @@ private Q_SLOTS:
     void s3() { serviceRow(QStringLiteral("S3")); }
     void labelPrinterEndpoint_data() { faultRows(); }
     void labelPrinterEndpoint() { serviceRow(QStringLiteral("label printer endpoint")); }
+
+    void operationsConverge_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("fault");
+        // The error answer and the late answer of a service that did the work.
+        const int kinds[] = {1, 6};
+        for (const Step &step : kSteps) {
+            for (const int fault : kinds)
+                QTest::addRow("%s: %s, %s", step.operation, step.step, kFaults[fault].name)
+                    << QString::fromLatin1(step.operation) << QString::fromLatin1(step.path) << fault;
+        }
+    }
+    void operationsConverge()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QFETCH(int, fault);
+        const Operation &op = operations().value(operation);
+        ++m_convergenceRows;
+        if (!m_cleanState.contains(operation))
+            runClean(operation);
+        QVERIFY(!QTest::currentTestFailed());
+
+        m_sim.reset();
+        op.open(*this);
+        addFault(path, "services", kFaults[fault]);
+        tap(operationButton(op));
+        const QString shown = messageShown();
+        qInfo().noquote() << "shown:" << shown;
+        QVERIFY2(!shown.isEmpty(), "no message was shown");
+        verifyNothingBusy();
+        QVERIFY2(navigator()->currentRoute() != op.finishedRoute, "the operation finished despite the fault");
+
+        // The fault is gone; the operator taps the same button once more.
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        clearMessages();
+        m_sim.clearRequests();
+        tap(operationButton(op));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), op.finishedRoute, 20000);
+        const ordered_json after = siteRecord(op);
+        const ordered_json clean = m_cleanState.value(operation);
+        QVERIFY2(after == clean, qPrintable(QStringLiteral("the site holds %1 where a run without the fault leaves %2")
+                                               .arg(QString::fromStdString(after.dump()), QString::fromStdString(clean.dump()))));
+        const ordered_json log = m_sim.request("GET", QStringLiteral("/_sim/requests"));
+        for (const ordered_json &request : log.is_object() ? log["requests"] : log)
+            QVERIFY2(request.value("status", 0) != 409, request.dump().c_str());
+        backToTheAppsPage();
+        if (!QTest::currentTestFailed())
+            ++m_converged;
+    }
 
     void brokerStoppedDuringSignIn()
     {

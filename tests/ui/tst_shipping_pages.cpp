@@ -240,7 +240,9 @@ private Q_SLOTS:
         QCOMPARE(weight->value(), 12.5);
         QVERIFY(station.opened.isEmpty());
 
-        // The wedge scanner with the field focused: a scan, and the field as it was.
+        // The wedge scanner with the field focused (tapped again after the dialog): a scan, and the
+        // field as it was.
+        weight->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), weight);
         QTest::keyClicks(weight, QStringLiteral("SG30001"));
         QTest::keyClick(weight, Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/sableway/print_provider_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/base/partly_done_exception.h"
 #include "core/data/shipment_response.h"
 #include "core/data/transition.h"
 #include "core/platform/all_answers.h"
@@ -76,14 +77,24 @@ QCoro::Task<QList<OrderItem>> ShippingFlow::fetchOrderItems(ShipGroup group)
     co_return co_await allAnswers(std::move(requests));
 }
 
-QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group)
+QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group, bool reread)
 {
+    if (reread)
+        group = co_await m_shipGroupsApi.fetchShipGroup(group.barcode);
+    bool started = false;
     if (group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for) {
         const Transition transition{group.id, WorkflowAction::ship_label, TransitionEvent::start, PaperSide::notSet};
         group = co_await m_shipGroupsApi.requestTransition(transition);
+        started = true;
     }
-    const QList<ShipmentResponse> shipments =
-        co_await m_printProviderApi.fetchShippingLabel(qint64(group.order), group.trackingNumber);
+    QList<ShipmentResponse> shipments;
+    try {
+        shipments = co_await m_printProviderApi.fetchShippingLabel(qint64(group.order), group.trackingNumber);
+    } catch (...) {
+        throw PartlyDoneException(started ? QStringLiteral("Label step started; the label could not be fetched")
+                                          : QStringLiteral("The label could not be fetched"),
+                                  std::current_exception(), QVariant::fromValue(group));
+    }
     Label outcome{group, std::nullopt};
     if (!shipments.isEmpty())
         outcome.label = shipments.first().shippingLabel();

@@ -48,8 +48,11 @@ public:
     /// The order item of every item's product box, in item order; all asked at once.
     QCoro::Task<QList<OrderItem>> fetchOrderItems(ShipGroup group);
     /// Starts the label step when it is ready (a reprint starts nothing), then fetches the first
-    /// shipment's label for the group's order and tracking number.
-    QCoro::Task<Label> shippingLabel(ShipGroup group);
+    /// shipment's label for the group's order and tracking number. `reread`: an earlier try failed
+    /// without saying where the group stands, so it is read again first and a step already started
+    /// is not started twice. A failure once the step has started is a PartlyDoneException holding
+    /// the started group.
+    QCoro::Task<Label> shippingLabel(ShipGroup group, bool reread = false);
     QCoro::Task<Tag> fetchTag(QString code);
     /// A new ship group of the one item, in the tagged box.
     QCoro::Task<ShipGroup> putToSeparateShipBox(QString referenceId, Tag tag);

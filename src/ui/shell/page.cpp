@@ -88,3 +88,9 @@ void Page::replaceBy(const QString &route, const QVariant &argument, const QVari
     // Ends when the new page leaves; this page is gone by then.
     [[maybe_unused]] auto running = replacing(navigator(), this, route, argument, resultForReplaced);
 }
+
+QString Page::tryAgainText(const QString &failure, const QString &buttonText)
+{
+    const QString end = failure.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");
+    return failure + end + QStringLiteral("Tap ") + buttonText + QStringLiteral(" to try again");
+}

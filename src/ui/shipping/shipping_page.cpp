@@ -1,5 +1,6 @@
 #include "ui/shipping/shipping_page.h"
 
+#include "core/base/partly_done_exception.h"
 #include "core/data/iso_date_time.h"
 #include "core/data/printing_data.h"
 #include "core/network/paper_trail_client.h"
@@ -143,8 +144,9 @@ void ShippingPage::printShippingLabel()
     if (isLoading())
         return;
     runFlow(
-        m_flow->shippingLabel(m_group),
+        m_flow->shippingLabel(m_group, m_groupUncertain),
         [this](const ShippingFlow::Label &outcome) {
+            m_groupUncertain = false;
             m_group = outcome.group;
             showGroup();
             if (!outcome.label) {
@@ -156,7 +158,17 @@ void ShippingPage::printShippingLabel()
                                                               DataFormat::zpl, labelBytes(*outcome.label));
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        [this](const QString &text, const std::exception_ptr &failure) {
+            // The group as the steps that went through left it, so the same button goes on from there.
+            const std::optional<ShipGroup> moved = partlyDoneRecord<ShipGroup>(failure);
+            m_groupUncertain = !moved;
+            if (moved) {
+                m_group = *moved;
+                showGroup();
+            }
+            showWarningNotification(this, tryAgainText(text, m_printButton->text()));
+        },
+        &m_flow->shipGroupsApi(), m_flow);
 }
 
 void ShippingPage::putToSeparateShipBox(const ShipGroupItem &item)
