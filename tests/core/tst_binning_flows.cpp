@@ -7,6 +7,7 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
+#include "core/base/partly_done_exception.h"
 #include "core/workflow/binning_in_flow.h"
 #include "core/workflow/binning_out_flow.h"
 #include "core/workflow/bins_flow.h"
@@ -230,6 +231,29 @@ private Q_SLOTS:
         QCOMPARE(siteBox("PB20009").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
     }
 
+    void aStartTriedAgainStartsOnlyWhatIsLeft()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        NetworkClients &apis = m_site.networkClients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(),
+                           {siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.start()));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        awaitTask(flow.start());
+        // 12345 started the first time; PB20002 was in binning already.
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+                 QStringList({"POST /quillon/lv/api/product-boxes/12345-S1/transition",
+                              "POST /quillon/lv/api/product-boxes/L-1/transition"}));
+        QVERIFY(flow.isStarted());
+        QCOMPARE(BinningInFlow::boxCodes(flow.boxes()), QStringLiteral("L-1,12345-S1,PB20002,12345"));
+        for (const char *box : {"12345", "PB20002", "12345-S1", "L-1"})
+            QCOMPARE(siteBox(box).workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+    }
+
     void revertAfterAFailedStartTakesBackOnlyWhatThisPageStarted()
     {
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
@@ -242,8 +266,7 @@ private Q_SLOTS:
         m_sim.request("POST", QStringLiteral("/_sim/faults"),
                       {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.start()));
-        QVERIFY(!flow.targetBin());
-        QCOMPARE(flow.checkBinCode(QStringLiteral("A23")), BinningInFlow::BinScan::binUnknown);
+        QVERIFY(!flow.isStarted());
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
         QCOMPARE(awaitTask(flow.revert()), QStringList());
@@ -317,20 +340,21 @@ private Q_SLOTS:
         QVERIFY(flow.otherBoxes().isEmpty());
         flow.scan(QStringLiteral("PB20001"));
         flow.scan(QStringLiteral("PB20002"));
-        // PB20001 is only ready for binning: its stop is refused, and the failure is what the page shows.
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.finish()));
-        m_sim.reset();
-        m_sim.clearRequests();
+        // PB20001 is only ready for binning: its stop is refused; PB20002's went through.
+        const auto partly = expectFailure<PartlyDoneException>(flow.finish());
+        QVERIFY2(partly.failure, qPrintable(partly.otherwise));
+        QVERIFY2(partly.failure->text().startsWith(QStringLiteral("Binning stopped for 1 of 2 boxes: ")),
+                 qPrintable(partly.failure->text()));
+        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
         awaitTask(m_site.networkClients().productBoxesApi().requestTransition(
             Transition{QStringLiteral("PB20001"), WorkflowAction::binning, TransitionEvent::start, PaperSide::notSet}));
         m_sim.clearRequests();
+        // Trying again stops only what is left, after reading where it stands.
         const ShipGroup moved = awaitTask(flow.finish());
-        // Both stops go out at once; they may arrive in either order.
-        QStringList stops = m_sim.serviceRequests(QStringLiteral("POST"));
-        stops.sort();
-        QCOMPARE(stops, (QStringList{"POST /quillon/lv/api/product-boxes/PB20001/transition",
-                                     "POST /quillon/lv/api/product-boxes/PB20002/transition"}));
-        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+                 QStringList{"POST /quillon/lv/api/product-boxes/PB20001/transition"});
+        QVERIFY(m_sim.serviceRequests(QStringLiteral("GET")).contains(QStringLiteral("GET /quillon/lv/api/product-boxes/PB20001")));
+        QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
         QCOMPARE(moved.id, QStringLiteral("SG30001"));
     }
 };

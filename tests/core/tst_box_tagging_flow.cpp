@@ -5,6 +5,7 @@
 #include "site_sim.h"
 
 #include "core/api/varrick/varrick_api.h"
+#include "core/base/partly_done_exception.h"
 #include "core/box_tagging/box_tagging_flow.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/network/custom_exception.h"
@@ -130,6 +131,34 @@ private Q_SLOTS:
         const auto outcome = expectFailure<CustomException>(m_flow->createTagSheetsDocument(QStringLiteral("S"), 2));
         QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
         QVERIFY2(outcome.failure->text().contains(QStringLiteral("Cannot create sheet")), qPrintable(outcome.failure->text()));
+    }
+
+    void sheetsOfAFailedTryAreTheOnesPrintedNext_data()
+    {
+        QTest::addColumn<QString>("failingPath");
+        QTest::addRow("binding to the type fails") << "/varrick/api/v1/LV/assignBoxType/";
+        QTest::addRow("reading the bound sheet fails") << "/varrick/api/v1/LV/PressSheet/";
+    }
+    void sheetsOfAFailedTryAreTheOnesPrintedNext()
+    {
+        QFETCH(QString, failingPath);
+        const auto siteSheets = [this] { return m_sim.request("GET", QStringLiteral("/_sim/state"))["side"]["tagSheets"].size(); };
+        const std::size_t before = siteSheets();
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", failingPath.toStdString()}, {"status", 500}});
+        const auto partly = expectFailure<PartlyDoneException>(m_flow->createSheets(QStringLiteral("S"), 2));
+        QVERIFY2(partly.failure, qPrintable(partly.otherwise));
+        QVERIFY2(partly.failure->text().startsWith(QStringLiteral("2 of 2 tag sheets made, kept for the next try: ")),
+                 qPrintable(partly.failure->text()));
+        QCOMPARE(siteSheets(), before + 2);
+
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        const QList<TagsSheet> sheets = awaitTask(m_flow->createSheets(QStringLiteral("S"), 2));
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(siteSheets(), before + 2);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")), QStringList());
+        for (const TagsSheet &sheet : sheets)
+            QCOMPARE(boxTypesOf(siteSheet(sheet.id)), QStringList{"S"});
     }
 
     void scannedSheet()

@@ -9,6 +9,7 @@
 #include "core/platform/platform.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
+#include "core/base/partly_done_exception.h"
 #include "core/workflow/progress_helper.h"
 #include "test_main.h"
 
@@ -253,11 +254,23 @@ void TestProgressHelper::shipGroupsAndOtherRecordsAreLeftAlone()
 
 void TestProgressHelper::stopsAtTheFirstFailure()
 {
+    const ProductBox box = ProductBox::fromJson(boxJson({"is ready for:binning"}));
+    // Refused at once: the server's own failure.
+    m_server.respond("POST", "/api/product-boxes/PB%207%2F1/transition",
+                     {409, "Conflict", R"({"message":"Box on hold"})"});
+    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitTask(m_helper.progressActions(box, box.workflow)));
+    QCOMPARE(m_server.requests().size(), 1);
+
+    // Refused after a step moved: what moved, and the box as it left it, come with the failure.
+    m_server.clear();
     m_server.enqueue("POST", "/api/product-boxes/PB%207%2F1/transition", ok(boxJson({"in progress:binning"})));
     m_server.respond("POST", "/api/product-boxes/PB%207%2F1/transition",
                      {409, "Conflict", R"({"message":"Box on hold"})"});
-    const ProductBox box = ProductBox::fromJson(boxJson({"is ready for:binning"}));
-    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitTask(m_helper.progressActions(box, box.workflow)));
+    const auto partly = expectFailure<PartlyDoneException>(m_helper.progressActions(box, box.workflow));
+    QVERIFY2(partly.failure, qPrintable(partly.otherwise));
+    QCOMPARE(partly.failure->done(), QStringLiteral("Moved on: start:binning"));
+    QVERIFY_THROWS_EXCEPTION(ConflictException, std::rethrow_exception(partly.failure->failure()));
+    QCOMPARE(wireOf(partly.failure->record().value<ProductBox>().workflow), QStringList{"in progress:binning"});
     QCOMPARE(m_server.requests().size(), 2);
 }
 

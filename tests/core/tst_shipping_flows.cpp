@@ -227,6 +227,40 @@ private Q_SLOTS:
         QCOMPARE(siteGroup(created.id).barcode, tag.tagId);
     }
 
+    void aSeparateShipBoxTriedAgainIsMadeOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("postsOnTheRetry");
+        // The server made the group and the answer was lost: the retry finds it.
+        QTest::addRow("answer lost") << "reset" << QStringList();
+        // The server refused: the retry makes it.
+        QTest::addRow("refused") << "status" << QStringList{"POST /quillon/lv/api/ship-groups/create"};
+    }
+    void aSeparateShipBoxTriedAgainIsMadeOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, postsOnTheRetry);
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
+        const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
+        nlohmann::ordered_json body{{"path", "/quillon/lv/api/ship-groups/create"}};
+        if (fault == QLatin1String("reset"))
+            body["reset"] = true;
+        else
+            body["status"] = 500;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag)));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        const ShipGroup made = awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag));
+        QCOMPARE(made.barcode, tag.tagId);
+        QCOMPARE(made.items.size(), 1);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
+    }
+
     void updatesLandOnTheServer()
     {
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));

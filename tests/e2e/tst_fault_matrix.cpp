@@ -365,24 +365,83 @@ private:
     }
 
     // A multi-step operation as the operator runs it from its page.
+    using Act = std::function<void(TestFaultMatrix &)>;
     struct Operation {
-        /// From the apps page to the operation's page, ready for the tap.
-        std::function<void(TestFaultMatrix &)> open;
-        /// The button the operator taps, the first time and to try again.
-        QString button;
+        /// From the apps page to the operation's page.
+        Act open;
+        /// What the operator does to run the operation: the try the fault hits.
+        Act first;
+        /// What the operator does to finish after a failure: the same button again, and whatever it
+        /// asks for (scans).
+        Act retry;
         /// Where the finished operation leaves the operator.
         QString finishedRoute;
-        /// The record the operation moves, as /_sim/state lists it: family and id.
+        /// The record the operation moves, as /_sim/state lists it: family and id (or barcode).
         QString family;
         QString id;
+        /// Without a fault, `first` leaves the operator on the way (the bin to scan): `retry` goes on.
+        bool firstStopsHalfway = false;
     };
+    static Act tapping(const QString &button)
+    {
+        return [button](TestFaultMatrix &t) { t.tapButton(button); };
+    }
     static const QHash<QString, Operation> &operations()
     {
+        // Both boxes of SG30002 from the scanner page; the last one moves the group on.
+        const Act binOut = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("scanBoxesButton"));
+            for (const QString &box : {QStringLiteral("P7"), QStringLiteral("Q9")})
+                t.scanOnTheScannerPage(box);
+        };
+        const Act scanTheBin = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("scanBinButton"));
+            t.scanOnTheScannerPage(QStringLiteral("A12"));
+        };
         static const QHash<QString, Operation> table = {
             {"shipping label",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage")); },
-              QStringLiteral("printShippingLabelButton"), QStringLiteral("printingMenuPage"), QStringLiteral("shipGroups"),
-              QStringLiteral("SG30003")}},
+              tapping(QStringLiteral("printShippingLabelButton")), tapping(QStringLiteral("printShippingLabelButton")),
+              QStringLiteral("printingMenuPage"), QStringLiteral("shipGroups"), QStringLiteral("SG30003")}},
+            {"packing list of a bin",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("A14"), QStringLiteral("binInfoPage")); },
+              tapping(QStringLiteral("printPackingListButton")), tapping(QStringLiteral("printPackingListButton")),
+              QStringLiteral("printingMenuPage"), QStringLiteral("shipGroups"), QStringLiteral("SG30006")}},
+            {"bin out",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30002"), QStringLiteral("binningOutPage")); },
+              binOut, tapping(QStringLiteral("scanBoxesButton")), QStringLiteral("singleOperationPage"),
+              QStringLiteral("shipGroups"), QStringLiteral("SG30002")}},
+            {"product item box",
+             {[](TestFaultMatrix &t) {
+                  t.openByScan(QStringLiteral("PT-A"), QStringLiteral("packerTableInfoPage"));
+                  t.tap(t.buttonNamed(QStringLiteral("tableLot"), QStringLiteral("1. S  QTY: 300")));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("productItemPage"), 20000);
+              },
+              [](TestFaultMatrix &t) {
+                  t.tapButton(QStringLiteral("scanBoxButton"));
+                  t.scanOnTheScannerPage(QStringLiteral("TG70000101"));
+              },
+              [](TestFaultMatrix &t) {
+                  // A box the failed try made is found and finished; otherwise the tag is scanned again.
+                  t.tapButton(QStringLiteral("scanBoxButton"));
+                  QTRY_VERIFY_WITH_TIMEOUT(t.navigator()->currentRoute() == QLatin1String("scannerPage")
+                                               || t.navigator()->currentRoute() == QLatin1String("singleOperationPage"),
+                                           20000);
+                  if (t.navigator()->currentRoute() == QLatin1String("scannerPage"))
+                      t.scan(QStringLiteral("TG70000101"));
+              },
+              QStringLiteral("singleOperationPage"), QStringLiteral("productBoxes"), QStringLiteral("TG70000101")}},
+            {"progress actions",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("10001"), QStringLiteral("singleOperationPage")); },
+              tapping(QStringLiteral("progressActionsButton")), tapping(QStringLiteral("progressActionsButton")),
+              QStringLiteral("pressSheetBoxingPage"), QStringLiteral("pressSheets"), QStringLiteral("10001")}},
+            {"bin in",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("PB20001"), QStringLiteral("singleOperationPage")); },
+              [](TestFaultMatrix &t) {
+                  t.tap(t.buttonNamed(QStringLiteral("workflowStep"), QStringLiteral("binning A12")));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("binningInPage"), 20000);
+              },
+              scanTheBin, QStringLiteral("binInfoPage"), QStringLiteral("productBoxes"), QStringLiteral("PB20001"), true}},
         };
         return table;
     }
@@ -395,6 +454,13 @@ private:
     static constexpr Step kSteps[] = {
         {"shipping label", "label step start", "/quillon/lv/api/ship-groups/SG30003/transition"},
         {"shipping label", "label fetch", "/sableway/api/v1/shipping/order/5052/labels"},
+        {"packing list of a bin", "ship boxing start", "/quillon/lv/api/ship-groups/SG30006/transition"},
+        {"packing list of a bin", "packing list fetch", "/quillon/lv/api/ship-groups/SB30006/labels"},
+        {"bin out", "ship group update", "/quillon/lv/api/ship-groups/SG30002/update"},
+        {"product item box", "box creation", "/quillon/lv/api/press-sheets/10011/create-product-box"},
+        {"progress actions", "step transition", "/quillon/lv/api/press-sheets/10001/transition"},
+        {"bin in", "binning start", "/quillon/lv/api/product-boxes/PB20001/transition"},
+        {"bin in", "bin fetch", "/quillon/lv/api/bins/A12"},
     };
 
     void openByScan(const QString &code, const QString &route)
@@ -403,9 +469,22 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), route, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(navigator()->currentPage())->isLoading(), 20000);
     }
-    QPushButton *operationButton(const Operation &operation) const
+    void tapButton(const QString &name)
     {
-        return navigator()->currentPage()->findChild<QPushButton *>(operation.button);
+        tap(navigator()->currentPage()->findChild<QPushButton *>(name));
+    }
+    void scanOnTheScannerPage(const QString &code)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("scannerPage"), 20000);
+        scan(code);
+    }
+    /// The page's button of that object name whose accessible name starts so.
+    QPushButton *buttonNamed(const QString &objectName, const QString &start) const
+    {
+        for (QPushButton *button : navigator()->currentPage()->findChildren<QPushButton *>(objectName))
+            if (button->accessibleName().startsWith(start))
+                return button;
+        return nullptr;
     }
     /// The operation's record as the site holds it, without its times (the seed's are those of the
     /// last reset).
@@ -413,7 +492,12 @@ private:
     {
         const ordered_json state = m_sim.request("GET", QStringLiteral("/_sim/state"));
         for (ordered_json record : state["site"][operation.family.toStdString()]) {
-            if (record.value("id", std::string()) != operation.id.toStdString())
+            const auto named = [&](const char *key) {
+                const ordered_json value = record.value(key, ordered_json());
+                return value.is_string() ? QString::fromStdString(value.get<std::string>()) == operation.id
+                                         : value.is_number_integer() && QString::number(value.get<qint64>()) == operation.id;
+            };
+            if (!named("id") && !named("barcode"))
                 continue;
             for (auto it = record.begin(); it != record.end();) {
                 const bool time = it->is_string()
@@ -439,7 +523,11 @@ private:
         const Operation &operation = operations().value(name);
         m_sim.reset();
         operation.open(*this);
-        tap(operationButton(operation));
+        operation.first(*this);
+        if (operation.firstStopsHalfway) {
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(navigator()->currentPage())->isLoading(), 20000);
+            operation.retry(*this);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), operation.finishedRoute, 20000);
         m_cleanState.insert(name, siteRecord(operation));
         backToTheAppsPage();
@@ -588,7 +676,7 @@ private Q_SLOTS:
         m_sim.reset();
         op.open(*this);
         addFault(path, "services", kFaults[fault]);
-        tap(operationButton(op));
+        op.first(*this);
         const QString shown = messageShown();
         qInfo().noquote() << "shown:" << shown;
         QVERIFY2(!shown.isEmpty(), "no message was shown");
@@ -599,7 +687,7 @@ private Q_SLOTS:
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         clearMessages();
         m_sim.clearRequests();
-        tap(operationButton(op));
+        op.retry(*this);
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), op.finishedRoute, 20000);
         const ordered_json after = siteRecord(op);
         const ordered_json clean = m_cleanState.value(operation);

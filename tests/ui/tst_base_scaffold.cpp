@@ -1,3 +1,4 @@
+#include "key_typing.h"
 #include "log_listener.h"
 #include "screenshot.h"
 #include "core/platform/platform.h"
@@ -87,17 +88,12 @@ QList<Stroke> strokes(const QString &script)
     return result;
 }
 
-/// Types the script where the keyboard would put it: into the focused widget; `pauseMs` before each
-/// key (0 is a wedge scanner's pace, 80 a person's).
-void type(const QString &script, QWidget *fallback, int pauseMs = 0)
+/// Types the script where the keyboard would put it: into the focused widget, `paceMs` a key.
+void type(const QString &script, QWidget *fallback, int paceMs = KeyTyping::kScannerMs)
 {
     for (const Stroke &stroke : strokes(script)) {
-        if (pauseMs > 0)
-            QTest::qWait(pauseMs);
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
-        if (!stroke.releaseOnly)
-            QTest::sendKeyEvent(QTest::Press, target, stroke.key, stroke.text, stroke.modifiers);
-        QTest::sendKeyEvent(QTest::Release, target, stroke.key, stroke.text, stroke.modifiers);
+        KeyTyping::sendKey(target, stroke.key, stroke.text, stroke.modifiers, paceMs, stroke.releaseOnly);
     }
 }
 
@@ -302,26 +298,28 @@ void TestBaseScaffold::keysIntoAField_data()
 {
     QTest::addColumn<QString>("before");   // what the field holds
     QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("pauseMs");      // before each key
+    QTest::addColumn<int>("paceMs");       // between keys
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QString>("fieldAfter");
     QTest::addColumn<int>("submitted");    // line ends the field acted on
 
-    QTest::addRow("a person types 12.5 and Return") << "" << "12.5\r" << 80 << QStringList{} << "12.5" << 1;
-    QTest::addRow("a person's Ctrl+A stays out of codes") << "7" << "\x01" << 80 << QStringList{} << "7" << 0;
-    QTest::addRow("Return on the field") << "7" << "\r" << 80 << QStringList{} << "7" << 1;
-    QTest::addRow("a scanner burst is a scan, the field as it was") << "7" << "PB123\r" << 0 << QStringList{"PB123"}
-                                                                    << "7" << 0;
-    QTest::addRow("a framed scan, each key counted once") << "" << "=::=PB123\r" << 0 << QStringList{"PB123"} << ""
-                                                          << 0;
-    QTest::addRow("a burst with CR LF") << "" << "PB123\r\n" << 0 << QStringList{"PB123"} << "" << 0;
+    const int person = KeyTyping::kPersonMs;
+    const int scanner = KeyTyping::kScannerMs;
+    QTest::addRow("a person types 12.5 and Return") << "" << "12.5\r" << person << QStringList{} << "12.5" << 1;
+    QTest::addRow("a person's Ctrl+A stays out of codes") << "7" << "\x01" << person << QStringList{} << "7" << 0;
+    QTest::addRow("Return on the field") << "7" << "\r" << person << QStringList{} << "7" << 1;
+    QTest::addRow("a scanner burst is a scan, the field as it was") << "7" << "PB123\r" << scanner
+                                                                    << QStringList{"PB123"} << "7" << 0;
+    QTest::addRow("a framed scan, each key counted once") << "" << "=::=PB123\r" << scanner << QStringList{"PB123"}
+                                                          << "" << 0;
+    QTest::addRow("a burst with CR LF") << "" << "PB123\r\n" << scanner << QStringList{"PB123"} << "" << 0;
 }
 
 void TestBaseScaffold::keysIntoAField()
 {
     QFETCH(QString, before);
     QFETCH(QString, script);
-    QFETCH(int, pauseMs);
+    QFETCH(int, paceMs);
     QFETCH(QStringList, codes);
     QFETCH(QString, fieldAfter);
     QFETCH(int, submitted);
@@ -336,7 +334,7 @@ void TestBaseScaffold::keysIntoAField()
     QTRY_COMPARE(QApplication::focusWidget(), page.field);
 
     QSignalSpy spy(&page, &BaseScaffold::codeScanned);
-    type(script, &page, pauseMs);
+    type(script, &page, paceMs);
     QTest::qWait(50);
     QCOMPARE(codesOf(spy), codes);
     QCOMPARE(page.field->text(), fieldAfter);

@@ -148,19 +148,22 @@ private Q_SLOTS:
         QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
     }
 
-    void aBinThatCannotBeLoadedLeavesOnlyCancel()
+    void aBinThatCouldNotBeLoadedIsFetchedByTheScanButton()
     {
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/bins/"}, {"status", 500}});
-        StationWindow station({QStringLiteral("binningInPage")});
+        StationWindow station({QStringLiteral("binningInPage"), QStringLiteral("binInfoPage")});
         auto *page = m_site.open<BinningInPage>(station, QStringLiteral("binningInPage"),
                                                 QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
         QVERIFY(page);
-        QTRY_VERIFY(station.banner().contains(QStringLiteral("A12")));
+        QTRY_VERIFY(station.banner().endsWith(QStringLiteral("Tap Scan bin 'A12' to try again")));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scanBinButton")), Qt::LeftButton);
         QVERIFY(station.answerScanner(QStringLiteral("A12")));
-        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Bin 'A12' could not be loaded, the scan cannot be checked: press Cancel")),
-                                 PageSite::kServerMs);
-        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("binningInPage"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("binInfoPage"), PageSite::kServerMs);
+        // The start went through the first time: only the bin is fetched.
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
     }
 
     void binOutScansThePhantomBoxOnceAndAddsItsOtherBox()

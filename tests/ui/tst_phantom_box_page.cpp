@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(barcodesOf(page->boxes()), (QStringList{"L-1", "L-3"}));
     }
 
-    void refusedMoveKeepsWhatWasMoved()
+    void refusedMoveKeepsWhatWasMovedAndTheRetryNumbersAfresh()
     {
         StationWindow station({QStringLiteral("phantomBoxPage")});
         PhantomBoxPage *page = openPage(station, {QStringLiteral("L-1"), QStringLiteral("L-3")});
@@ -143,6 +143,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(barcodesOf(page->boxes()), (QStringList{"L-1", "L-3"}));
         QCOMPARE(awaitTask(siteBoxes().fetchProductBox(QStringLiteral("PB20001"))).barcode, QStringLiteral("PB20001"));
+        QVERIFY2(station.banner().endsWith(QStringLiteral("Tap Add Product Box to try again")), qPrintable(station.banner()));
+        // Trying again reads the physical box first: the box takes the next number that is free.
+        QVERIFY(add(station, page, QStringLiteral("PB20001")));
+        QTRY_COMPARE_WITH_TIMEOUT(barcodesOf(page->boxes()), (QStringList{"L-1", "L-2", "L-3", "L-4"}), PageSite::kServerMs);
+        // PB20001 is item 1 of its order; the other station's L-2 is item 2.
+        QCOMPARE(awaitTask(siteBoxes().fetchProductBox(QStringLiteral("L-4"))).orderItem, 1);
     }
 
     void tappedBoxComesBackChanged()

@@ -16,6 +16,7 @@
 #include "ui/packing/product_item_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
+#include "key_typing.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -145,9 +146,8 @@ private Q_SLOTS:
         auto *spin = page->findChild<QSpinBox *>(QStringLiteral("boxQuantity"));
         spin->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), spin);
-        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier, 80);
-        QTest::keyClicks(spin, QStringLiteral("120"), Qt::NoModifier, 80);
-        QTest::keyClick(spin, Qt::Key_Return, Qt::NoModifier, 80);
+        KeyTyping::sendKey(spin, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier, KeyTyping::kPersonMs);
+        KeyTyping::typeKeys(spin, QStringLiteral("120"), KeyTyping::kPersonMs, true);
         QTest::qWait(100);
         QCOMPARE(page->quantity(), 120);
         QVERIFY(station.opened.isEmpty());
@@ -327,6 +327,32 @@ private Q_SLOTS:
         QTRY_VERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &line) {
             return line.contains(QLatin1String("TG70000103 is made, but the lot is still on table PT-A and must be removed there: "));
         }));
+    }
+
+    void boxWhoseAnswerWasLostIsFinishedNotMadeTwice()
+    {
+        ProductTableApi &tables = m_site.clients().productTableApi();
+        const ProductItem lot = awaitTask(tables.fetchProductTable(QStringLiteral("PT-A"))).items.first();
+        StationWindow station({QStringLiteral("packerItemInfoPage")});
+        ProductItemPage *page = openPage(station, lot, QStringLiteral("PT-A"));
+        QVERIFY(page);
+        // The server makes the box, then the connection drops before its answer.
+        const QString creation = QStringLiteral("/quillon/lv/api/press-sheets/%1/create-product-box").arg(lot.pressSheetId);
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", creation.toStdString()}, {"reset", true}});
+        QVERIFY(scan(station, page, QStringLiteral("TG70000103")));
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().endsWith(QStringLiteral("Tap Scan Box To Create Product Box to try again")),
+                                 PageSite::kServerMs);
+        QCOMPARE(station.opened.size(), 1);
+
+        // The same button finds the box made and finishes: off the table, its page opens; no scan.
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scanBoxButton")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox TG70000103"));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList{"POST /kelvane/api/v1/LV/table/PT-A/remove"});
+        for (const ProductItem &item : awaitTask(tables.fetchProductTable(QStringLiteral("PT-A"))).items)
+            QVERIFY2(item.id != QLatin1String("lot-a1"), "the boxed lot is still on its table");
     }
 
     void componentLotMakesComponents()

@@ -18,6 +18,7 @@
 #include "ui/shipping/ship_groups_list_page.h"
 #include "ui/shipping/shipping_page.h"
 #include "ui/shipping/update_ship_group_page.h"
+#include "key_typing.h"
 #include "test_main.h"
 
 #include <QApplication>
@@ -66,6 +67,16 @@ private:
     {
         return m_site.open<ShippingPage>(station, QStringLiteral("shippingMenuPage"),
                                          QVariant::fromValue(siteGroup(group)));
+    }
+
+    /// SG30003's update page, opened from its shipping page as the operator opens it.
+    UpdateShipGroupPage *openUpdate(StationWindow &station)
+    {
+        ShippingPage *shipping = openShipping(station, "SG30003");
+        if (!shipping)
+            return nullptr;
+        QTest::mouseClick(shipping->findChild<QPushButton *>(QStringLiteral("updateShipGroupButton")), Qt::LeftButton);
+        return station.page<UpdateShipGroupPage>();
     }
 
 private Q_SLOTS:
@@ -221,19 +232,15 @@ private Q_SLOTS:
     void typedWeightIsTheFieldsAndAScanStillScans()
     {
         StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
-        auto *shipping = openShipping(station, "SG30003");
-        QVERIFY(shipping);
-        QTest::mouseClick(shipping->findChild<QPushButton *>(QStringLiteral("updateShipGroupButton")), Qt::LeftButton);
-        auto *page = station.page<UpdateShipGroupPage>();
+        auto *page = openUpdate(station);
         QVERIFY(page);
         QDoubleSpinBox *weight = page->weightField();
         weight->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), weight);
 
         // A person's keys: Ctrl+A, 12.5 and Return are the field's, and Return is "Update weight".
-        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier, 80);
-        QTest::keyClicks(weight, QStringLiteral("12.5"), Qt::NoModifier, 80);
-        QTest::keyClick(weight, Qt::Key_Return, Qt::NoModifier, 80);
+        KeyTyping::sendKey(weight, Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier, KeyTyping::kPersonMs);
+        KeyTyping::typeKeys(weight, QStringLiteral("12.5"), KeyTyping::kPersonMs, true);
         QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Change weight"));
         QCOMPARE(station.dialogMessage(), QStringLiteral("Change weight from 10.5 to 12.5?"));
         QVERIFY(station.answerDialog(false));
@@ -242,13 +249,13 @@ private Q_SLOTS:
 
         // The wedge scanner with the field focused (tapped again after the dialog): a scan, and the
         // field as it was.
+        QApplication::setActiveWindow(&station.window);
         weight->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), weight);
-        QTest::keyClicks(weight, QStringLiteral("SG30001"));
-        QTest::keyClick(weight, Qt::Key_Return);
+        KeyTyping::typeKeys(weight, QStringLiteral("SG30001"), KeyTyping::kScannerMs, true);
         QTRY_COMPARE(station.opened.size(), 1);
         QCOMPARE(station.opened.last().route, QStringLiteral("checkBarcodeOrQrCodePage"));
-        QCOMPARE(station.opened.last().argument.value<std::optional<QString>>(), std::optional<QString>("SG30001"));
+        QCOMPARE(station.opened.last().argument.toString(), QStringLiteral("SG30001"));
         QCOMPARE(weight->value(), 12.5);
     }
 
@@ -260,8 +267,7 @@ private Q_SLOTS:
         QLineEdit *search = page->searchField()->lineEdit();
         search->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), search);
-        QTest::keyClicks(search, QStringLiteral("a12"), Qt::NoModifier, 80);
-        QTest::keyClick(search, Qt::Key_Return, Qt::NoModifier, 80);
+        KeyTyping::typeKeys(search, QStringLiteral("a12"), KeyTyping::kPersonMs, true);
         QTest::qWait(100);
         QCOMPARE(search->text(), QStringLiteral("a12"));
         QCOMPARE(rowTitles(page->rows()), QStringList{"A12 (2)"});
@@ -271,10 +277,7 @@ private Q_SLOTS:
     void updatePageChangesWeightBoxAndItems()
     {
         StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
-        auto *shipping = openShipping(station, "SG30003");
-        QVERIFY(shipping);
-        QTest::mouseClick(shipping->findChild<QPushButton *>(QStringLiteral("updateShipGroupButton")), Qt::LeftButton);
-        auto *page = station.page<UpdateShipGroupPage>();
+        auto *page = openUpdate(station);
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Update Ship Box"));
         QCOMPARE(text(page, "shipGroupSummary"), QStringLiteral("Order: 5052 Weight: 10.5"));
@@ -320,10 +323,35 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("Product Box PB20004 added"), PageSite::kServerMs);
 
         // Back hands the group as the server last answered to the shipping page.
+        auto *shipping = station.window.findChild<ShippingPage *>();
+        QVERIFY(shipping);
         station.back();
         QTRY_COMPARE(station.page<ShippingPage>(), shipping);
         QTRY_COMPARE(shipping->group().barcode, QStringLiteral("TG70000116"));
         QCOMPARE(shipping->appBar()->title(), QStringLiteral("TG70000116  M"));
+    }
+
+    void aBoxChangeWhoseAnswerWasLostReachesTheShippingPage()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
+        auto *page = openUpdate(station);
+        QVERIFY(page);
+        auto *shipping = station.window.findChild<ShippingPage *>();
+        QVERIFY(shipping);
+        // The server takes the new box, then the connection drops before its answer.
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/ship-groups/SG30003/update"}, {"reset", true}});
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
+        QVERIFY(station.answerScanner(QStringLiteral("TG70000116")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), PageSite::kServerMs);
+        QVERIFY(station.answerDialog(true));
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().endsWith(QStringLiteral("Tap Change Box to try again")), PageSite::kServerMs);
+        QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: Small"));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+
+        // Back reads the group again: the shipping page shows it under its new box.
+        station.back();
+        QTRY_COMPARE_WITH_TIMEOUT(station.page<ShippingPage>(), shipping, PageSite::kServerMs);
+        QTRY_COMPARE(shipping->group().barcode, QStringLiteral("TG70000116"));
     }
 };
 

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void changeBoxViaTag_data();
     void changeBoxViaTag();
     void unknownTagIsReported();
+    void moveWhoseAnswerWasLostIsNotMadeTwice();
 };
 
 void TestUpdateProductBoxPage::opensWithTheBoxAndItsOrderItem()
@@ -259,6 +260,34 @@ void TestUpdateProductBoxPage::unknownTagIsReported()
     QVERIFY(!page->isLoading());
     QCOMPARE(station.dialogTitle(), QString());
     QCOMPARE(page->box().barcode, QStringLiteral("P7-1"));
+    QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
+}
+
+void TestUpdateProductBoxPage::moveWhoseAnswerWasLostIsNotMadeTwice()
+{
+    StationWindow station({QStringLiteral("updateProductBoxPage"), QStringLiteral("scannerPage")});
+    UpdateProductBoxPage *page = openPage(station, QStringLiteral("P7-1"));
+    QVERIFY(page);
+    const auto moveInto = [&](const QString &tag) {
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("changeBoxButton")), Qt::LeftButton);
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+        QTest::keyClicks(station.currentPage(), QStringLiteral("=::=") + tag + QStringLiteral(":==:"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.dialogTitle(), QStringLiteral("Change Box"), PageSite::kServerMs);
+        QVERIFY(station.answerDialog(true));
+    };
+    // The server moves the box, then the connection drops before its answer.
+    m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/product-boxes/P7-1"}, {"reset", true}});
+    moveInto(QStringLiteral("TG70000101"));
+    QTRY_VERIFY2_WITH_TIMEOUT(station.banner().endsWith(QStringLiteral("Tap Change Box to try again")),
+                              qPrintable(station.banner()), PageSite::kServerMs);
+    QCOMPARE(page->box().barcode, QStringLiteral("P7-1"));
+    QCOMPARE(serverBox(QStringLiteral("TG70000101")).orderItem, page->box().orderItem);
+
+    m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+    m_sim.clearRequests();
+    moveInto(QStringLiteral("TG70000101"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->box().barcode, QStringLiteral("TG70000101"), PageSite::kServerMs);
+    QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: S"));
     QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
 }
 

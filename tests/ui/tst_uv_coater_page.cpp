@@ -275,6 +275,45 @@ private Q_SLOTS:
                                        + QStringLiteral("/files/uv/10003_uv_front.pdf is not a PDF document; nothing was saved"));
     }
 
+    void failedDownloadIsTriedAgainByATapOnItsSheet_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("refused") << "{\"status\":500}" << "/files/uv/10003_uv_front.pdf answered 500";
+        QTest::addRow("not a PDF") << "{\"malformed\":true}" << "/files/uv/10003_uv_front.pdf is not a PDF document";
+        QTest::addRow("connection reset") << "{\"reset\":true}" << "";
+    }
+    void failedDownloadIsTriedAgainByATapOnItsSheet()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        nlohmann::ordered_json body = nlohmann::ordered_json::parse(fault.toStdString());
+        body["path"] = "/files/uv/10003_uv_front.pdf";
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
+        QTemporaryDir folder;
+        Global::saveUvFilesPath(folder.path(), 12.0, 18.0);
+        StationWindow station({QStringLiteral("uvCoaterPage")});
+        UvCoaterPage *page = openBasket(station, basket801());
+        QVERIFY(page);
+        QVERIFY(downloadsEnded(page));
+        const QString failed = texts(row(page, 10003), QStringLiteral("uvFrontFile")).value(0);
+        QVERIFY2(failed.startsWith(QStringLiteral("Uv Front File: failed — tap to try again (")), qPrintable(failed));
+        QVERIFY2(failed.contains(reason), qPrintable(failed));
+        QCOMPARE(texts(row(page, 10003), QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloaded"});
+
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        // A sheet whose files are all there starts nothing; the failed one fetches only its failed file.
+        QTest::mouseClick(row(page, 10004), Qt::LeftButton);
+        QCOMPARE(page->downloadsRunning(), 0);
+        QTest::mouseClick(row(page, 10003), Qt::LeftButton);
+        QCOMPARE(texts(row(page, 10003), QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: downloading"});
+        QVERIFY(downloadsEnded(page));
+        QCOMPARE(texts(row(page, 10003), QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: downloaded"});
+        QVERIFY(isGreen(row(page, 10003)));
+        QCOMPARE(uvFileRequests(), QStringList{"GET /files/uv/10003_uv_front.pdf"});
+    }
+
     void sheetThatCannotBeFetchedLeavesTheListEmpty()
     {
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/press-sheets/10004"}, {"status", 500}});

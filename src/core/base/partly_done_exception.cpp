@@ -23,3 +23,14 @@ QString PartlyDoneException::operatorText(const RefusingService *pageService) co
 {
     return textOf(m_done, m_failure, pageService);
 }
+
+QVariant partlyDoneRecord(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PartlyDoneException &partly) {
+        return partly.record();
+    } catch (...) {
+    }
+    return {};
+}

@@ -32,15 +32,15 @@ private:
     QVariant m_record;
 };
 
+/// The record a partly done operation left behind; null when `failure` is another failure or the
+/// operation left none.
+QVariant partlyDoneRecord(const std::exception_ptr &failure);
+
 /// The record a partly done operation left behind, when `failure` is one that holds a T.
 template<typename T> std::optional<T> partlyDoneRecord(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const PartlyDoneException &partly) {
-        if (partly.record().canConvert<T>())
-            return partly.record().value<T>();
-    } catch (...) {
-    }
+    const QVariant record = partlyDoneRecord(failure);
+    if (record.canConvert<T>())
+        return record.value<T>();
     return std::nullopt;
 }

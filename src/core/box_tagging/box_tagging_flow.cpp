@@ -2,27 +2,45 @@
 
 #include "core/api/kelvane/boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
-#include "core/base/station_exception.h"
+#include "core/base/partly_done_exception.h"
 #include "core/box_tagging/tag_sheet_rules.h"
-#include "core/platform/all_answers.h"
 #include "core/printing/pdf_creator.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// One new sheet, bound to its type and read again when it has one.
-QCoro::Task<TagsSheet> createSheet(VarrickApi &varrick, QString boxType)
+/// One sheet's try: the sheet once the service made it, and once it is bound to its type and read
+/// again (ready to print), or why it is not.
+struct SheetTry {
+    std::optional<TagsSheet> made;
+    std::optional<TagsSheet> ready;
+    std::exception_ptr failure;
+};
+
+// A new sheet (or `made`, one an earlier try made), bound to its type and read again when it has
+// one. Never throws: a failure is in the try, with the sheet when it was made.
+QCoro::Task<SheetTry> trySheet(VarrickApi &varrick, QString boxType, std::optional<TagsSheet> made)
 {
-    TagsSheet sheet = co_await varrick.createSheet(boxType);
-    if (boxType.isEmpty())
-        co_return sheet;
-    QStringList ids;
-    for (const Tag &tag : sheet.tags)
-        ids << tag.tagId;
-    co_await varrick.assignTagsToBoxType(ids, boxType);
-    co_return co_await varrick.fetchSheet(sheet.id);
+    SheetTry sheet{std::move(made), std::nullopt, nullptr};
+    try {
+        if (!sheet.made)
+            sheet.made = co_await varrick.createSheet(boxType);
+        if (boxType.isEmpty()) {
+            sheet.ready = sheet.made;
+            co_return sheet;
+        }
+        QStringList ids;
+        for (const Tag &tag : std::as_const(sheet.made->tags))
+            ids << tag.tagId;
+        co_await varrick.assignTagsToBoxType(ids, boxType);
+        sheet.ready = co_await varrick.fetchSheet(sheet.made->id);
+    } catch (...) {
+        sheet.failure = std::current_exception();
+    }
+    co_return sheet;
 }
 
 } // namespace
@@ -60,19 +78,49 @@ QCoro::Task<QString> BoxTaggingFlow::resolveBoxType(QString code, QList<Box> box
 
 QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int count)
 {
-    std::vector<QCoro::Task<TagsSheet>> creations;
-    creations.reserve(count);
-    for (int i = 0; i < count; ++i)
-        creations.push_back(createSheet(m_varrickApi, boxType));
-    // The operator reads the failure of the first sheet that failed.
-    co_return co_await allAnswers(std::move(creations));
+    QList<TagsSheet> sheets = m_unprinted.take(boxType);
+    const QList<TagsSheet> unbound = m_unbound.take(boxType);
+    std::vector<QCoro::Task<SheetTry>> tries;
+    for (const TagsSheet &sheet : unbound)
+        tries.push_back(trySheet(m_varrickApi, boxType, sheet));
+    for (qsizetype i = sheets.size() + unbound.size(); i < count; ++i)
+        tries.push_back(trySheet(m_varrickApi, boxType, std::nullopt));
+    // All run at once; the operator reads the failure of the first sheet that failed.
+    QList<TagsSheet> notBound;
+    std::exception_ptr firstFailure;
+    for (auto &running : tries) {
+        const SheetTry sheet = co_await std::move(running);
+        if (sheet.ready)
+            sheets << *sheet.ready;
+        else if (sheet.made)
+            notBound << *sheet.made;
+        if (sheet.failure && !firstFailure)
+            firstFailure = sheet.failure;
+    }
+    if (firstFailure) {
+        const qsizetype made = sheets.size() + notBound.size();
+        if (made == 0)
+            std::rethrow_exception(firstFailure);
+        m_unprinted.insert(boxType, sheets);
+        m_unbound.insert(boxType, notBound);
+        throw PartlyDoneException(QStringLiteral("%1 of %2 tag sheets made, kept for the next try")
+                                      .arg(QString::number(made), QString::number(qMax<qsizetype>(count, made))),
+                                  firstFailure);
+    }
+    co_return sheets;
 }
 
 QCoro::Task<QByteArray> BoxTaggingFlow::createTagSheetsDocument(QString boxType, int count)
 {
     const QList<TagsSheet> sheets = co_await createSheets(boxType, count);
     const QList<PdfPageInfo> pages = TagSheetRules::documentPages(sheets, boxType);
-    co_return co_await PdfCreator::createPdf(pages);
+    try {
+        co_return co_await PdfCreator::createPdf(pages);
+    } catch (...) {
+        // Not printed: the next try draws them again rather than making new ones.
+        m_unprinted.insert(boxType, sheets);
+        throw;
+    }
 }
 
 QCoro::Task<TagsSheet> BoxTaggingFlow::fetchScannedSheet(QString code)

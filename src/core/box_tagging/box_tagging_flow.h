@@ -4,6 +4,7 @@
 #include "core/data/tags_sheet.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,10 +31,14 @@ public:
     /// sheet with that id (see TagSheetRules::typeOfSheet); "" when neither leads to a known type,
     /// also when the sheet cannot be read.
     QCoro::Task<QString> resolveBoxType(QString code, QList<Box> boxTypes);
-    /// `count` new sheets, all requested at once, in the order they were requested; each is bound to
-    /// `boxType` (unless that is "") and read again so that its tags carry the type.
+    /// `count` sheets of `boxType`: those an earlier try made but did not print, then new ones, all
+    /// requested at once, in the order they were requested; each is bound to `boxType` (unless that
+    /// is "") and read again so that its tags carry the type. When one fails, the sheets made (also
+    /// those not bound yet) are kept for the next try (a PartlyDoneException says how many) instead
+    /// of being left unused.
     QCoro::Task<QList<TagsSheet>> createSheets(QString boxType, int count);
-    /// The PDF of `count` new sheets of `boxType`, one page per sheet, drawn off the UI thread.
+    /// The PDF of `count` sheets of `boxType` (see createSheets), one page per sheet, drawn off the
+    /// UI thread; its sheets count as printed once it is made.
     QCoro::Task<QByteArray> createTagSheetsDocument(QString boxType, int count);
     /// The sheet of a scanned code; a code that is no sheet id fails with the operator's text.
     QCoro::Task<TagsSheet> fetchScannedSheet(QString code);
@@ -45,4 +50,9 @@ public:
 private:
     BoxesApi &m_boxesApi;
     VarrickApi &m_varrickApi;
+    /// Sheets made by a try that failed on another sheet, by box type, waiting for their document.
+    QHash<QString, QList<TagsSheet>> m_unprinted;
+    /// Sheets made by a try that failed before they were bound to their type, by box type: the next
+    /// try binds them instead of making new ones.
+    QHash<QString, QList<TagsSheet>> m_unbound;
 };

@@ -6,6 +6,8 @@
 #include "core/base/station_exception.h"
 #include "core/data/transition.h"
 
+#include <algorithm>
+
 namespace {
 
 QStringList barcodesOf(const QList<ProductBox> &boxes)
@@ -90,17 +92,37 @@ QCoro::Task<> BinningInFlow::start()
 {
     if (m_boxes.isEmpty())
         throw StationException(QStringLiteral("No product box to put into a bin"));
-    std::function<void(const ProductBox &)> started = [this](const ProductBox &box) { m_started.append(box); };
-    m_boxes = co_await processAction(m_productBoxesApi, m_boxes, WorkflowStatus::is_ready_for,
-                                     TransitionEvent::start, std::move(started));
-    m_startCompleted = true;
+    if (!m_startCompleted) {
+        QList<ProductBox> boxes = m_boxes;
+        if (m_startFailed) {
+            // The box whose start went unanswered may have started on the server: each box this
+            // page has not heard of is read again, the started ones are as the server answered.
+            for (ProductBox &box : boxes) {
+                const auto started = std::find_if(m_started.cbegin(), m_started.cend(),
+                                                  [&box](const ProductBox &s) { return s.barcode == box.barcode; });
+                // An if, not a conditional expression: this compiler mishandles a co_await inside one.
+                if (started != m_started.cend())
+                    box = *started;
+                else
+                    box = co_await m_productBoxesApi.fetchProductBox(box.barcode);
+            }
+        }
+        std::function<void(const ProductBox &)> started = [this](const ProductBox &box) { m_started.append(box); };
+        try {
+            m_boxes = co_await processAction(m_productBoxesApi, boxes, WorkflowStatus::is_ready_for,
+                                             TransitionEvent::start, std::move(started));
+        } catch (...) {
+            m_startFailed = true;
+            throw;
+        }
+        m_startCompleted = true;
+    }
     m_targetBin = co_await m_binsApi.fetchBin(m_boxes.first().bin);
 }
 
 BinningInFlow::BinScan BinningInFlow::checkBinCode(const QString &code) const
 {
-    if (!m_targetBin)
-        return BinScan::binUnknown;
+    Q_ASSERT(m_targetBin);
     return isCodeOf(*m_targetBin, code) ? BinScan::accepted : BinScan::wrongBin;
 }
 

@@ -21,7 +21,7 @@ class BinningInFlow
 {
 public:
     /// What a scanned bin code means for the boxes.
-    enum class BinScan { accepted, wrongBin, binUnknown };
+    enum class BinScan { accepted, wrongBin };
 
     /// The boxes' barcodes in list order, joined by ",".
     static QString boxCodes(const QList<ProductBox> &boxes);
@@ -49,8 +49,14 @@ public:
     const std::optional<Bin> &targetBin() const { return m_targetBin; }
 
     /// Starts the binning of every box ready for it; the boxes become the server's answers (in
-    /// reverse order) and the target bin is the bin of the first of them.
+    /// reverse order) and the target bin is the bin of the first of them. Called again after a
+    /// failure, it does only what is left: boxes it started are not started again, the others are
+    /// read again first (an unanswered start may have gone through), and once every start is done
+    /// only the bin is fetched.
     QCoro::Task<> start();
+    /// Every start is done and the bin is known: the bin code can be checked.
+    bool isStarted() const { return m_targetBin.has_value(); }
+    /// Once started: whether the code is the target bin's.
     BinScan checkBinCode(const QString &code) const;
     /// Aborts the binning of the boxes it is in progress for: after a completed start, every box of
     /// the page; after a start that failed part-way, exactly the boxes this page started. An abort
@@ -63,5 +69,6 @@ private:
     QList<ProductBox> m_boxes;
     QList<ProductBox> m_started;
     bool m_startCompleted = false;
+    bool m_startFailed = false;
     std::optional<Bin> m_targetBin;
 };

@@ -3,9 +3,12 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/data/transition.h"
+#include "core/base/partly_done_exception.h"
 #include "core/platform/all_answers.h"
 #include "core/workflow/phantom_box_helper.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 BinningOutFlow::BinningOutFlow(ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi, ShipGroup group)
@@ -96,21 +99,69 @@ QCoro::Task<> BinningOutFlow::findOtherBoxes()
 
 QCoro::Task<ShipGroup> BinningOutFlow::finish()
 {
+    try {
+        co_return co_await finishOnce();
+    } catch (...) {
+        m_finishFailed = true;
+        throw;
+    }
+}
+
+QCoro::Task<ShipGroup> BinningOutFlow::finishOnce()
+{
     if (!m_otherBoxes.isEmpty()) {
+        if (m_finishFailed)
+            m_group = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
         QStringList barcodes;
-        for (const ProductBox &box : std::as_const(m_otherBoxes))
-            barcodes << box.barcode;
+        for (const ProductBox &box : std::as_const(m_otherBoxes)) {
+            const bool inGroup = std::any_of(m_group.items.cbegin(), m_group.items.cend(),
+                                             [&box](const ShipGroupItem &item) { return item.referenceId == box.barcode; });
+            if (!inGroup)
+                barcodes << box.barcode;
+        }
+        if (barcodes.isEmpty())
+            co_return m_group;
         const QString unchanged;
         const std::optional<QStringList> added = barcodes;
         m_group = co_await m_shipGroupsApi.updateShipGroup(m_group.id, unchanged, unchanged, added);
         co_return m_group;
     }
-    std::vector<QCoro::Task<ProductBox>> stops;
+    std::vector<QCoro::Task<QString>> stops;
     for (const ShipGroupItem &item : std::as_const(m_group.items)) {
-        const Transition transition{item.referenceId, WorkflowAction::binning, TransitionEvent::stop, PaperSide::notSet};
-        stops.push_back(m_productBoxesApi.requestTransition(transition));
+        if (!m_stopped.contains(item.referenceId))
+            stops.push_back(stopBinning(item.referenceId, m_finishFailed));
     }
-    co_await allAnswers(std::move(stops));
-    m_group = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
+    // Every stop runs to its end, so each box that went through is known before a failure is told.
+    const Settled<QString> settled = co_await allSettled(std::move(stops));
+    for (const QString &barcode : settled.succeeded())
+        m_stopped.insert(barcode);
+    const std::exception_ptr firstFailure = settled.firstFailure;
+    const auto stoppedText = [this] {
+        return QStringLiteral("Binning stopped for %1 of %2 boxes")
+            .arg(QString::number(m_stopped.size()), QString::number(m_group.items.size()));
+    };
+    if (firstFailure) {
+        if (m_stopped.isEmpty())
+            std::rethrow_exception(firstFailure);
+        throw PartlyDoneException(stoppedText(), firstFailure);
+    }
+    try {
+        m_group = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
+    } catch (...) {
+        throw PartlyDoneException(stoppedText() + QStringLiteral("; the ship group could not be read again"),
+                                  std::current_exception());
+    }
     co_return m_group;
+}
+
+QCoro::Task<QString> BinningOutFlow::stopBinning(QString barcode, bool readFirst)
+{
+    if (readFirst) {
+        const ProductBox box = co_await m_productBoxesApi.fetchProductBox(barcode);
+        if (box.workflowStatus(WorkflowAction::binning) == WorkflowStatus::done)
+            co_return barcode;
+    }
+    const Transition transition{barcode, WorkflowAction::binning, TransitionEvent::stop, PaperSide::notSet};
+    co_await m_productBoxesApi.requestTransition(transition);
+    co_return barcode;
 }

@@ -4,6 +4,7 @@
 #include "core/data/ship_group.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -45,6 +46,10 @@ public:
     QCoro::Task<> findOtherBoxes();
     /// Moves the group on once every item is scanned: with other boxes, they are added to the group;
     /// without, the binning of every item's box is stopped. The group as the server then holds it.
+    /// Called again after a failure, it finishes what is left: boxes whose stop went through are not
+    /// stopped again, and what an unanswered request may have done is read from the server first (a
+    /// box already stopped, boxes already in the group). A failure after some boxes were stopped is
+    /// a PartlyDoneException that says how many.
     QCoro::Task<ShipGroup> finish();
 
 private:
@@ -53,4 +58,13 @@ private:
     ShipGroup m_group;
     QList<ProductBox> m_otherBoxes;
     QStringList m_scanned;
+    /// Boxes whose binning this page has stopped.
+    QSet<QString> m_stopped;
+    /// A finish failed before: the server may have done more than its answers said.
+    bool m_finishFailed = false;
+
+    QCoro::Task<ShipGroup> finishOnce();
+    /// Stops the binning of one box (its barcode once done); with `readFirst`, not when the server
+    /// already shows it done.
+    QCoro::Task<QString> stopBinning(QString barcode, bool readFirst);
 };

@@ -3,7 +3,7 @@
 #include "core/api/quillon/bins_api.h"
 #include "core/api/quillon/labels_api.h"
 #include "core/api/quillon/ship_groups_api.h"
-#include "core/data/transition.h"
+#include "core/workflow/ship_group_step.h"
 #include "core/printing/pdf_creator.h"
 
 BinsFlow::Aisles BinsFlow::groupByAisle(const QList<Bin> &bins)
@@ -95,11 +95,12 @@ QCoro::Task<BinsFlow::Contents> BinsFlow::fetchContents(Bin bin)
     co_return contentsOf(bin, groups);
 }
 
-QCoro::Task<QString> BinsFlow::packingList(ShipGroup group)
+QCoro::Task<BinsFlow::PackingList> BinsFlow::packingList(ShipGroup group, bool reread)
 {
-    if (group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::is_ready_for) {
-        const Transition transition{group.id, WorkflowAction::ship_boxing, TransitionEvent::start, PaperSide::notSet};
-        group = co_await m_shipGroupsApi.requestTransition(transition);
-    }
-    co_return co_await m_labelsApi.fetchShipBoxLabel(group.barcode);
+    const ShipGroupStep step{WorkflowAction::ship_boxing, QStringLiteral("Ship boxing started"),
+                             QStringLiteral("the packing list")};
+    co_return co_await startThenFetch<QString>(m_shipGroupsApi, std::move(group), reread, step,
+                                               [this](const ShipGroup &started) {
+                                                   return m_labelsApi.fetchShipBoxLabel(started.barcode);
+                                               });
 }

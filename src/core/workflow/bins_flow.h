@@ -3,6 +3,7 @@
 #include "core/data/bin.h"
 #include "core/data/ship_group.h"
 #include "core/printing/pdf_page_info.h"
+#include "core/workflow/ship_group_step.h"
 
 #include <QHash>
 #include <QList>
@@ -52,8 +53,9 @@ public:
     QCoro::Task<QByteArray> labelsPdf(QList<Bin> bins);
     QCoro::Task<Contents> fetchContents(Bin bin);
     /// The packing-list label (ZPL) of the group, its ship boxing started first when it is ready
-    /// for it.
-    QCoro::Task<QString> packingList(ShipGroup group);
+    /// for it; `reread` and failures as `startThenFetch` (ship_group_step.h) has them.
+    using PackingList = StartedAndFetched<QString>;
+    QCoro::Task<PackingList> packingList(ShipGroup group, bool reread = false);
 
 private:
     BinsApi &m_binsApi;

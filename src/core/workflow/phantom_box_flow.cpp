@@ -89,6 +89,14 @@ QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> bo
 {
     Added added{std::move(boxes), {}};
     try {
+        if (m_addFailed) {
+            // A move whose answer was lost may have gone through: the physical box as the server
+            // holds it now, so no barcode is given twice and no box is asked for under its old code.
+            const QString label = PhantomBoxHelper::phantomBoxId(added.boxes.first().barcode);
+            const QList<ProductBox> held = co_await boxesOfLabel(label);
+            if (!held.isEmpty())
+                added.boxes = sortedByPhantomNumber(held);
+        }
         if (added.boxes.size() == 1) {
             PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
             const ProductBox phantom = co_await phantoms.changeBoxToPhantomBoxIfNeeded(added.boxes.first());
@@ -101,8 +109,10 @@ QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> bo
             const ProductBox moved = co_await m_productBoxesApi.updateProductBox(box.barcode, barcode, boxType);
             added.boxes.append(moved);
         }
+        m_addFailed = false;
     } catch (...) {
         added.failure = std::current_exception();
+        m_addFailed = true;
     }
     co_return added;
 }

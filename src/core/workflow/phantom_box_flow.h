@@ -53,7 +53,8 @@ public:
     QCoro::Task<QList<ProductBox>> boxesOfLabel(QString code);
     /// Moves `moving` into the physical box of `boxes`, one after the other: a single plain box of the
     /// page becomes a phantom box first; each moved box takes the next free phantom barcode and the
-    /// box type of the page's first box.
+    /// box type of the page's first box. After a try that failed, the physical box is read again
+    /// first (a move whose answer was lost may have gone through).
     QCoro::Task<Added> addBoxes(QList<ProductBox> boxes, QList<ProductBox> moving);
 
 private:
@@ -61,4 +62,5 @@ private:
     PressSheetItemsApi &m_pressSheetItemsApi;
     ProductBoxesApi &m_productBoxesApi;
     VarrickApi &m_varrickApi;
+    bool m_addFailed = false;
 };

@@ -6,6 +6,8 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/base/error_text.h"
+#include "core/network/custom_exception.h"
+#include "core/network/if_found.h"
 #include "core/platform/all_answers.h"
 #include "core/workflow/phantom_box_helper.h"
 
@@ -114,15 +116,41 @@ QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::createBox(ProductItem 
                                                                     QString boxType, int quantity)
 {
     CreatedBox created;
-    if (lot.pressSheetId < 1) {
-        created.box = co_await m_ordersApi.createProductBox(lot.order, lot.orderItem, barcode, boxType,
-                                                                      quantity);
-    } else {
-        created.box = co_await m_pressSheetItemsApi.createProductBox(lot.pressSheetId, lot.positions, barcode,
-                                                                               boxType, quantity);
+    try {
+        if (lot.pressSheetId < 1) {
+            created.box = co_await m_ordersApi.createProductBox(lot.order, lot.orderItem, barcode, boxType, quantity);
+        } else {
+            created.box = co_await m_pressSheetItemsApi.createProductBox(lot.pressSheetId, lot.positions, barcode,
+                                                                         boxType, quantity);
+        }
+    } catch (const CustomException &) {
+        // The server answered and refused: nothing was made.
+        throw;
+    } catch (...) {
+        m_unansweredBarcode = barcode;
+        throw;
     }
+    co_await takeOffTable(lot, tableName, created);
+    co_return created;
+}
+
+QCoro::Task<std::optional<ProductItemFlow::CreatedBox>> ProductItemFlow::finishUnansweredCreation(ProductItem lot,
+                                                                                                  QString tableName,
+                                                                                                  int quantity)
+{
+    const std::optional<ProductBox> box = co_await ifFound(m_productBoxesApi.fetchProductBox(m_unansweredBarcode));
+    m_unansweredBarcode.clear();
+    if (!box || box->order != lot.order || box->orderItem != lot.orderItem || box->quantity != quantity)
+        co_return std::nullopt;
+    CreatedBox created{*box, {}};
+    co_await takeOffTable(lot, tableName, created);
+    co_return created;
+}
+
+QCoro::Task<> ProductItemFlow::takeOffTable(const ProductItem &lot, const QString &tableName, CreatedBox &created)
+{
     if (lot.id.isEmpty())
-        co_return created;
+        co_return;
     const QStringList items{lot.id};
     try {
         co_await m_productTableApi.removeProductTable(tableName, items);
@@ -130,7 +158,6 @@ QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::createBox(ProductItem 
         // The box is made: failing the whole action would invite boxing the same pieces again.
         created.tableFailure = errorText(std::current_exception());
     }
-    co_return created;
 }
 
 QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductItem lot, QString tableName)

@@ -74,6 +74,12 @@ public:
     /// sheet) and takes a lot of a packer table off that table.
     QCoro::Task<CreatedBox> createBox(ProductItem lot, QString tableName, QString barcode, QString boxType,
                                       int quantity);
+    /// A creation failed without the server's answer: it may have made the box.
+    bool hasUnansweredCreation() const { return !m_unansweredBarcode.isEmpty(); }
+    /// Finishes an unanswered creation: when the server holds this lot's box under the barcode it
+    /// asked for, that is the lot's box (taken off its table as `createBox` does), and no second one
+    /// is to be made; nothing when it does not.
+    QCoro::Task<std::optional<CreatedBox>> finishUnansweredCreation(ProductItem lot, QString tableName, int quantity);
     /// Makes the components of every position of the lot at once; the first component of the first
     /// position's answer, if any. A lot of a packer table is then taken off it, whatever that answers.
     QCoro::Task<std::optional<Component>> createComponents(ProductItem lot, QString tableName);
@@ -84,4 +90,8 @@ private:
     ProductBoxesApi &m_productBoxesApi;
     ProductTableApi &m_productTableApi;
     VarrickApi &m_varrickApi;
+    /// The barcode of a box creation that failed without an answer: the server may have made it.
+    QString m_unansweredBarcode;
+
+    QCoro::Task<> takeOffTable(const ProductItem &lot, const QString &tableName, CreatedBox &created);
 };

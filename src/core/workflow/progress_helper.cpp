@@ -3,6 +3,7 @@
 #include "core/api/quillon/components_api.h"
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/api/quillon/product_boxes_api.h"
+#include "core/base/partly_done_exception.h"
 
 #include <algorithm>
 
@@ -36,6 +37,8 @@ QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> st
     const int limit = ProgressHelper::passLimit(steps.size());
     int passes = 0;
     Transition last;
+    // The transitions the server took, for the operator when a later one fails.
+    QStringList moved;
     while (true) {
         const std::optional<WorkflowElement> step = ProgressHelper::nextMovableStep(steps, Kind::isPressSheet);
         if (!step)
@@ -51,7 +54,17 @@ QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> st
                          last.toString()));
         }
         last = Transition{Kind::entityId(entity), step->action, ProgressHelper::eventFor(step->status), step->side};
-        Entity answer = co_await api.requestTransition(last);
+        std::optional<Entity> answered;
+        try {
+            answered = co_await api.requestTransition(last);
+        } catch (...) {
+            if (moved.isEmpty())
+                throw;
+            throw PartlyDoneException(QStringLiteral("Moved on: ") + moved.join(QStringLiteral(", ")),
+                                      std::current_exception(), QVariant::fromValue(entity));
+        }
+        Entity answer = std::move(*answered);
+        moved << last.toString();
         ++passes;
         Kind::keep(answer, entity);
         steps = ProgressHelper::nextPassSteps(answer.workflow, steps);

@@ -26,7 +26,9 @@ public:
     ProgressHelper(PressSheetsApi &pressSheetsApi, ProductBoxesApi &productBoxesApi, ComponentsApi &componentsApi);
 
     /// Each answers the entity as the server last reported it (the one passed in when nothing was
-    /// sent) and fails with the first failing request. A press sheet keeps the positions it came with.
+    /// sent) and fails with the first failing request; once some transitions went through, that
+    /// failure is a PartlyDoneException naming them and holding the entity as they left it. A press
+    /// sheet keeps the positions it came with.
     QCoro::Task<PressSheet> progressActions(PressSheet pressSheet, QList<WorkflowElement> steps);
     QCoro::Task<ProductBox> progressActions(ProductBox productBox, QList<WorkflowElement> steps);
     QCoro::Task<Component> progressActions(Component component, QList<WorkflowElement> steps);

@@ -5,11 +5,12 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/sableway/print_provider_api.h"
 #include "core/api/varrick/varrick_api.h"
-#include "core/base/partly_done_exception.h"
 #include "core/data/shipment_response.h"
-#include "core/data/transition.h"
+#include "core/network/if_found.h"
+#include "core/workflow/ship_group_step.h"
 #include "core/platform/all_answers.h"
 
+#include <algorithm>
 #include <vector>
 
 QString ShippingFlow::title(const ShipGroup &group)
@@ -79,26 +80,15 @@ QCoro::Task<QList<OrderItem>> ShippingFlow::fetchOrderItems(ShipGroup group)
 
 QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group, bool reread)
 {
-    if (reread)
-        group = co_await m_shipGroupsApi.fetchShipGroup(group.barcode);
-    bool started = false;
-    if (group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for) {
-        const Transition transition{group.id, WorkflowAction::ship_label, TransitionEvent::start, PaperSide::notSet};
-        group = co_await m_shipGroupsApi.requestTransition(transition);
-        started = true;
-    }
-    QList<ShipmentResponse> shipments;
-    try {
-        shipments = co_await m_printProviderApi.fetchShippingLabel(qint64(group.order), group.trackingNumber);
-    } catch (...) {
-        throw PartlyDoneException(started ? QStringLiteral("Label step started; the label could not be fetched")
-                                          : QStringLiteral("The label could not be fetched"),
-                                  std::current_exception(), QVariant::fromValue(group));
-    }
-    Label outcome{group, std::nullopt};
-    if (!shipments.isEmpty())
-        outcome.label = shipments.first().shippingLabel();
-    co_return outcome;
+    const ShipGroupStep step{WorkflowAction::ship_label, QStringLiteral("Label step started"), QStringLiteral("the label")};
+    const auto outcome = co_await startThenFetch<QList<ShipmentResponse>>(
+        m_shipGroupsApi, std::move(group), reread, step, [this](const ShipGroup &started) {
+            return m_printProviderApi.fetchShippingLabel(qint64(started.order), started.trackingNumber);
+        });
+    Label label{outcome.group, std::nullopt};
+    if (!outcome.fetched.isEmpty())
+        label.label = outcome.fetched.first().shippingLabel();
+    co_return label;
 }
 
 QCoro::Task<Tag> ShippingFlow::fetchTag(QString code)
@@ -108,6 +98,24 @@ QCoro::Task<Tag> ShippingFlow::fetchTag(QString code)
 
 QCoro::Task<ShipGroup> ShippingFlow::putToSeparateShipBox(QString referenceId, Tag tag)
 {
+    if (m_separateBoxFailed) {
+        const std::optional<ShipGroup> made = co_await ifFound(m_shipGroupsApi.fetchShipGroup(tag.tagId));
+        const auto holdsTheItem = [&referenceId](const ShipGroup &group) {
+            return std::any_of(group.items.cbegin(), group.items.cend(),
+                               [&referenceId](const ShipGroupItem &item) { return item.referenceId == referenceId; });
+        };
+        if (made && holdsTheItem(*made)) {
+            m_separateBoxFailed = false;
+            co_return *made;
+        }
+    }
     const QStringList items{referenceId};
-    co_return co_await m_shipGroupsApi.createShipGroup(items, tag.tagId, tag.boxType);
+    try {
+        const ShipGroup made = co_await m_shipGroupsApi.createShipGroup(items, tag.tagId, tag.boxType);
+        m_separateBoxFailed = false;
+        co_return made;
+    } catch (...) {
+        m_separateBoxFailed = true;
+        throw;
+    }
 }

@@ -48,13 +48,13 @@ public:
     /// The order item of every item's product box, in item order; all asked at once.
     QCoro::Task<QList<OrderItem>> fetchOrderItems(ShipGroup group);
     /// Starts the label step when it is ready (a reprint starts nothing), then fetches the first
-    /// shipment's label for the group's order and tracking number. `reread`: an earlier try failed
-    /// without saying where the group stands, so it is read again first and a step already started
-    /// is not started twice. A failure once the step has started is a PartlyDoneException holding
-    /// the started group.
+    /// shipment's label for the group's order and tracking number; `reread` and failures as
+    /// `startThenFetch` (ship_group_step.h) has them.
     QCoro::Task<Label> shippingLabel(ShipGroup group, bool reread = false);
     QCoro::Task<Tag> fetchTag(QString code);
-    /// A new ship group of the one item, in the tagged box.
+    /// A new ship group of the one item, in the tagged box. After a try that failed, the tag's group
+    /// is looked for first: when a lost answer hid that it was made with the item, it is the answer
+    /// (the server refuses a second group in that box).
     QCoro::Task<ShipGroup> putToSeparateShipBox(QString referenceId, Tag tag);
 
 private:
@@ -65,4 +65,5 @@ private:
     ShipGroupsApi &m_shipGroupsApi;
     PrintProviderApi &m_printProviderApi;
     VarrickApi &m_varrickApi;
+    bool m_separateBoxFailed = false;
 };

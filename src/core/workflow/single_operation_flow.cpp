@@ -55,8 +55,13 @@ QCoro::Task<std::pair<QString, QString>> SingleOperationFlow::fetchPreviews(Oper
     co_return std::pair(orderItem.previewFrontMedium(), orderItem.previewBackMedium());
 }
 
-QCoro::Task<OperationEntity> SingleOperationFlow::progress(OperationEntity entity, QList<WorkflowElement> steps)
+QCoro::Task<OperationEntity> SingleOperationFlow::progress(OperationEntity entity, QList<WorkflowElement> steps,
+                                                           bool reread)
 {
+    if (reread) {
+        entity = co_await fetchEntity(std::move(entity));
+        steps = ProgressHelper::nextPassSteps(entity.workflow(), steps);
+    }
     ProgressHelper helper(m_pressSheetsApi, m_productBoxesApi, m_componentsApi);
     const QVariant answer = co_await helper.progressActions(entity.toVariant(), std::move(steps));
     if (std::optional<OperationEntity> moved = OperationEntity::fromVariant(answer))

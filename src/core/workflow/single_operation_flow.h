@@ -40,8 +40,10 @@ public:
 
     /// Front and back preview of the order item a product box or component belongs to.
     QCoro::Task<std::pair<QString, QString>> fetchPreviews(OperationEntity entity);
-    /// The entity after moving the steps as far as they go.
-    QCoro::Task<OperationEntity> progress(OperationEntity entity, QList<WorkflowElement> steps);
+    /// The entity after moving the steps as far as they go. `reread`: an earlier try failed, perhaps
+    /// after the server took a transition it did not answer, so the entity is read again first and
+    /// only what is still open of the steps is moved.
+    QCoro::Task<OperationEntity> progress(OperationEntity entity, QList<WorkflowElement> steps, bool reread = false);
     /// The product box or component after a QC request; other kinds come back unchanged.
     QCoro::Task<OperationEntity> requestQc(OperationEntity entity);
     /// Every product box in the physical box of this one.

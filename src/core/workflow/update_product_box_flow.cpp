@@ -3,6 +3,7 @@
 #include "core/api/quillon/orders_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/network/if_found.h"
 
 UpdateProductBoxFlow::UpdateProductBoxFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi,
                                            VarrickApi &varrickApi)
@@ -21,9 +22,10 @@ QCoro::Task<OrderItem> UpdateProductBoxFlow::fetchOrderItem(ProductBox box)
     co_return co_await m_ordersApi.fetchOrderItem(box.order, box.orderItem);
 }
 
-QCoro::Task<ProductBox> UpdateProductBoxFlow::updateQuantity(QString barcode, int quantity)
+QCoro::Task<ProductBox> UpdateProductBoxFlow::updateQuantity(ProductBox box, int quantity)
 {
-    co_return co_await m_productBoxesApi.updateProductBox(barcode, QString(), QString(), quantity);
+    box = co_await whereIs(std::move(box));
+    co_return co_await m_productBoxesApi.updateProductBox(box.barcode, QString(), QString(), quantity);
 }
 
 QCoro::Task<Tag> UpdateProductBoxFlow::fetchTag(QString code)
@@ -31,7 +33,27 @@ QCoro::Task<Tag> UpdateProductBoxFlow::fetchTag(QString code)
     co_return co_await m_varrickApi.fetchTag(code);
 }
 
-QCoro::Task<ProductBox> UpdateProductBoxFlow::changeBox(QString barcode, Tag tag)
+QCoro::Task<ProductBox> UpdateProductBoxFlow::changeBox(ProductBox box, Tag tag)
 {
-    co_return co_await m_productBoxesApi.updateProductBox(barcode, tag.tagId, tag.boxType);
+    box = co_await whereIs(std::move(box));
+    if (box.barcode == tag.tagId && box.productBoxType == tag.boxType)
+        co_return box;
+    try {
+        co_return co_await m_productBoxesApi.updateProductBox(box.barcode, tag.tagId, tag.boxType);
+    } catch (...) {
+        m_movedTo = tag.tagId;
+        throw;
+    }
+}
+
+QCoro::Task<ProductBox> UpdateProductBoxFlow::whereIs(ProductBox box)
+{
+    if (m_movedTo.isEmpty())
+        co_return box;
+    const std::optional<ProductBox> moved = co_await ifFound(m_productBoxesApi.fetchProductBox(m_movedTo));
+    m_movedTo.clear();
+    // The same box when it holds the same order item; another box with that code is not this one.
+    if (moved && moved->order == box.order && moved->orderItem == box.orderItem)
+        co_return *moved;
+    co_return box;
 }

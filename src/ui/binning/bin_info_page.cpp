@@ -1,9 +1,11 @@
 #include "ui/binning/bin_info_page.h"
 
+#include "core/base/partly_done_exception.h"
 #include "core/data/iso_date_time.h"
 #include "core/data/printing_data.h"
 #include "core/printing/label_bytes.h"
 #include "core/settings/app_settings.h"
+#include "ui/shell/dialogs.h"
 #include "ui/shell/route_names.h"
 #include "core/station/station.h"
 #include "ui/shell/button_list.h"
@@ -101,11 +103,21 @@ void BinInfoPage::printPackingList()
     if (isLoading())
         return;
     runFlow(
-        m_flow->packingList(m_contents.group),
-        [this](const QString &label) {
+        m_flow->packingList(m_contents.group, m_groupUncertain),
+        [this](const BinsFlow::PackingList &list) {
+            m_groupUncertain = false;
+            m_contents.group = list.group;
             const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
-                                                              DataFormat::zpl, labelBytes(label));
+                                                              DataFormat::zpl, labelBytes(list.fetched));
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        [this](const QString &text, const std::exception_ptr &failure) {
+            // The group as ship boxing left it, so the same button only fetches the list again.
+            const std::optional<ShipGroup> moved = partlyDoneRecord<ShipGroup>(failure);
+            m_groupUncertain = !moved;
+            if (moved)
+                m_contents.group = *moved;
+            showWarningNotification(this, tryAgainText(text, m_printButton->text()));
+        },
+        &m_flow->shipGroupsApi(), m_flow);
 }

@@ -46,9 +46,19 @@ BinningInPage::BinningInPage(const PageContext &context, std::shared_ptr<Binning
     start();
 }
 
-void BinningInPage::start()
+void BinningInPage::start(std::function<void()> then)
 {
-    runFlow(m_flow->start(), [this] { showBoxes(); }, {}, &m_flow->productBoxesApi(), m_flow);
+    runFlow(
+        m_flow->start(),
+        [this, then = std::move(then)] {
+            showBoxes();
+            if (then)
+                then();
+        },
+        [this](const QString &text, const std::exception_ptr &) {
+            showWarningNotification(this, tryAgainText(text, m_scanButton->text()));
+        },
+        &m_flow->productBoxesApi(), m_flow);
 }
 
 void BinningInPage::showBoxes()
@@ -61,14 +71,22 @@ void BinningInPage::showBoxes()
 
 void BinningInPage::onCodeScanned(const QString &code)
 {
-    if (!isLoading() && !m_done)
+    if (isLoading() || m_done)
+        return;
+    if (m_flow->isStarted())
         checkBinCode(code);
+    else
+        start([this, code] { checkBinCode(code); });
 }
 
 void BinningInPage::scanBin()
 {
     if (isLoading())
         return;
+    if (!m_flow->isStarted()) {
+        start([this] { scanBin(); });
+        return;
+    }
     scanThen(navigator(), this, BinningInFlow::scanTitle(m_flow->boxes()),
              [this](const QString &code) { checkBinCode(code); });
 }
@@ -87,11 +105,6 @@ void BinningInPage::checkBinCode(const QString &code)
     case BinningInFlow::BinScan::wrongBin:
         showWarningNotification(this, QStringLiteral("Wrong bin '") + code + QStringLiteral("', Scan bin '") + bins
                                           + QLatin1Char('\''));
-        return;
-    case BinningInFlow::BinScan::binUnknown:
-        // Without the bin no code can be checked; the boxes stay where they are until Cancel.
-        showWarningNotification(this, QStringLiteral("Bin '") + bins
-                                          + QStringLiteral("' could not be loaded, the scan cannot be checked: press Cancel"));
         return;
     }
 }

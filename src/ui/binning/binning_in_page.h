@@ -3,6 +3,7 @@
 #include "core/workflow/binning_in_flow.h"
 #include "ui/shell/base_scaffold.h"
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -10,7 +11,8 @@ class QPushButton;
 
 /// Puts product boxes into their bin: their binning is started on opening, the operator scans the
 /// bin (with the button's scanner page or straight from the wedge) and the bin's page takes over;
-/// Cancel, or Back before that, aborts the binning again.
+/// Cancel, or Back before that, aborts the binning again. After a failed start the scan button (or
+/// the bin's scan) first finishes the start.
 class BinningInPage : public BaseScaffold
 {
     Q_OBJECT
@@ -24,7 +26,9 @@ protected:
     void onCodeScanned(const QString &code) override;
 
 private:
-    void start();
+    /// Starts what is left of the binning (all of it when the page opens); `then` once the bin is
+    /// known. A failure says what it was and that the scan button tries again.
+    void start(std::function<void()> then = {});
     void showBoxes();
     void scanBin();
     void checkBinCode(const QString &code);

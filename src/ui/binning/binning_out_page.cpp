@@ -77,6 +77,11 @@ void BinningOutPage::scanLoop()
 {
     if (isLoading())
         return;
+    // Every box is in but moving the group on failed: the same button finishes what is left.
+    if (m_flow->allScanned()) {
+        finish();
+        return;
+    }
     scanNext();
 }
 
@@ -97,5 +102,8 @@ void BinningOutPage::finish()
     runFlow(
         m_flow->finish(),
         [this](const ShipGroup &group) { replaceBy(Routes::singleOperationPage, OperationEntity(group).toVariant()); },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        [this](const QString &text, const std::exception_ptr &) {
+            showWarningNotification(this, tryAgainText(text, m_scanButton->text()));
+        },
+        &m_flow->shipGroupsApi(), m_flow);
 }

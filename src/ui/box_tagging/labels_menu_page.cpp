@@ -120,7 +120,10 @@ void LabelsMenuPage::printSheets(const QString &boxType, int count)
             const PrintingData job = PrintingData::forPrinter(station().appSettings().printer, DataFormat::pdf, pdf);
             [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
         },
-        {}, &m_flow->varrickApi(), m_flow);
+        [this](const QString &text, const std::exception_ptr &) {
+            showWarningNotification(this, tryAgainText(text, QStringLiteral("Print Box Tags")));
+        },
+        &m_flow->varrickApi(), m_flow);
 }
 
 void LabelsMenuPage::assignTags()

@@ -1,5 +1,6 @@
 #include "ui/operations/single_operation_page.h"
 
+#include "core/base/partly_done_exception.h"
 #include "core/station/station.h"
 #include "core/workflow/single_operation_rules.h"
 #include "ui/operations/operation_failure.h"
@@ -97,7 +98,7 @@ SingleOperationPage::SingleOperationPage(const PageContext &context, std::shared
         buttons->addWidget(button, 1);
     }
     contentLayout()->addLayout(buttons);
-    connect(m_progressButton, &QPushButton::clicked, this, [this] { runProgressActions(m_entity.workflow()); });
+    connect(m_progressButton, &QPushButton::clicked, this, [this] { runProgressActions(m_entity.workflow(), m_progressButton->text()); });
     connect(m_updateButton, &QPushButton::clicked, this, [this] { openUpdate(); });
     connect(m_qcButton, &QPushButton::clicked, this, [this] { requestQc(); });
     connect(m_mergeButton, &QPushButton::clicked, this, &SingleOperationPage::openPhantomBoxes);
@@ -252,26 +253,31 @@ void SingleOperationPage::actionClicked(const WorkflowElement &step)
         goToShipping();
         break;
     case Rules::StepTap::Progress:
-        runProgressActions(QList<WorkflowElement>(1, step));
+        runProgressActions(QList<WorkflowElement>(1, step), Rules::stepTitle(m_entity, step));
         break;
     case Rules::StepTap::Nothing:
         break;
     }
 }
 
-void SingleOperationPage::runProgressActions(const QList<WorkflowElement> &steps)
+void SingleOperationPage::runProgressActions(const QList<WorkflowElement> &steps, const QString &buttonText)
 {
     if (isLoading())
         return;
     const BaseNetworkApi &api = m_flow->entityApi(m_entity);
     runFlow(
-        m_flow->progress(m_entity, steps),
+        m_flow->progress(m_entity, steps, m_entityUncertain),
         [this](const OperationEntity &entity) {
+            m_entityUncertain = false;
             show(entity);
             afterProgress();
         },
-        [this](const QString &text, const std::exception_ptr &failure) {
-            showWarningNotification(this, text);
+        [this, buttonText](const QString &text, const std::exception_ptr &failure) {
+            if (std::optional<OperationEntity> moved = OperationEntity::fromVariant(partlyDoneRecord(failure)))
+                show(*moved);
+            // The last request may have gone through unanswered: the next try reads the entity first.
+            m_entityUncertain = true;
+            showWarningNotification(this, tryAgainText(text, buttonText));
             // The entity changed on the server meanwhile: show the operator where it stands now.
             if (isConflict(failure))
                 fetchEntityInfo();

@@ -38,7 +38,8 @@ protected:
 private:
     void loadPreviews();
     void actionClicked(const WorkflowElement &step);
-    void runProgressActions(const QList<WorkflowElement> &steps);
+    /// Moves the steps on; a failure says which button tries again (`buttonText`).
+    void runProgressActions(const QList<WorkflowElement> &steps, const QString &buttonText);
     void afterProgress();
     void requestQc();
     void openUpdate();
@@ -60,6 +61,8 @@ private:
 
     std::shared_ptr<SingleOperationFlow> m_flow;
     OperationEntity m_entity;
+    /// A progress try failed, perhaps after the server took a step: the next one reads the entity first.
+    bool m_entityUncertain = false;
     bool m_showFront = true;
     bool m_scrolledOnce = false;
     QString m_frontPreview;

@@ -168,7 +168,7 @@ void UpdateProductBoxPage::updateQuantity()
     confirmThen(
         QStringLiteral("Change quantity from %1 to %2?").arg(QString::number(m_box.quantity), QString::number(quantity)),
         QStringLiteral("Change quantity"), QStringLiteral("Update to %1").arg(quantity), [this, quantity] {
-            runFlow(m_flow->updateQuantity(m_box.barcode, quantity),
+            runFlow(m_flow->updateQuantity(m_box, quantity),
                     [this](const ProductBox &box) { showQuantityChanged(box); }, {}, &m_flow->productBoxesApi(),
                     m_flow);
         });
@@ -189,11 +189,14 @@ void UpdateProductBoxPage::confirmNewBox(const Tag &tag)
     confirmThen(QStringLiteral("Change box type from %1 to %2?").arg(m_box.productBoxType, tag.boxType),
                 QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType, [this, tag] {
                     runFlow(
-                        m_flow->changeBox(m_box.barcode, tag),
+                        m_flow->changeBox(m_box, tag),
                         [this](const ProductBox &box) {
                             m_box = box;
                             refresh();
                         },
-                        {}, &m_flow->productBoxesApi(), m_flow);
+                        [this](const QString &text, const std::exception_ptr &) {
+                            showWarningNotification(this, tryAgainText(text, m_changeBox->text()));
+                        },
+                        &m_flow->productBoxesApi(), m_flow);
                 });
 }

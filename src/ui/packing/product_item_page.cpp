@@ -119,6 +119,19 @@ void ProductItemPage::scanBox()
 {
     if (isLoading())
         return;
+    if (m_flow->hasUnansweredCreation()) {
+        // The box of the last try may be made: then this finishes it, and nothing is scanned.
+        runFlow(
+            m_flow->finishUnansweredCreation(m_lot, m_tableName, m_quantity),
+            [this](const std::optional<ProductItemFlow::CreatedBox> &created) {
+                if (created)
+                    boxCreated(*created);
+                else
+                    scanBox();
+            },
+            {}, &m_flow->productBoxesApi(), m_flow);
+        return;
+    }
     scanThen(navigator(), this, QStringLiteral("Scan Box To Create Product Box"), [this](const QString &code) {
         runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &boxes) { labelChecked(code, boxes); },
                 {}, &m_flow->productBoxesApi(), m_flow);
@@ -142,7 +155,8 @@ void ProductItemPage::askAddToPhantomBox(const QList<ProductBox> &boxes)
     confirmThen(QStringLiteral("Do you want to add this product to exist box %1: %2 ").arg(boxType, physicalBox),
                 QStringLiteral("Add to Phantom Box"), QStringLiteral("Add to ") + physicalBox, [this, boxes] {
                     runFlow(m_flow->addToPhantomBox(m_lot, m_tableName, boxes, m_quantity),
-                            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); }, {},
+                            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); },
+                            [this](const QString &text, const std::exception_ptr &) { creationFailed(text); },
                             &m_flow->productBoxesApi(), m_flow);
                 });
 }
@@ -186,9 +200,16 @@ void ProductItemPage::askWrongBoxType(const Tag &tag)
 
 void ProductItemPage::createBox(const QString &barcode, const QString &boxType)
 {
-    runFlow(m_flow->createBox(m_lot, m_tableName, barcode, boxType, m_quantity),
-            [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); }, {},
-            &m_flow->pressSheetItemsApi(), m_flow);
+    runFlow(
+        m_flow->createBox(m_lot, m_tableName, barcode, boxType, m_quantity),
+        [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); },
+        [this](const QString &text, const std::exception_ptr &) { creationFailed(text); }, &m_flow->pressSheetItemsApi(),
+        m_flow);
+}
+
+void ProductItemPage::creationFailed(const QString &text)
+{
+    showWarningNotification(this, tryAgainText(text, QStringLiteral("Scan Box To Create Product Box")));
 }
 
 void ProductItemPage::boxCreated(const ProductItemFlow::CreatedBox &created)

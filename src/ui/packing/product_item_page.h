@@ -37,6 +37,9 @@ private:
     void tagFetched(const Tag &tag);
     void askWrongBoxType(const Tag &tag);
     void createBox(const QString &barcode, const QString &boxType);
+    /// The box was not made, or its answer was lost: the scan button tries again (and finds a box
+    /// that was made).
+    void creationFailed(const QString &text);
     void boxCreated(const ProductItemFlow::CreatedBox &created);
     void createComponents();
     void openInstead(const OperationEntity &entity);

@@ -191,7 +191,10 @@ void ShippingPage::confirmSeparateShipBox(const ShipGroupItem &item, const Tag &
                         [this](const ShipGroup &group) {
                             replaceBy(Routes::shippingMenuPage, QVariant::fromValue(group));
                         },
-                        {}, &m_flow->shipGroupsApi(), m_flow);
+                        [this](const QString &text, const std::exception_ptr &) {
+                            showWarningNotification(this, tryAgainText(text, QStringLiteral("Put to separate Ship Box")));
+                        },
+                        &m_flow->shipGroupsApi(), m_flow);
                 });
 }
 

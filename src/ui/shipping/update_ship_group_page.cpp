@@ -81,12 +81,36 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, std::shared
     connect(add, &QPushButton::clicked, this, [this] { addProductBox(); });
     // The opener gets the group as the server last answered.
     disconnect(appBar(), &AppBar::backRequested, this, nullptr);
-    connect(appBar(), &AppBar::backRequested, this, [this] { leave(QVariant::fromValue(m_group)); });
+    connect(appBar(), &AppBar::backRequested, this, [this] { leaveWithTheGroup(); });
     showGroup(group);
+}
+
+void UpdateShipGroupPage::leaveWithTheGroup()
+{
+    if (!m_groupUncertain) {
+        leave(QVariant::fromValue(m_group));
+        return;
+    }
+    if (isLoading())
+        return;
+    // A failed update may have gone through (a new box changes the group's code): the opener gets
+    // the group read again by its id, or the last answer when that cannot be read either.
+    runFlow(
+        m_flow->fetchShipGroup(m_group.id),
+        [this](const ShipGroup &group) { leave(QVariant::fromValue(group)); },
+        [this](const QString &, const std::exception_ptr &) { leave(QVariant::fromValue(m_group)); },
+        &m_flow->shipGroupsApi(), m_flow);
+}
+
+void UpdateShipGroupPage::updateFailed(const QString &text, const QString &buttonText)
+{
+    m_groupUncertain = true;
+    showWarningNotification(this, tryAgainText(text, buttonText));
 }
 
 void UpdateShipGroupPage::showGroup(const ShipGroup &group)
 {
+    m_groupUncertain = false;
     m_group = group;
     const QString weight = ShipGroupsFlow::weightText(group.weight);
     m_summary->setText(QStringLiteral("Order: ") + QString::number(group.order) + QStringLiteral(" Weight: ") + weight);
@@ -105,8 +129,10 @@ void UpdateShipGroupPage::updateWeight()
     const QString oldWeight = ShipGroupsFlow::weightText(m_group.weight);
     confirmThen(QStringLiteral("Change weight from %1 to %2?").arg(oldWeight, newWeight),
                 QStringLiteral("Change weight"), QStringLiteral("Update to ") + newWeight, [this, weight] {
-                    runFlow(m_flow->updateWeight(m_group, weight), [this](const ShipGroup &group) { showGroup(group); },
-                            {}, &m_flow->shipGroupsApi(), m_flow);
+                    runFlow(
+                        m_flow->updateWeight(m_group, weight), [this](const ShipGroup &group) { showGroup(group); },
+                        [this](const QString &text, const std::exception_ptr &) { updateFailed(text, m_updateWeight->text()); },
+                        &m_flow->shipGroupsApi(), m_flow);
                 });
 }
 
@@ -130,8 +156,12 @@ void UpdateShipGroupPage::confirmBoxChange(const Tag &tag)
 {
     confirmThen(QStringLiteral("Change box type from %1 to %2?").arg(m_group.productBoxType, tag.boxType),
                 QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType, [this, tag] {
-                    runFlow(m_flow->changeBox(m_group, tag), [this](const ShipGroup &group) { showGroup(group); }, {},
-                            &m_flow->shipGroupsApi(), m_flow);
+                    runFlow(
+                        m_flow->changeBox(m_group, tag), [this](const ShipGroup &group) { showGroup(group); },
+                        [this](const QString &text, const std::exception_ptr &) {
+                            updateFailed(text, QStringLiteral("Change Box"));
+                        },
+                        &m_flow->shipGroupsApi(), m_flow);
                 });
 }
 
@@ -149,7 +179,10 @@ void UpdateShipGroupPage::addProductBox()
                                 showInfoNotification(this,
                                                      QStringLiteral("Product Box ") + code + QStringLiteral(" added"));
                             },
-                            {}, &m_flow->shipGroupsApi(), m_flow);
+                            [this](const QString &text, const std::exception_ptr &) {
+                                updateFailed(text, QStringLiteral("Add Product Box"));
+                            },
+                            &m_flow->shipGroupsApi(), m_flow);
                     });
     });
 }

@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 /// Corrects a ship box: its weight, the box itself (a tagged box, which sets the box type) and an
-/// added product box. Leaving hands the group as the server last answered back to the opener.
+/// added product box. Leaving hands the group as the server last answered back to the opener (read
+/// again first after an update failed: it may have gone through unanswered).
 class UpdateShipGroupPage : public BaseScaffold
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ protected:
     void onFieldSubmitted(QWidget *field) override;
 
 private:
+    void leaveWithTheGroup();
+    /// An update failed: its text and the button that tries again; the group is uncertain until the
+    /// next answer.
+    void updateFailed(const QString &text, const QString &buttonText);
     void showGroup(const ShipGroup &group);
     void updateWeight();
     void changeBox();
@@ -35,6 +40,7 @@ private:
 
     std::shared_ptr<ShipGroupsFlow> m_flow;
     ShipGroup m_group;
+    bool m_groupUncertain = false;
     QLabel *m_summary;
     QLabel *m_weightLabel;
     QDoubleSpinBox *m_weight;

@@ -19,9 +19,14 @@ namespace {
 
 constexpr int kBasketPreviewHeight = 150;
 
-QString fileLine(const QString &side, bool isThere)
+/// Where one file stands: there, failed (and why), or on its way.
+QString fileLine(const QString &side, bool isThere, const QString &failure)
 {
-    return side + (isThere ? QLatin1String("downloaded") : QLatin1String("downloading"));
+    if (isThere)
+        return side + QLatin1String("downloaded");
+    if (!failure.isEmpty())
+        return side + QStringLiteral("failed — tap to try again (") + failure + QLatin1Char(')');
+    return side + QLatin1String("downloading");
 }
 
 } // namespace
@@ -62,7 +67,7 @@ void UvCoaterPage::load()
             m_sheets = sheets;
             showSheets();
             if (!m_folder.isEmpty())
-                downloadFiles();
+                downloadFiles(UvCoaterFlow::filesOf(m_sheets, m_folder));
         },
         {}, &m_flow->pressSheetsApi(), m_flow);
 }
@@ -79,23 +84,38 @@ void UvCoaterPage::chooseFolder()
     m_folderLabel->setText(QStringLiteral("Uv file path: ") + m_folder);
     showInfoNotification(this, QStringLiteral("Chose path to save uv files: ") + chosen);
     // Files already in the new folder show at once.
+    m_failures.clear();
     refreshRows();
-    downloadFiles();
+    downloadFiles(UvCoaterFlow::filesOf(m_sheets, m_folder));
 }
 
-void UvCoaterPage::downloadFiles()
+void UvCoaterPage::downloadFiles(const QList<UvCoaterFlow::UvFile> &files)
 {
-    for (const UvCoaterFlow::UvFile &file : UvCoaterFlow::filesOf(m_sheets, m_folder)) {
+    for (const UvCoaterFlow::UvFile &file : files) {
+        m_failures.remove(file.path);
         ++m_downloadsRunning;
         QCoro::connect(m_flow->startDownload(file), this,
                        [this](const UvCoaterFlow::Download &download) { downloaded(download); });
     }
 }
 
+void UvCoaterPage::retrySheet(const PressSheet &sheet)
+{
+    QList<UvCoaterFlow::UvFile> failed = UvCoaterFlow::filesOf({sheet}, m_folder);
+    failed.removeIf([this](const UvCoaterFlow::UvFile &file) { return !m_failures.contains(file.path); });
+    if (failed.isEmpty())
+        return;
+    downloadFiles(failed);
+    refreshRows();
+}
+
 void UvCoaterPage::downloaded(const UvCoaterFlow::Download &download)
 {
     --m_downloadsRunning;
     using Outcome = UvCoaterFlow::Download::Outcome;
+    // A download for a folder given up meanwhile says nothing about this one.
+    if (!download.failure.isEmpty() && download.file.path.startsWith(m_folder + QLatin1Char('/')))
+        m_failures.insert(download.file.path, download.failure);
     switch (download.outcome) {
     case Outcome::writeFailed:
         showWarningNotification(this, download.failure);
@@ -109,7 +129,7 @@ void UvCoaterPage::downloaded(const UvCoaterFlow::Download &download)
     case Outcome::alreadyThere:
     case Outcome::refused:
     case Outcome::requestFailed:
-        // A sheet whose file did not come stays red; the request itself is in the remote log.
+        // Its row says why, and that a tap tries again.
         break;
     }
     refreshRows();
@@ -137,6 +157,7 @@ void UvCoaterPage::showSheets()
         if (!sheet.uvBackOriginalFile().isEmpty())
             row.back = button->addLine(QString(), "uvBackFile");
         row.button = button;
+        connect(button, &QPushButton::clicked, this, [this, sheet] { retrySheet(sheet); });
         m_rows.append(row);
         buttons.append(button);
     }
@@ -146,13 +167,15 @@ void UvCoaterPage::showSheets()
 
 void UvCoaterPage::refreshRows()
 {
-    const auto isThere = [this](const QString &path) { return !m_folder.isEmpty() && QFileInfo::exists(path); };
+    const auto line = [this](const QString &side, const QString &path) {
+        return fileLine(side, !m_folder.isEmpty() && QFileInfo::exists(path), m_failures.value(path));
+    };
     for (const SheetRow &row : std::as_const(m_rows)) {
-        const bool front = isThere(UvCoaterFlow::frontFilePath(m_folder, row.sheet.id));
-        row.front->setText(fileLine(QStringLiteral("Uv Front File: "), front));
+        const QString frontPath = UvCoaterFlow::frontFilePath(m_folder, row.sheet.id);
+        const bool front = !m_folder.isEmpty() && QFileInfo::exists(frontPath);
+        row.front->setText(line(QStringLiteral("Uv Front File: "), frontPath));
         if (row.back)
-            row.back->setText(fileLine(QStringLiteral("Uv Back File: "),
-                                       isThere(UvCoaterFlow::backFilePath(m_folder, row.sheet.id))));
+            row.back->setText(line(QStringLiteral("Uv Back File: "), UvCoaterFlow::backFilePath(m_folder, row.sheet.id)));
         // The stylesheet paints a sheet green once its front file is there, red until then.
         const QVariant shown = row.button->property("downloaded");
         if (!shown.isValid() || shown.toBool() != front) {

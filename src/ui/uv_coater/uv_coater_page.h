@@ -5,6 +5,7 @@
 #include "core/workflow/uv_coater_flow.h"
 #include "ui/shell/base_scaffold.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,7 +18,8 @@ class QPushButton;
 /// The UV coating files of one press basket: its sheets, each green once its front file is in the
 /// folder kept for the basket's substrate size and red until then. The files are downloaded into
 /// that folder as soon as it is known, on opening or once the operator has chosen it; a file that
-/// is there already is never written again.
+/// is there already is never written again. A file whose download failed says so, with the reason,
+/// on its sheet's row; a tap on that row downloads the sheet's missing files again.
 class UvCoaterPage : public BaseScaffold
 {
     Q_OBJECT
@@ -43,7 +45,9 @@ private:
 
     void load();
     void chooseFolder();
-    void downloadFiles();
+    void downloadFiles(const QList<UvCoaterFlow::UvFile> &files);
+    /// A tap on a sheet: the files of it whose download failed, again.
+    void retrySheet(const PressSheet &sheet);
     void downloaded(const UvCoaterFlow::Download &download);
     void showSheets();
     /// Colours and file lines from what is in the folder now.
@@ -57,4 +61,6 @@ private:
     QLabel *m_folderLabel;
     ButtonList *m_list;
     int m_downloadsRunning = 0;
+    /// Why the last download of a file failed, by its path in the folder, until it is tried again.
+    QHash<QString, QString> m_failures;
 };
