@@ -414,8 +414,9 @@ private:
             {"product item box",
              {[](TestFaultMatrix &t) {
                   t.openByScan(QStringLiteral("PT-A"), QStringLiteral("packerTableInfoPage"));
-                  t.tap(t.buttonNamed(QStringLiteral("tableLot"), QStringLiteral("1. S  QTY: 300")));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("productItemPage"), 20000);
+                  // Lot lot-a1: order 5010, item 1, box type S.
+                  t.tap(t.buttonNamed(QStringLiteral("tableLot"), QStringLiteral("1. S  QTY:")));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("packerItemInfoPage"), 20000);
               },
               [](TestFaultMatrix &t) {
                   t.tapButton(QStringLiteral("scanBoxButton"));
@@ -478,12 +479,17 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("scannerPage"), 20000);
         scan(code);
     }
-    /// The page's button of that object name whose accessible name starts so.
+    /// The page's button of that object name that reads so at the start: its accessible name, or one
+    /// of its lines.
     QPushButton *buttonNamed(const QString &objectName, const QString &start) const
     {
-        for (QPushButton *button : navigator()->currentPage()->findChildren<QPushButton *>(objectName))
+        for (QPushButton *button : navigator()->currentPage()->findChildren<QPushButton *>(objectName)) {
             if (button->accessibleName().startsWith(start))
                 return button;
+            for (const QLabel *line : button->findChildren<QLabel *>())
+                if (line->text().startsWith(start))
+                    return button;
+        }
         return nullptr;
     }
     /// The operation's record as the site holds it, without its times (the seed's are those of the

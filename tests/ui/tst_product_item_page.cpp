@@ -375,6 +375,36 @@ private Q_SLOTS:
         for (const QString &line : m_sim.serviceRequests())
             QVERIFY2(!line.contains(QLatin1String("/kelvane/")), qPrintable(line));
     }
+
+    void componentsOfAFailedTryAreKeptAndNotMadeAgain()
+    {
+        const auto list = sheetBoxingList();
+        const auto component = std::find_if(list.entries.begin(), list.entries.end(),
+                                            [](const BoxingEntry &entry) { return !entry.isBoxed() && entry.item.isComponent; });
+        QVERIFY(component != list.entries.end());
+        // A lot over two positions of sheet 10002: its own (4), and 3.
+        ProductItem lot = component->item;
+        lot.positions = {4, 3};
+        StationWindow station({QStringLiteral("packerItemInfoPage")});
+        ProductItemPage *page = openPage(station, lot, QStringLiteral("10002"));
+        QVERIFY(page);
+        // Position 3's components are made, then the connection drops before the answer.
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/press-sheets/10002/position/3/create-components"}, {"reset", true}});
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("createComponentButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().startsWith(QStringLiteral("Components made for 1 of 2 positions, kept for the next try: ")),
+                                 PageSite::kServerMs);
+        QVERIFY2(station.banner().endsWith(QStringLiteral("Tap Create Component to try again")), qPrintable(station.banner()));
+        QVERIFY(station.opened.isEmpty());
+
+        // The same button finds position 3's components on the sheet and asks for nothing again.
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("createComponentButton")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, PageSite::kServerMs);
+        QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("Component C10002-4"));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+    }
 };
 
 STATION_TEST_MAIN(TestProductItemPage)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 /// A service answered with a status the operation did not accept; the text (prefix immediately
 /// followed by message) is shown to the operator.
 class CustomException : public StationException
@@ -18,3 +20,8 @@ private:
     QString m_message;
     QString m_prefix;
 };
+
+/// The service answered the request with an error status (a CustomException): it refused, and did
+/// nothing. Any other failure (no answer in time, a connection lost, an answer cut short) leaves open
+/// whether the service did the work.
+bool isRefusal(const std::exception_ptr &failure);

@@ -1,11 +1,13 @@
 #include "core/workflow/product_item_flow.h"
 
 #include "core/api/kelvane/product_table_api.h"
+#include "core/api/quillon/components_api.h"
 #include "core/api/quillon/orders_api.h"
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/base/error_text.h"
+#include "core/base/partly_done_exception.h"
 #include "core/network/custom_exception.h"
 #include "core/network/if_found.h"
 #include "core/platform/all_answers.h"
@@ -74,11 +76,12 @@ QString ProductItemFlow::positionsText(const QList<int> &positions)
 }
 
 ProductItemFlow::ProductItemFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi,
-                                 ProductBoxesApi &productBoxesApi, ProductTableApi &productTableApi,
-                                 VarrickApi &varrickApi)
+                                 ProductBoxesApi &productBoxesApi, ComponentsApi &componentsApi,
+                                 ProductTableApi &productTableApi, VarrickApi &varrickApi)
     : m_ordersApi(ordersApi)
     , m_pressSheetItemsApi(pressSheetItemsApi)
     , m_productBoxesApi(productBoxesApi)
+    , m_componentsApi(componentsApi)
     , m_productTableApi(productTableApi)
     , m_varrickApi(varrickApi)
 {
@@ -123,11 +126,10 @@ QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::createBox(ProductItem 
             created.box = co_await m_pressSheetItemsApi.createProductBox(lot.pressSheetId, lot.positions, barcode,
                                                                          boxType, quantity);
         }
-    } catch (const CustomException &) {
-        // The server answered and refused: nothing was made.
-        throw;
     } catch (...) {
-        m_unansweredBarcode = barcode;
+        // Unless the server refused, it may have made the box.
+        if (!isRefusal(std::current_exception()))
+            m_unansweredBarcode = barcode;
         throw;
     }
     co_await takeOffTable(lot, tableName, created);
@@ -162,15 +164,42 @@ QCoro::Task<> ProductItemFlow::takeOffTable(const ProductItem &lot, const QStrin
 
 QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductItem lot, QString tableName)
 {
+    if (m_componentsUncertain) {
+        // What a creation whose answer was lost made counts as made.
+        const QueryMap bySheet{{QStringLiteral("press_sheet"), QString::number(lot.pressSheetId)}};
+        const QList<Component> onTheSheet = co_await m_componentsApi.searchComponents(bySheet);
+        for (const Component &component : onTheSheet) {
+            if (lot.positions.contains(component.pressSheetItem) && !m_madeComponents.contains(component.pressSheetItem))
+                m_madeComponents.insert(component.pressSheetItem, {component});
+        }
+        m_componentsUncertain = false;
+    }
+    QList<int> missing;
     std::vector<QCoro::Task<QList<Component>>> creations;
-    creations.reserve(size_t(lot.positions.size()));
-    for (int position : std::as_const(lot.positions))
+    for (int position : std::as_const(lot.positions)) {
+        if (m_madeComponents.contains(position))
+            continue;
+        missing << position;
         creations.push_back(m_pressSheetItemsApi.createComponents(lot.pressSheetId, position));
-    const QList<QList<Component>> answers = co_await allAnswers(std::move(creations));
-    if (answers.isEmpty() || answers.first().isEmpty())
+    }
+    const Settled<QList<Component>> settled = co_await allSettled(std::move(creations));
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        if (settled.answers.at(i))
+            m_madeComponents.insert(missing.at(i), *settled.answers.at(i));
+    }
+    if (const std::exception_ptr failure = settled.firstFailure) {
+        m_componentsUncertain = !isRefusal(failure);
+        if (m_madeComponents.isEmpty())
+            std::rethrow_exception(failure);
+        throw PartlyDoneException(QStringLiteral("Components made for %1 of %2 positions, kept for the next try")
+                                      .arg(QString::number(m_madeComponents.size()), QString::number(lot.positions.size())),
+                                  failure);
+    }
+    const QList<Component> first = lot.positions.isEmpty() ? QList<Component>() : m_madeComponents.value(lot.positions.first());
+    if (first.isEmpty())
         co_return std::nullopt;
     // A lot of a press sheet lies on no table; only a lot with an id is taken off one.
     if (!lot.id.isEmpty())
         [[maybe_unused]] auto removing = takeOffTableRegardless(m_productTableApi, tableName, lot.id);
-    co_return answers.first().first();
+    co_return first.first();
 }

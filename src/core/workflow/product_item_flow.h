@@ -5,12 +5,14 @@
 #include "core/data/product_item.h"
 #include "core/data/tag.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
+class ComponentsApi;
 class OrdersApi;
 class PressSheetItemsApi;
 class ProductBoxesApi;
@@ -56,7 +58,7 @@ public:
 
     /// Requests go out through these APIs, which outlive every request.
     ProductItemFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
-                    ProductTableApi &productTableApi, VarrickApi &varrickApi);
+                    ComponentsApi &componentsApi, ProductTableApi &productTableApi, VarrickApi &varrickApi);
 
     const BaseNetworkApi &productBoxesApi() const;
     const BaseNetworkApi &varrickApi() const;
@@ -82,16 +84,23 @@ public:
     QCoro::Task<std::optional<CreatedBox>> finishUnansweredCreation(ProductItem lot, QString tableName, int quantity);
     /// Makes the components of every position of the lot at once; the first component of the first
     /// position's answer, if any. A lot of a packer table is then taken off it, whatever that answers.
+    /// When some positions fail, those made are kept (a PartlyDoneException says how many) and the
+    /// next call makes only the others, after looking up what an unanswered creation may have made.
     QCoro::Task<std::optional<Component>> createComponents(ProductItem lot, QString tableName);
 
 private:
     OrdersApi &m_ordersApi;
     PressSheetItemsApi &m_pressSheetItemsApi;
     ProductBoxesApi &m_productBoxesApi;
+    ComponentsApi &m_componentsApi;
     ProductTableApi &m_productTableApi;
     VarrickApi &m_varrickApi;
     /// The barcode of a box creation that failed without an answer: the server may have made it.
     QString m_unansweredBarcode;
+    /// The components made so far, by position of the lot.
+    QHash<int, QList<Component>> m_madeComponents;
+    /// A component creation failed without an answer: the server may have made it.
+    bool m_componentsUncertain = false;
 
     QCoro::Task<> takeOffTable(const ProductItem &lot, const QString &tableName, CreatedBox &created);
 };

@@ -40,7 +40,7 @@ std::shared_ptr<ProductItemFlow> productItemFlow(const PageContext &context)
 {
     NetworkClients &apis = context.station.networkClients();
     return std::make_shared<ProductItemFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
-                                             apis.productTableApi(), apis.varrickApi());
+                                             apis.componentsApi(), apis.productTableApi(), apis.varrickApi());
 }
 
 } // namespace

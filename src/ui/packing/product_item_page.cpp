@@ -239,7 +239,10 @@ void ProductItemPage::createComponents()
                                            .arg(component->barcode, QString::number(component->quantity)));
             openInstead(OperationEntity(*component));
         },
-        {}, &m_flow->pressSheetItemsApi(), m_flow);
+        [this](const QString &text, const std::exception_ptr &) {
+            showWarningNotification(this, tryAgainText(text, QStringLiteral("Create Component")));
+        },
+        &m_flow->pressSheetItemsApi(), m_flow);
 }
 
 void ProductItemPage::openInstead(const OperationEntity &entity)
