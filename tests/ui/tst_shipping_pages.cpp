@@ -346,6 +346,7 @@ private Q_SLOTS:
         QVERIFY(station.answerDialog(true));
         QTRY_VERIFY_WITH_TIMEOUT(station.banner().endsWith(QStringLiteral("Tap Change Box to try again")), PageSite::kServerMs);
         QCOMPARE(text(page, "boxTypeLine"), QStringLiteral("Box Type: Small"));
+        saveScreenshot(&station.window, "update-ship-box-try-again");
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
 
         // Back reads the group again: the shipping page shows it under its new box.

@@ -7,10 +7,11 @@
 #include <optional>
 #include <vector>
 
-/// What requests that all ran to their end gave: each one's answer in their order (none where it
-/// failed), and the first failure.
+/// What requests that all ran to their end gave, in their order: each one's answer (none where it
+/// failed) and failure (null where it answered), and the first failure.
 template<class T> struct Settled {
     QList<std::optional<T>> answers;
+    QList<std::exception_ptr> failures;
     std::exception_ptr firstFailure;
 
     /// The answers there are, in order.
@@ -31,11 +32,14 @@ template<class T> QCoro::Task<Settled<T>> allSettled(std::vector<QCoro::Task<T>>
 {
     Settled<T> settled;
     settled.answers.reserve(qsizetype(requests.size()));
+    settled.failures.reserve(qsizetype(requests.size()));
     for (auto &request : requests) {
         try {
             settled.answers.append(co_await std::move(request));
+            settled.failures.append(nullptr);
         } catch (...) {
             settled.answers.append(std::nullopt);
+            settled.failures.append(std::current_exception());
             if (!settled.firstFailure)
                 settled.firstFailure = std::current_exception();
         }

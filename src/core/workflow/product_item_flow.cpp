@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -188,7 +189,8 @@ QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductI
             m_madeComponents.insert(missing.at(i), *settled.answers.at(i));
     }
     if (const std::exception_ptr failure = settled.firstFailure) {
-        m_componentsUncertain = !isRefusal(failure);
+        m_componentsUncertain = std::any_of(settled.failures.cbegin(), settled.failures.cend(),
+                                            [](const std::exception_ptr &each) { return each && !isRefusal(each); });
         if (m_madeComponents.isEmpty())
             std::rethrow_exception(failure);
         throw PartlyDoneException(QStringLiteral("Components made for %1 of %2 positions, kept for the next try")

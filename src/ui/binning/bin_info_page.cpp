@@ -117,7 +117,7 @@ void BinInfoPage::printPackingList()
             m_groupUncertain = !moved;
             if (moved)
                 m_contents.group = *moved;
-            showWarningNotification(this, tryAgainText(text, m_printButton->text()));
+            showTryAgain(text, m_printButton->text());
         },
         &m_flow->shipGroupsApi(), m_flow);
 }

@@ -55,10 +55,7 @@ void BinningInPage::start(std::function<void()> then)
             if (then)
                 then();
         },
-        [this](const QString &text, const std::exception_ptr &) {
-            showWarningNotification(this, tryAgainText(text, m_scanButton->text()));
-        },
-        &m_flow->productBoxesApi(), m_flow);
+        tryAgainOn(m_scanButton->text()), &m_flow->productBoxesApi(), m_flow);
 }
 
 void BinningInPage::showBoxes()

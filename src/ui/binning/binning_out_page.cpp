@@ -102,8 +102,5 @@ void BinningOutPage::finish()
     runFlow(
         m_flow->finish(),
         [this](const ShipGroup &group) { replaceBy(Routes::singleOperationPage, OperationEntity(group).toVariant()); },
-        [this](const QString &text, const std::exception_ptr &) {
-            showWarningNotification(this, tryAgainText(text, m_scanButton->text()));
-        },
-        &m_flow->shipGroupsApi(), m_flow);
+        tryAgainOn(m_scanButton->text()), &m_flow->shipGroupsApi(), m_flow);
 }

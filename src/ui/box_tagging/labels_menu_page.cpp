@@ -120,10 +120,7 @@ void LabelsMenuPage::printSheets(const QString &boxType, int count)
             const PrintingData job = PrintingData::forPrinter(station().appSettings().printer, DataFormat::pdf, pdf);
             [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
         },
-        [this](const QString &text, const std::exception_ptr &) {
-            showWarningNotification(this, tryAgainText(text, QStringLiteral("Print Box Tags")));
-        },
-        &m_flow->varrickApi(), m_flow);
+        tryAgainOn(QStringLiteral("Print Box Tags")), &m_flow->varrickApi(), m_flow);
 }
 
 void LabelsMenuPage::assignTags()

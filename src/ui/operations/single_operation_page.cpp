@@ -277,7 +277,7 @@ void SingleOperationPage::runProgressActions(const QList<WorkflowElement> &steps
                 show(*moved);
             // The last request may have gone through unanswered: the next try reads the entity first.
             m_entityUncertain = true;
-            showWarningNotification(this, tryAgainText(text, buttonText));
+            showTryAgain(text, buttonText);
             // The entity changed on the server meanwhile: show the operator where it stands now.
             if (isConflict(failure))
                 fetchEntityInfo();

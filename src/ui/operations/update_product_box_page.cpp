@@ -194,9 +194,6 @@ void UpdateProductBoxPage::confirmNewBox(const Tag &tag)
                             m_box = box;
                             refresh();
                         },
-                        [this](const QString &text, const std::exception_ptr &) {
-                            showWarningNotification(this, tryAgainText(text, m_changeBox->text()));
-                        },
-                        &m_flow->productBoxesApi(), m_flow);
+                        tryAgainOn(m_changeBox->text()), &m_flow->productBoxesApi(), m_flow);
                 });
 }

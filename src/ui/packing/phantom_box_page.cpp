@@ -128,8 +128,7 @@ void PhantomBoxPage::moveIn(const QString &code, const QList<ProductBox> &found)
             // Boxes moved before a refusal stay moved: the list shows them either way.
             m_boxes = added.boxes;
             if (added.failure)
-                showWarningNotification(this, tryAgainText(errorText(added.failure, &m_flow->productBoxesApi()),
-                                                           QStringLiteral("Add Product Box")));
+                showTryAgain(errorText(added.failure, &m_flow->productBoxesApi()), QStringLiteral("Add Product Box"));
             load();
         },
         {}, &m_flow->productBoxesApi(), m_flow);

@@ -209,7 +209,7 @@ void ProductItemPage::createBox(const QString &barcode, const QString &boxType)
 
 void ProductItemPage::creationFailed(const QString &text)
 {
-    showWarningNotification(this, tryAgainText(text, QStringLiteral("Scan Box To Create Product Box")));
+    showTryAgain(text, QStringLiteral("Scan Box To Create Product Box"));
 }
 
 void ProductItemPage::boxCreated(const ProductItemFlow::CreatedBox &created)
@@ -239,10 +239,7 @@ void ProductItemPage::createComponents()
                                            .arg(component->barcode, QString::number(component->quantity)));
             openInstead(OperationEntity(*component));
         },
-        [this](const QString &text, const std::exception_ptr &) {
-            showWarningNotification(this, tryAgainText(text, QStringLiteral("Create Component")));
-        },
-        &m_flow->pressSheetItemsApi(), m_flow);
+        tryAgainOn(QStringLiteral("Create Component")), &m_flow->pressSheetItemsApi(), m_flow);
 }
 
 void ProductItemPage::openInstead(const OperationEntity &entity)

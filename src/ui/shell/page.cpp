@@ -89,8 +89,13 @@ void Page::replaceBy(const QString &route, const QVariant &argument, const QVari
     [[maybe_unused]] auto running = replacing(navigator(), this, route, argument, resultForReplaced);
 }
 
-QString Page::tryAgainText(const QString &failure, const QString &buttonText)
+void Page::showTryAgain(const QString &failure, const QString &buttonText)
 {
     const QString end = failure.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");
-    return failure + end + QStringLiteral("Tap ") + buttonText + QStringLiteral(" to try again");
+    showWarningNotification(this, failure + end + QStringLiteral("Tap ") + buttonText + QStringLiteral(" to try again"));
+}
+
+Page::FailureHandler Page::tryAgainOn(const QString &buttonText)
+{
+    return [this, buttonText](const QString &text, const std::exception_ptr &) { showTryAgain(text, buttonText); };
 }

@@ -43,8 +43,11 @@ public:
     /// unless the flow says otherwise; the failure itself is there for flows that tell kinds apart.
     using FailureHandler = std::function<void(const QString &text, const std::exception_ptr &failure)>;
 
-    /// A failure's text with how to go on: "…. Tap Reprint Shipping Label to try again".
-    static QString tryAgainText(const QString &failure, const QString &buttonText);
+    /// Shows a failure as a warning banner that says how to go on: "…. Tap Reprint Shipping Label to
+    /// try again".
+    void showTryAgain(const QString &failure, const QString &buttonText);
+    /// A runFlow failure handler that does so.
+    FailureHandler tryAgainOn(const QString &buttonText);
 
 protected:
     /// Leaves the page with a result (the route that pushed it resumes with it), also when another

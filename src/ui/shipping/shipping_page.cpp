@@ -166,7 +166,7 @@ void ShippingPage::printShippingLabel()
                 m_group = *moved;
                 showGroup();
             }
-            showWarningNotification(this, tryAgainText(text, m_printButton->text()));
+            showTryAgain(text, m_printButton->text());
         },
         &m_flow->shipGroupsApi(), m_flow);
 }
@@ -191,10 +191,7 @@ void ShippingPage::confirmSeparateShipBox(const ShipGroupItem &item, const Tag &
                         [this](const ShipGroup &group) {
                             replaceBy(Routes::shippingMenuPage, QVariant::fromValue(group));
                         },
-                        [this](const QString &text, const std::exception_ptr &) {
-                            showWarningNotification(this, tryAgainText(text, QStringLiteral("Put to separate Ship Box")));
-                        },
-                        &m_flow->shipGroupsApi(), m_flow);
+                        tryAgainOn(QStringLiteral("Put to separate Ship Box")), &m_flow->shipGroupsApi(), m_flow);
                 });
 }
 

@@ -105,7 +105,7 @@ void UpdateShipGroupPage::leaveWithTheGroup()
 void UpdateShipGroupPage::updateFailed(const QString &text, const QString &buttonText)
 {
     m_groupUncertain = true;
-    showWarningNotification(this, tryAgainText(text, buttonText));
+    showTryAgain(text, buttonText);
 }
 
 void UpdateShipGroupPage::showGroup(const ShipGroup &group)
