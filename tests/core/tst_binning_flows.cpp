@@ -15,6 +15,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 ProductBox box(const QString &barcode, const QString &bin, WorkflowStatus binning = WorkflowStatus::is_ready_for)
@@ -67,6 +69,24 @@ private:
     ProductBox siteBox(const QString &barcode)
     {
         return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
+    }
+
+    /// A bin-in flow over 12345, PB20002 (in binning before the page opened), 12345-S1 and L-1 whose
+    /// start was refused at 12345-S1; the fault is gone and the request log empty again.
+    std::unique_ptr<BinningInFlow> flowWhoseStartFailedAtTheThirdBox()
+    {
+        m_sim.reset();
+        NetworkClients &apis = m_site.networkClients();
+        auto flow = std::make_unique<BinningInFlow>(
+            apis.binsApi(), apis.productBoxesApi(),
+            QList<ProductBox>{siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
+        // Refused: the tests see it in the flow, which is not started.
+        [[maybe_unused]] const auto refused = expectFailure<StationException>(flow->start());
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        return flow;
     }
 
 private Q_SLOTS:
@@ -234,15 +254,9 @@ private Q_SLOTS:
     void aStartTriedAgainStartsOnlyWhatIsLeft()
     {
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        NetworkClients &apis = m_site.networkClients();
-        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(),
-                           {siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.start()));
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        const std::unique_ptr<BinningInFlow> flowHolder = flowWhoseStartFailedAtTheThirdBox();
+        BinningInFlow &flow = *flowHolder;
+        QVERIFY(!flow.isStarted());
         awaitTask(flow.start());
         // 12345 started the first time; PB20002 was in binning already.
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
@@ -257,18 +271,9 @@ private Q_SLOTS:
     void revertAfterAFailedStartTakesBackOnlyWhatThisPageStarted()
     {
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
-        // PB20002 was in binning before the page opened; 12345-S1's start is refused.
-        NetworkClients &apis = m_site.networkClients();
-        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(),
-                           {siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.start()));
+        const std::unique_ptr<BinningInFlow> flowHolder = flowWhoseStartFailedAtTheThirdBox();
+        BinningInFlow &flow = *flowHolder;
         QVERIFY(!flow.isStarted());
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
         QCOMPARE(awaitTask(flow.revert()), QStringList());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
                  QStringList{"POST /quillon/lv/api/product-boxes/12345/transition"});

@@ -90,6 +90,14 @@ private:
         return m_site.open<UvCoaterPage>(station, QStringLiteral("uvCoaterPage"), QVariant::fromValue(basket));
     }
 
+    /// Basket 801 with its size's folder remembered as `folder`, once its downloads have ended.
+    UvCoaterPage *openWithFolder(StationWindow &station, const QString &folder)
+    {
+        Global::saveUvFilesPath(folder, 12.0, 18.0);
+        UvCoaterPage *page = openBasket(station, basket801());
+        return page && downloadsEnded(page) ? page : nullptr;
+    }
+
     static bool downloadsEnded(UvCoaterPage *page)
     {
         return QTest::qWaitFor([page] { return page->downloadsRunning() == 0; }, PageSite::kServerMs);
@@ -263,11 +271,9 @@ private Q_SLOTS:
         // The file server answers 10003's front file cut off.
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/files/uv/10003_uv_front.pdf"}, {"malformed", true}});
         QTemporaryDir folder;
-        Global::saveUvFilesPath(folder.path(), 12.0, 18.0);
         StationWindow station({QStringLiteral("uvCoaterPage")});
-        UvCoaterPage *page = openBasket(station, basket801());
+        UvCoaterPage *page = openWithFolder(station, folder.path());
         QVERIFY(page);
-        QVERIFY(downloadsEnded(page));
         QCOMPARE(filesIn(folder.path()), (QStringList{"10003_uv_back.pdf", "10004_uv_front.pdf"}));
         QVERIFY(!isGreen(row(page, 10003)));
         QVERIFY(isGreen(row(page, 10004)));
@@ -291,11 +297,9 @@ private Q_SLOTS:
         body["path"] = "/files/uv/10003_uv_front.pdf";
         m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
         QTemporaryDir folder;
-        Global::saveUvFilesPath(folder.path(), 12.0, 18.0);
         StationWindow station({QStringLiteral("uvCoaterPage")});
-        UvCoaterPage *page = openBasket(station, basket801());
+        UvCoaterPage *page = openWithFolder(station, folder.path());
         QVERIFY(page);
-        QVERIFY(downloadsEnded(page));
         const QString failed = texts(row(page, 10003), QStringLiteral("uvFrontFile")).value(0);
         QVERIFY2(failed.startsWith(QStringLiteral("Uv Front File: failed — tap to try again (")), qPrintable(failed));
         QVERIFY2(failed.contains(reason), qPrintable(failed));
