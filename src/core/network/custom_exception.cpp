@@ -6,14 +6,3 @@ CustomException::CustomException(const QString &message, const QString &prefix)
     , m_prefix(prefix)
 {
 }
-
-bool isRefusal(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CustomException &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/failure_of.h"
 #include "core/base/station_exception.h"
 
 #include <QString>
@@ -24,4 +25,7 @@ private:
 /// The service answered the request with an error status (a CustomException): it refused, and did
 /// nothing. Any other failure (no answer in time, a connection lost, an answer cut short) leaves open
 /// whether the service did the work.
-bool isRefusal(const std::exception_ptr &failure);
+inline bool isRefusal(const std::exception_ptr &failure)
+{
+    return isFailureOf<CustomException>(failure);
+}

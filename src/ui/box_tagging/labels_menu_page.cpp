@@ -1,5 +1,6 @@
 #include "ui/box_tagging/labels_menu_page.h"
 
+#include "core/base/failure_of.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/data/printing_data.h"
 #include "core/network/unauthorised_exception.h"
@@ -10,21 +11,6 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-bool isUnauthorised(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UnauthorisedException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
 
 LabelsMenuPage::LabelsMenuPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Labels"), parent)
@@ -64,7 +50,7 @@ void LabelsMenuPage::loadBoxTypes()
     runFlow(
         m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { station().boxTypes() = boxes; },
         [this](const QString &text, const std::exception_ptr &failure) {
-            if (isUnauthorised(failure)) {
+            if (isFailureOf<UnauthorisedException>(failure)) {
                 [[maybe_unused]] auto warning = Dialogs::showWarningDialog(this, text);
             } else {
                 showWarningNotification(this, text);

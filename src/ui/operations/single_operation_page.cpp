@@ -1,9 +1,10 @@
 #include "ui/operations/single_operation_page.h"
 
+#include "core/base/failure_of.h"
 #include "core/base/partly_done_exception.h"
+#include "core/network/conflict_exception.h"
 #include "core/station/station.h"
 #include "core/workflow/single_operation_rules.h"
-#include "ui/operations/operation_failure.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/button_list.h"
@@ -279,7 +280,7 @@ void SingleOperationPage::runProgressActions(const QList<WorkflowElement> &steps
             m_entityUncertain = true;
             showTryAgain(text, buttonText);
             // The entity changed on the server meanwhile: show the operator where it stands now.
-            if (isConflict(failure))
+            if (isFailureOf<ConflictException>(failure))
                 fetchEntityInfo();
         },
         &api, m_flow);
