@@ -27,17 +27,21 @@
 #include "ui/apps/app_tile.h"
 #include "ui/apps/apps_page.h"
 #include "ui/login/login_page.h"
+#include "ui/operations/update_product_box_page.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/base_scaffold.h"
 #include "ui/shell/busy_overlay.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
+#include "ui/shipping/shipping_page.h"
+#include "ui/shipping/update_ship_group_page.h"
 #include "app/quillon_station_app.h"
 #include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -45,6 +49,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -372,19 +377,39 @@ private:
         /// What the operator does to run the operation: the try the fault hits.
         Act first;
         /// What the operator does to finish after a failure: the same button again, and whatever it
-        /// asks for (scans).
+        /// asks for (scans, a confirmation).
         Act retry;
-        /// Where the finished operation leaves the operator.
-        QString finishedRoute;
-        /// The record the operation moves, as /_sim/state lists it: family and id (or barcode).
-        QString family;
-        QString id;
+        /// The operator sees the operation finished.
+        std::function<bool(TestFaultMatrix &)> finished;
+        /// What the operation leaves on the site, as /_sim/state shows it.
+        std::function<ordered_json(TestFaultMatrix &)> left;
         /// Without a fault, `first` leaves the operator on the way (the bin to scan): `retry` goes on.
         bool firstStopsHalfway = false;
     };
     static Act tapping(const QString &button)
     {
         return [button](TestFaultMatrix &t) { t.tapButton(button); };
+    }
+    static std::function<bool(TestFaultMatrix &)> onRoute(const QString &route)
+    {
+        return [route](TestFaultMatrix &t) { return t.navigator()->currentRoute() == route; };
+    }
+    /// What was made reached the printing pages (the menu hands a document on to its own page).
+    static bool printing(TestFaultMatrix &t)
+    {
+        return t.navigator()->currentRoute().startsWith(QLatin1String("printing"));
+    }
+    /// The record of that family with that id (or barcode, or box barcode), without its times and
+    /// the ids the site numbers.
+    static std::function<ordered_json(TestFaultMatrix &)> record(const QString &family, const QString &id)
+    {
+        return [family, id](TestFaultMatrix &t) { return t.siteRecord(family, id); };
+    }
+    /// Taps OK on the confirmation the page asks for.
+    void confirm()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(overlays()->topDialog(), 20000);
+        overlays()->topDialog()->finish(true);
     }
     static const QHash<QString, Operation> &operations()
     {
@@ -398,19 +423,42 @@ private:
             t.tapButton(QStringLiteral("scanBinButton"));
             t.scanOnTheScannerPage(QStringLiteral("A12"));
         };
+        // Two sheets of S tags: the type scanned, the count chosen.
+        const Act printTwoSheetsOfS = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("printBoxTagsButton"));
+            t.scanOnTheScannerPage(QStringLiteral("S"));
+            QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("chooseSheetsCountPage"), 20000);
+            t.navigator()->currentPage()->findChild<QSpinBox *>(QStringLiteral("sheetsCount"))->setValue(2);
+            t.tapButton(QStringLiteral("printTagsButton"));
+        };
+        const Act separateShipBox = [](TestFaultMatrix &t) {
+            t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(QStringLiteral("separateShipBoxButton")));
+            t.scanOnTheScannerPage(QStringLiteral("TG70000118"));
+            t.confirm();
+        };
+        const Act changeProductBox = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("changeBoxButton"));
+            t.scanOnTheScannerPage(QStringLiteral("TG70000117"));
+            t.confirm();
+        };
+        const Act updateWeight = [](TestFaultMatrix &t) {
+            t.navigator()->currentPage()->findChild<QDoubleSpinBox *>(QStringLiteral("weightField"))->setValue(12.25);
+            t.tapButton(QStringLiteral("updateWeightButton"));
+            t.confirm();
+        };
         static const QHash<QString, Operation> table = {
             {"shipping label",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage")); },
               tapping(QStringLiteral("printShippingLabelButton")), tapping(QStringLiteral("printShippingLabelButton")),
-              QStringLiteral("printingMenuPage"), QStringLiteral("shipGroups"), QStringLiteral("SG30003")}},
+              printing, record(QStringLiteral("shipGroups"), QStringLiteral("SG30003"))}},
             {"packing list of a bin",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("A14"), QStringLiteral("binInfoPage")); },
               tapping(QStringLiteral("printPackingListButton")), tapping(QStringLiteral("printPackingListButton")),
-              QStringLiteral("printingMenuPage"), QStringLiteral("shipGroups"), QStringLiteral("SG30006")}},
+              printing, record(QStringLiteral("shipGroups"), QStringLiteral("SG30006"))}},
             {"bin out",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30002"), QStringLiteral("binningOutPage")); },
-              binOut, tapping(QStringLiteral("scanBoxesButton")), QStringLiteral("singleOperationPage"),
-              QStringLiteral("shipGroups"), QStringLiteral("SG30002")}},
+              binOut, tapping(QStringLiteral("scanBoxesButton")), onRoute(QStringLiteral("singleOperationPage")),
+              record(QStringLiteral("shipGroups"), QStringLiteral("SG30002"))}},
             {"product item box",
              {[](TestFaultMatrix &t) {
                   t.openByScan(QStringLiteral("PT-A"), QStringLiteral("packerTableInfoPage"));
@@ -431,18 +479,75 @@ private:
                   if (t.navigator()->currentRoute() == QLatin1String("scannerPage"))
                       t.scan(QStringLiteral("TG70000101"));
               },
-              QStringLiteral("singleOperationPage"), QStringLiteral("productBoxes"), QStringLiteral("TG70000101")}},
+              onRoute(QStringLiteral("singleOperationPage")), record(QStringLiteral("productBoxes"), QStringLiteral("TG70000101"))}},
             {"progress actions",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("10001"), QStringLiteral("singleOperationPage")); },
               tapping(QStringLiteral("progressActionsButton")), tapping(QStringLiteral("progressActionsButton")),
-              QStringLiteral("pressSheetBoxingPage"), QStringLiteral("pressSheets"), QStringLiteral("10001")}},
+              onRoute(QStringLiteral("pressSheetBoxingPage")), record(QStringLiteral("pressSheets"), QStringLiteral("10001"))}},
             {"bin in",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("PB20001"), QStringLiteral("singleOperationPage")); },
               [](TestFaultMatrix &t) {
                   t.tap(t.buttonNamed(QStringLiteral("workflowStep"), QStringLiteral("binning A12")));
                   QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("binningInPage"), 20000);
               },
-              scanTheBin, QStringLiteral("binInfoPage"), QStringLiteral("productBoxes"), QStringLiteral("PB20001"), true}},
+              scanTheBin, onRoute(QStringLiteral("binInfoPage")), record(QStringLiteral("productBoxes"), QStringLiteral("PB20001")),
+              true}},
+            {"tag sheets",
+             {[](TestFaultMatrix &t) {
+                  t.tap(t.buttonNamed(QStringLiteral("menuButton"), QStringLiteral("Labels")));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("labelsMenuPage"), 20000);
+                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
+              },
+              printTwoSheetsOfS, printTwoSheetsOfS, printing,
+              [](TestFaultMatrix &t) {
+                  // Each sheet by the types its tags are bound to; the site numbers the sheets.
+                  QStringList sheets;
+                  for (const ordered_json &sheet : t.m_sim.request("GET", QStringLiteral("/_sim/state"))["side"]["tagSheets"]) {
+                      QStringList types;
+                      for (const ordered_json &tag : sheet.value("tags", ordered_json::array()))
+                          types << QString::fromStdString(tag.value("boxType", std::string()));
+                      for (const ordered_json &type : sheet.value("boxTypes", ordered_json::object()))
+                          types << QString::fromStdString(type.is_string() ? type.get<std::string>() : std::string());
+                      types.removeDuplicates();
+                      types.sort();
+                      sheets << types.join(QLatin1Char('+'));
+                  }
+                  sheets.sort();
+                  return ordered_json(sheets.join(QLatin1Char(',')).toStdString());
+              }}},
+            {"separate ship box",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage")); },
+              separateShipBox, separateShipBox,
+              [](TestFaultMatrix &t) {
+                  const auto *page = qobject_cast<ShippingPage *>(t.navigator()->currentPage());
+                  return page && page->group().barcode == QLatin1String("TG70000118");
+              },
+              record(QStringLiteral("shipGroups"), QStringLiteral("TG70000118"))}},
+            {"product box change",
+             {[](TestFaultMatrix &t) {
+                  t.openByScan(QStringLiteral("PB20012"), QStringLiteral("singleOperationPage"));
+                  t.tapButton(QStringLiteral("updateButton"));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("updateProductBoxPage"), 20000);
+                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
+              },
+              changeProductBox, changeProductBox,
+              [](TestFaultMatrix &t) {
+                  const auto *page = qobject_cast<UpdateProductBoxPage *>(t.navigator()->currentPage());
+                  return page && page->box().barcode == QLatin1String("TG70000117");
+              },
+              record(QStringLiteral("productBoxes"), QStringLiteral("TG70000117"))}},
+            {"ship box weight",
+             {[](TestFaultMatrix &t) {
+                  t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage"));
+                  t.tapButton(QStringLiteral("updateShipGroupButton"));
+                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("updateShipGroupPage"), 20000);
+              },
+              updateWeight, updateWeight,
+              [](TestFaultMatrix &t) {
+                  const auto *page = qobject_cast<UpdateShipGroupPage *>(t.navigator()->currentPage());
+                  return page && !page->isLoading() && page->group().weight == 12.25;
+              },
+              record(QStringLiteral("shipGroups"), QStringLiteral("SG30003"))}},
         };
         return table;
     }
@@ -451,17 +556,27 @@ private:
         const char *operation;
         const char *step;
         const char *path;
+        /// Also a late answer (the service did the work): not where the station cannot find out what
+        /// the service did.
+        bool lateAnswer;
     };
     static constexpr Step kSteps[] = {
-        {"shipping label", "label step start", "/quillon/lv/api/ship-groups/SG30003/transition"},
-        {"shipping label", "label fetch", "/sableway/api/v1/shipping/order/5052/labels"},
-        {"packing list of a bin", "ship boxing start", "/quillon/lv/api/ship-groups/SG30006/transition"},
-        {"packing list of a bin", "packing list fetch", "/quillon/lv/api/ship-groups/SB30006/labels"},
-        {"bin out", "ship group update", "/quillon/lv/api/ship-groups/SG30002/update"},
-        {"product item box", "box creation", "/quillon/lv/api/press-sheets/10011/create-product-box"},
-        {"progress actions", "step transition", "/quillon/lv/api/press-sheets/10001/transition"},
-        {"bin in", "binning start", "/quillon/lv/api/product-boxes/PB20001/transition"},
-        {"bin in", "bin fetch", "/quillon/lv/api/bins/A12"},
+        {"shipping label", "label step start", "/quillon/lv/api/ship-groups/SG30003/transition", true},
+        {"shipping label", "label fetch", "/sableway/api/v1/shipping/order/5052/labels", true},
+        {"packing list of a bin", "ship boxing start", "/quillon/lv/api/ship-groups/SG30006/transition", true},
+        {"packing list of a bin", "packing list fetch", "/quillon/lv/api/ship-groups/SB30006/labels", true},
+        {"bin out", "ship group update", "/quillon/lv/api/ship-groups/SG30002/update", true},
+        {"product item box", "box creation", "/quillon/lv/api/press-sheets/10011/create-product-box", true},
+        {"progress actions", "step transition", "/quillon/lv/api/press-sheets/10001/transition", true},
+        {"bin in", "binning start", "/quillon/lv/api/product-boxes/PB20001/transition", true},
+        {"bin in", "bin fetch", "/quillon/lv/api/bins/A12", true},
+        // The tag service lists no sheets: one it made without an answer cannot be found again.
+        {"tag sheets", "sheet creation", "/varrick/api/v1/LV/CreateSheet", false},
+        {"tag sheets", "binding to the type", "/varrick/api/v1/LV/assignBoxType/", true},
+        {"tag sheets", "reading the bound sheet", "/varrick/api/v1/LV/PressSheet/", true},
+        {"separate ship box", "ship group creation", "/quillon/lv/api/ship-groups/create", true},
+        {"product box change", "box update", "/quillon/lv/api/product-boxes/PB20012", true},
+        {"ship box weight", "ship group update", "/quillon/lv/api/ship-groups/SG30003/update", true},
     };
 
     void openByScan(const QString &code, const QString &route)
@@ -474,17 +589,22 @@ private:
     {
         tap(navigator()->currentPage()->findChild<QPushButton *>(name));
     }
+    /// Where the operator stands: the route and what the banner says.
+    QString where() const
+    {
+        return navigator()->currentRoute() + QStringLiteral(": ") + overlays()->visibleBannerText();
+    }
     void scanOnTheScannerPage(const QString &code)
     {
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("scannerPage"), 20000);
         scan(code);
     }
-    /// The page's button of that object name that reads so at the start: its accessible name, or one
-    /// of its lines.
+    /// The page's button of that object name that reads so at the start: its text, its accessible
+    /// name, or one of its lines.
     QPushButton *buttonNamed(const QString &objectName, const QString &start) const
     {
         for (QPushButton *button : navigator()->currentPage()->findChildren<QPushButton *>(objectName)) {
-            if (button->accessibleName().startsWith(start))
+            if (button->text().startsWith(start) || button->accessibleName().startsWith(start))
                 return button;
             for (const QLabel *line : button->findChildren<QLabel *>())
                 if (line->text().startsWith(start))
@@ -492,19 +612,22 @@ private:
         }
         return nullptr;
     }
-    /// The operation's record as the site holds it, without its times (the seed's are those of the
-    /// last reset).
-    ordered_json siteRecord(const Operation &operation)
+    /// A record of a family as the site holds it, by its id, barcode or box barcode, without its
+    /// times (the seed's are those of the last reset) and the id of a record the site made (it numbers
+    /// them on).
+    ordered_json siteRecord(const QString &family, const QString &id)
     {
         const ordered_json state = m_sim.request("GET", QStringLiteral("/_sim/state"));
-        for (ordered_json record : state["site"][operation.family.toStdString()]) {
+        for (ordered_json record : state["site"][family.toStdString()]) {
             const auto named = [&](const char *key) {
                 const ordered_json value = record.value(key, ordered_json());
-                return value.is_string() ? QString::fromStdString(value.get<std::string>()) == operation.id
-                                         : value.is_number_integer() && QString::number(value.get<qint64>()) == operation.id;
+                return value.is_string() ? QString::fromStdString(value.get<std::string>()) == id
+                                         : value.is_number_integer() && QString::number(value.get<qint64>()) == id;
             };
-            if (!named("id") && !named("barcode"))
+            if (!named("id") && !named("barcode") && !named("box_barcode"))
                 continue;
+            if (!named("id"))
+                record.erase("id");
             for (auto it = record.begin(); it != record.end();) {
                 const bool time = it->is_string()
                     && QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT"))
@@ -534,8 +657,8 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(navigator()->currentPage())->isLoading(), 20000);
             operation.retry(*this);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), operation.finishedRoute, 20000);
-        m_cleanState.insert(name, siteRecord(operation));
+        QTRY_VERIFY2_WITH_TIMEOUT(operation.finished(*this), qPrintable(where()), 20000);
+        m_cleanState.insert(name, operation.left(*this));
         backToTheAppsPage();
     }
 
@@ -663,9 +786,12 @@ private Q_SLOTS:
         // The error answer and the late answer of a service that did the work.
         const int kinds[] = {1, 6};
         for (const Step &step : kSteps) {
-            for (const int fault : kinds)
+            for (const int fault : kinds) {
+                if (fault == kinds[1] && !step.lateAnswer)
+                    continue;
                 QTest::addRow("%s: %s, %s", step.operation, step.step, kFaults[fault].name)
                     << QString::fromLatin1(step.operation) << QString::fromLatin1(step.path) << fault;
+            }
         }
     }
     void operationsConverge()
@@ -687,15 +813,15 @@ private Q_SLOTS:
         qInfo().noquote() << "shown:" << shown;
         QVERIFY2(!shown.isEmpty(), "no message was shown");
         verifyNothingBusy();
-        QVERIFY2(navigator()->currentRoute() != op.finishedRoute, "the operation finished despite the fault");
+        QVERIFY2(!op.finished(*this), "the operation finished despite the fault");
 
         // The fault is gone; the operator taps the same button once more.
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         clearMessages();
         m_sim.clearRequests();
         op.retry(*this);
-        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), op.finishedRoute, 20000);
-        const ordered_json after = siteRecord(op);
+        QTRY_VERIFY2_WITH_TIMEOUT(op.finished(*this), qPrintable(where()), 20000);
+        const ordered_json after = op.left(*this);
         const ordered_json clean = m_cleanState.value(operation);
         QVERIFY2(after == clean, qPrintable(QStringLiteral("the site holds %1 where a run without the fault leaves %2")
                                                .arg(QString::fromStdString(after.dump()), QString::fromStdString(clean.dump()))));
