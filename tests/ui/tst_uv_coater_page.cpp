@@ -285,8 +285,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::addRow("refused") << "{\"status\":500}" << "/files/uv/10003_uv_front.pdf answered 500";
-        QTest::addRow("not a PDF") << "{\"malformed\":true}" << "/files/uv/10003_uv_front.pdf is not a PDF document";
+        QTest::addRow("refused") << "{\"status\":500}" << "(10003_uv_front.pdf answered 500)";
+        QTest::addRow("not a PDF") << "{\"malformed\":true}" << "(10003_uv_front.pdf is not a PDF document)";
         QTest::addRow("connection reset") << "{\"reset\":true}" << "";
     }
     void failedDownloadIsTriedAgainByATapOnItsSheet()
@@ -304,6 +304,8 @@ private Q_SLOTS:
         QVERIFY2(failed.startsWith(QStringLiteral("Uv Front File: failed — tap to try again (")), qPrintable(failed));
         QVERIFY2(failed.contains(reason), qPrintable(failed));
         QCOMPARE(texts(row(page, 10003), QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloaded"});
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("refused"))
+            saveScreenshot(&station.window, "uv-coater-failed-file");
 
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,8 +115,12 @@ void UvCoaterPage::downloaded(const UvCoaterFlow::Download &download)
     --m_downloadsRunning;
     using Outcome = UvCoaterFlow::Download::Outcome;
     // A download for a folder given up meanwhile says nothing about this one.
-    if (!download.failure.isEmpty() && download.file.path.startsWith(m_folder + QLatin1Char('/')))
-        m_failures.insert(download.file.path, download.failure);
+    if (!download.failure.isEmpty() && download.file.path.startsWith(m_folder + QLatin1Char('/'))) {
+        // The row names the file by its name: a whole address runs off the row.
+        QString reason = download.failure;
+        reason.replace(download.file.url, QUrl(download.file.url).fileName());
+        m_failures.insert(download.file.path, reason);
+    }
     switch (download.outcome) {
     case Outcome::writeFailed:
         showWarningNotification(this, download.failure);
