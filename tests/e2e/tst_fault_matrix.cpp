@@ -314,12 +314,9 @@ private:
             {"Varrick",
              {"/varrick", "services",
               [](TestFaultMatrix &t) {
-                  t.tap(shownButtonWithText(t.appsPage(), QStringLiteral("Labels")));
-                  QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("labelsMenuPage"));
-                  QTRY_VERIFY(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading());
-                  t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(QStringLiteral("assignTagsButton")));
-                  QTRY_COMPARE(t.navigator()->currentRoute(), QStringLiteral("scannerPage"));
-                  t.scan(QStringLiteral("700001"));
+                  t.openByTap(shownButtonWithText(t.appsPage(), QStringLiteral("Labels")), QStringLiteral("labelsMenuPage"));
+                  t.tapButton(QStringLiteral("assignTagsButton"));
+                  t.scanOnTheScannerPage(QStringLiteral("700001"));
               },
               {"sheet", "/varrick"}}},
             {"Sableway",
@@ -334,11 +331,8 @@ private:
                   } catch (const std::exception &) {
                       // Not started yet.
                   }
-                  t.scan(QStringLiteral("SG30003"));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("shippingMenuPage"), 20000);
-                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
-                  t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(
-                      QStringLiteral("printShippingLabelButton")));
+                  t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage"));
+                  t.tapButton(QStringLiteral("printShippingLabelButton"));
               },
               {"shipping label", "/sableway"}}},
             {"S3",
@@ -432,7 +426,7 @@ private:
             t.tapButton(QStringLiteral("printTagsButton"));
         };
         const Act separateShipBox = [](TestFaultMatrix &t) {
-            t.tap(t.navigator()->currentPage()->findChild<QPushButton *>(QStringLiteral("separateShipBoxButton")));
+            t.tapButton(QStringLiteral("separateShipBoxButton"));
             t.scanOnTheScannerPage(QStringLiteral("TG70000118"));
             t.confirm();
         };
@@ -463,8 +457,8 @@ private:
              {[](TestFaultMatrix &t) {
                   t.openByScan(QStringLiteral("PT-A"), QStringLiteral("packerTableInfoPage"));
                   // Lot lot-a1: order 5010, item 1, box type S.
-                  t.tap(t.buttonNamed(QStringLiteral("tableLot"), QStringLiteral("1. S  QTY:")));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("packerItemInfoPage"), 20000);
+                  t.openByTap(t.buttonNamed(QStringLiteral("tableLot"), QStringLiteral("1. S  QTY:")),
+                              QStringLiteral("packerItemInfoPage"));
               },
               [](TestFaultMatrix &t) {
                   t.tapButton(QStringLiteral("scanBoxButton"));
@@ -487,16 +481,14 @@ private:
             {"bin in",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("PB20001"), QStringLiteral("singleOperationPage")); },
               [](TestFaultMatrix &t) {
-                  t.tap(t.buttonNamed(QStringLiteral("workflowStep"), QStringLiteral("binning A12")));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("binningInPage"), 20000);
+                  t.openByTap(t.buttonNamed(QStringLiteral("workflowStep"), QStringLiteral("binning A12")),
+                              QStringLiteral("binningInPage"));
               },
               scanTheBin, onRoute(QStringLiteral("binInfoPage")), record(QStringLiteral("productBoxes"), QStringLiteral("PB20001")),
               true}},
             {"tag sheets",
              {[](TestFaultMatrix &t) {
-                  t.tap(t.buttonNamed(QStringLiteral("menuButton"), QStringLiteral("Labels")));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("labelsMenuPage"), 20000);
-                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
+                  t.openByTap(shownButtonWithText(t.appsPage(), QStringLiteral("Labels")), QStringLiteral("labelsMenuPage"));
               },
               printTwoSheetsOfS, printTwoSheetsOfS, printing,
               [](TestFaultMatrix &t) {
@@ -526,9 +518,7 @@ private:
             {"product box change",
              {[](TestFaultMatrix &t) {
                   t.openByScan(QStringLiteral("PB20012"), QStringLiteral("singleOperationPage"));
-                  t.tapButton(QStringLiteral("updateButton"));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("updateProductBoxPage"), 20000);
-                  QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(t.navigator()->currentPage())->isLoading(), 20000);
+                  t.openByTap(t.button(QStringLiteral("updateButton")), QStringLiteral("updateProductBoxPage"));
               },
               changeProductBox, changeProductBox,
               [](TestFaultMatrix &t) {
@@ -539,8 +529,8 @@ private:
             {"ship box weight",
              {[](TestFaultMatrix &t) {
                   t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage"));
-                  t.tapButton(QStringLiteral("updateShipGroupButton"));
-                  QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("updateShipGroupPage"), 20000);
+                  t.openByTap(t.button(QStringLiteral("updateShipGroupButton")),
+                              QStringLiteral("updateShipGroupPage"));
               },
               updateWeight, updateWeight,
               [](TestFaultMatrix &t) {
@@ -582,13 +572,24 @@ private:
     void openByScan(const QString &code, const QString &route)
     {
         scan(code);
+        waitForPage(route);
+    }
+    void openByTap(QWidget *button, const QString &route)
+    {
+        tap(button);
+        waitForPage(route);
+    }
+    /// The route in front and done loading.
+    void waitForPage(const QString &route)
+    {
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), route, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<Page *>(navigator()->currentPage())->isLoading(), 20000);
     }
-    void tapButton(const QString &name)
+    QPushButton *button(const QString &name) const
     {
-        tap(navigator()->currentPage()->findChild<QPushButton *>(name));
+        return navigator()->currentPage()->findChild<QPushButton *>(name);
     }
+    void tapButton(const QString &name) { tap(button(name)); }
     /// Where the operator stands: the route and what the banner says.
     QString where() const
     {
@@ -599,12 +600,12 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("scannerPage"), 20000);
         scan(code);
     }
-    /// The page's button of that object name that reads so at the start: its text, its accessible
-    /// name, or one of its lines.
+    /// The page's button of that object name that reads so at the start: its accessible name, or one
+    /// of its lines.
     QPushButton *buttonNamed(const QString &objectName, const QString &start) const
     {
         for (QPushButton *button : navigator()->currentPage()->findChildren<QPushButton *>(objectName)) {
-            if (button->text().startsWith(start) || button->accessibleName().startsWith(start))
+            if (button->accessibleName().startsWith(start))
                 return button;
             for (const QLabel *line : button->findChildren<QLabel *>())
                 if (line->text().startsWith(start))

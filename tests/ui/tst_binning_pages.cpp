@@ -156,6 +156,7 @@ private Q_SLOTS:
                                                 QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
         QVERIFY(page);
         QTRY_VERIFY(station.banner().endsWith(QStringLiteral("Tap Scan bin 'A12' to try again")));
+        saveScreenshot(&station.window, "binning-in-try-again");
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("scanBinButton")), Qt::LeftButton);

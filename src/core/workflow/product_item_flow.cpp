@@ -23,16 +23,18 @@
 
 namespace {
 
-// Started and left to run: `tables` is the station's and outlives it.
-QCoro::Task<> takeOffTableRegardless(ProductTableApi &tables, QString tableName, QString itemId)
+// Takes the lot off its packer table; why that failed, or "". `tables` is the station's and outlives
+// the request, so it may also be started and left to run.
+QCoro::Task<QString> takeOffTable(ProductTableApi &tables, QString tableName, QString lotId)
 {
     // Named, not braced inside the co_await: this compiler mishandles an initializer list there.
-    const QStringList items{itemId};
+    const QStringList items{lotId};
     try {
         co_await tables.removeProductTable(tableName, items);
     } catch (...) {
-        // The components are made; what the table service says about the lot changes nothing here.
+        co_return errorText(std::current_exception());
     }
+    co_return QString();
 }
 
 } // namespace
@@ -133,7 +135,9 @@ QCoro::Task<ProductItemFlow::CreatedBox> ProductItemFlow::createBox(ProductItem 
             m_unansweredBarcode = barcode;
         throw;
     }
-    co_await takeOffTable(lot, tableName, created);
+    // The box is made: failing the whole action would invite boxing the same pieces again.
+    if (!lot.id.isEmpty())
+        created.tableFailure = co_await takeOffTable(m_productTableApi, tableName, lot.id);
     co_return created;
 }
 
@@ -146,21 +150,10 @@ QCoro::Task<std::optional<ProductItemFlow::CreatedBox>> ProductItemFlow::finishU
     if (!box || box->order != lot.order || box->orderItem != lot.orderItem || box->quantity != quantity)
         co_return std::nullopt;
     CreatedBox created{*box, {}};
-    co_await takeOffTable(lot, tableName, created);
+    // The box is made: failing the whole action would invite boxing the same pieces again.
+    if (!lot.id.isEmpty())
+        created.tableFailure = co_await takeOffTable(m_productTableApi, tableName, lot.id);
     co_return created;
-}
-
-QCoro::Task<> ProductItemFlow::takeOffTable(const ProductItem &lot, const QString &tableName, CreatedBox &created)
-{
-    if (lot.id.isEmpty())
-        co_return;
-    const QStringList items{lot.id};
-    try {
-        co_await m_productTableApi.removeProductTable(tableName, items);
-    } catch (...) {
-        // The box is made: failing the whole action would invite boxing the same pieces again.
-        created.tableFailure = errorText(std::current_exception());
-    }
 }
 
 QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductItem lot, QString tableName)
@@ -200,8 +193,9 @@ QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductI
     const QList<Component> first = lot.positions.isEmpty() ? QList<Component>() : m_madeComponents.value(lot.positions.first());
     if (first.isEmpty())
         co_return std::nullopt;
-    // A lot of a press sheet lies on no table; only a lot with an id is taken off one.
+    // A lot of a press sheet lies on no table; only a lot with an id is taken off one, and what the
+    // table service says about it changes nothing here.
     if (!lot.id.isEmpty())
-        [[maybe_unused]] auto removing = takeOffTableRegardless(m_productTableApi, tableName, lot.id);
+        [[maybe_unused]] auto removing = takeOffTable(m_productTableApi, tableName, lot.id);
     co_return first.first();
 }

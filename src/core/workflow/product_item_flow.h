@@ -101,6 +101,4 @@ private:
     QHash<int, QList<Component>> m_madeComponents;
     /// A component creation failed without an answer: the server may have made it.
     bool m_componentsUncertain = false;
-
-    QCoro::Task<> takeOffTable(const ProductItem &lot, const QString &tableName, CreatedBox &created);
 };

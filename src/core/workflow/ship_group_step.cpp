@@ -4,23 +4,22 @@
 #include "core/base/partly_done_exception.h"
 #include "core/data/transition.h"
 
-QCoro::Task<ShipGroup> startShipGroupStep(ShipGroupsApi &api, ShipGroup group, WorkflowAction action, bool reread,
-                                          bool *started)
+QCoro::Task<StartedStep> startShipGroupStep(ShipGroupsApi &api, ShipGroup group, WorkflowAction action, bool reread)
 {
     if (reread)
         group = co_await api.fetchShipGroup(group.barcode);
-    if (group.workflowStatus(action) == WorkflowStatus::is_ready_for) {
-        const Transition transition{group.id, action, TransitionEvent::start, PaperSide::notSet};
-        group = co_await api.requestTransition(transition);
-        *started = true;
-    }
-    co_return group;
+    if (group.workflowStatus(action) != WorkflowStatus::is_ready_for)
+        co_return StartedStep{std::move(group), false};
+    const Transition transition{group.id, action, TransitionEvent::start, PaperSide::notSet};
+    // Named, not braced inside the co_await: this compiler mishandles an initializer list there.
+    ShipGroup started = co_await api.requestTransition(transition);
+    co_return StartedStep{std::move(started), true};
 }
 
-void throwFetchFailure(const ShipGroupStep &step, const ShipGroup &group, bool started)
+void throwFetchFailure(const ShipGroupStep &step, const StartedStep &start)
 {
     const QString failed = step.fetchedThing + QStringLiteral(" could not be fetched");
-    throw PartlyDoneException(started ? step.startedText + QStringLiteral("; ") + failed
-                                      : failed.at(0).toUpper() + failed.mid(1),
-                              std::current_exception(), QVariant::fromValue(group));
+    throw PartlyDoneException(start.started ? step.startedText + QStringLiteral("; ") + failed
+                                            : failed.at(0).toUpper() + failed.mid(1),
+                              std::current_exception(), QVariant::fromValue(start.group));
 }

@@ -28,22 +28,25 @@ template<typename T> struct StartedAndFetched {
     T fetched;
 };
 
-QCoro::Task<ShipGroup> startShipGroupStep(ShipGroupsApi &api, ShipGroup group, WorkflowAction action, bool reread,
-                                          bool *started);
+/// The group after the step's start, and whether this call started it.
+struct StartedStep {
+    ShipGroup group;
+    bool started = false;
+};
+QCoro::Task<StartedStep> startShipGroupStep(ShipGroupsApi &api, ShipGroup group, WorkflowAction action, bool reread);
 /// Wraps the current failure of the fetch after the step (see ShipGroupStep).
-[[noreturn]] void throwFetchFailure(const ShipGroupStep &step, const ShipGroup &group, bool started);
+[[noreturn]] void throwFetchFailure(const ShipGroupStep &step, const StartedStep &start);
 
 template<typename T>
 QCoro::Task<StartedAndFetched<T>> startThenFetch(ShipGroupsApi &api, ShipGroup group, bool reread, ShipGroupStep step,
                                                  std::function<QCoro::Task<T>(const ShipGroup &)> fetch)
 {
-    bool started = false;
-    group = co_await startShipGroupStep(api, std::move(group), step.action, reread, &started);
+    const StartedStep start = co_await startShipGroupStep(api, std::move(group), step.action, reread);
     std::optional<T> fetched;
     try {
-        fetched = co_await fetch(group);
+        fetched = co_await fetch(start.group);
     } catch (...) {
-        throwFetchFailure(step, group, started);
+        throwFetchFailure(step, start);
     }
-    co_return StartedAndFetched<T>{std::move(group), std::move(*fetched)};
+    co_return StartedAndFetched<T>{start.group, std::move(*fetched)};
 }

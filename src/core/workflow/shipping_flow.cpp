@@ -6,6 +6,7 @@
 #include "core/api/sableway/print_provider_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/data/shipment_response.h"
+#include "core/network/custom_exception.h"
 #include "core/network/if_found.h"
 #include "core/workflow/ship_group_step.h"
 #include "core/platform/all_answers.h"
@@ -98,24 +99,26 @@ QCoro::Task<Tag> ShippingFlow::fetchTag(QString code)
 
 QCoro::Task<ShipGroup> ShippingFlow::putToSeparateShipBox(QString referenceId, Tag tag)
 {
-    if (m_separateBoxFailed) {
+    if (m_separateBoxUnanswered) {
         const std::optional<ShipGroup> made = co_await ifFound(m_shipGroupsApi.fetchShipGroup(tag.tagId));
         const auto holdsTheItem = [&referenceId](const ShipGroup &group) {
             return std::any_of(group.items.cbegin(), group.items.cend(),
                                [&referenceId](const ShipGroupItem &item) { return item.referenceId == referenceId; });
         };
         if (made && holdsTheItem(*made)) {
-            m_separateBoxFailed = false;
+            m_separateBoxUnanswered = false;
             co_return *made;
         }
     }
     const QStringList items{referenceId};
     try {
         const ShipGroup made = co_await m_shipGroupsApi.createShipGroup(items, tag.tagId, tag.boxType);
-        m_separateBoxFailed = false;
+        m_separateBoxUnanswered = false;
         co_return made;
     } catch (...) {
-        m_separateBoxFailed = true;
+        // Unless the server refused, it may have made the group.
+        if (!isRefusal(std::current_exception()))
+            m_separateBoxUnanswered = true;
         throw;
     }
 }

@@ -52,7 +52,7 @@ public:
     /// `startThenFetch` (ship_group_step.h) has them.
     QCoro::Task<Label> shippingLabel(ShipGroup group, bool reread = false);
     QCoro::Task<Tag> fetchTag(QString code);
-    /// A new ship group of the one item, in the tagged box. After a try that failed, the tag's group
+    /// A new ship group of the one item, in the tagged box. After a try that got no answer, the tag's group
     /// is looked for first: when a lost answer hid that it was made with the item, it is the answer
     /// (the server refuses a second group in that box).
     QCoro::Task<ShipGroup> putToSeparateShipBox(QString referenceId, Tag tag);
@@ -65,5 +65,5 @@ private:
     ShipGroupsApi &m_shipGroupsApi;
     PrintProviderApi &m_printProviderApi;
     VarrickApi &m_varrickApi;
-    bool m_separateBoxFailed = false;
+    bool m_separateBoxUnanswered = false;
 };

@@ -3,6 +3,7 @@
 #include "core/api/quillon/orders_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/network/custom_exception.h"
 #include "core/network/if_found.h"
 
 UpdateProductBoxFlow::UpdateProductBoxFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi,
@@ -41,7 +42,9 @@ QCoro::Task<ProductBox> UpdateProductBoxFlow::changeBox(ProductBox box, Tag tag)
     try {
         co_return co_await m_productBoxesApi.updateProductBox(box.barcode, tag.tagId, tag.boxType);
     } catch (...) {
-        m_movedTo = tag.tagId;
+        // Unless the server refused, it may have moved the box.
+        if (!isRefusal(std::current_exception()))
+            m_movedTo = tag.tagId;
         throw;
     }
 }

@@ -39,7 +39,7 @@ private:
     OrdersApi &m_ordersApi;
     ProductBoxesApi &m_productBoxesApi;
     VarrickApi &m_varrickApi;
-    /// The tag code of a move that failed, until the box has been looked for there.
+    /// The tag code of a move that failed without an answer, until the box has been looked for there.
     QString m_movedTo;
 
     /// The box as the server now holds it after a failed move (under the tag's code when the move
