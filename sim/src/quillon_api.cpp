@@ -625,9 +625,17 @@ HttpResponse QuillonApi::shipGroups(const HttpRequest &request, ordered_json &si
                 return error(400, "per_page must be a positive number", "E_QUERY");
             perPage = *value;
         }
-        while (qint64(list.size()) > perPage)
-            list.erase(list.end() - 1);
-        return json(200, SiteState::wire(list));
+        qint64 page = 1;
+        if (request.hasQuery("page")) {
+            const auto value = number(request.queryValue("page"));
+            if (!value || *value == 0)
+                return error(400, "page must be a positive number", "E_QUERY");
+            page = *value;
+        }
+        ordered_json shown = ordered_json::array();
+        for (qint64 i = (page - 1) * perPage; i < qint64(list.size()) && i < page * perPage; ++i)
+            shown.push_back(list[size_t(i)]);
+        return json(200, SiteState::wire(shown));
     }
     if (rest.size() == 2 && rest[1] == "create") {
         if (request.method != "POST")

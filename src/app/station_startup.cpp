@@ -20,5 +20,5 @@ void prepareStation(QApplication &app, Station &station)
         std::fprintf(stderr, "quillon-station: %s\n", qPrintable(config.error));
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    app.setStyleSheet(appStyleSheet());
+    applyStationStyle(app);
 }

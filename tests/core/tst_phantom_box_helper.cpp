@@ -112,6 +112,8 @@ private Q_SLOTS:
     void createPhantomBoxesFailsWhenACreationFails();
     void sortedByPhantomNumber_data();
     void sortedByPhantomNumber();
+    void eachBoxGetsItsOwnOrderItem_data();
+    void eachBoxGetsItsOwnOrderItem();
     void createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data();
     void createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown();
 };
@@ -282,6 +284,51 @@ void TestPhantomBoxHelper::sortedByPhantomNumber()
     QCOMPARE(barcodesOf(PhantomBoxFlow::sortedByPhantomNumber(boxes(barcodes))), sorted);
     QVERIFY(failureKind([&] { PhantomBoxFlow::sortedByPhantomNumber(boxes({"L-1", "L-x"})); }) ==
              StationException::Kind::PhantomBarcode);
+}
+
+// Boxes are "<order>/<item>", order items "<order>/<item>:<expiry day>"; the answer is each box's
+// expiry day, "-" for a box whose item the answer did not hold.
+void TestPhantomBoxHelper::eachBoxGetsItsOwnOrderItem_data()
+{
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("days");
+    QTest::addRow("one item each") << QStringList{"5050/1", "5050/2"} << QStringList{"5050/2:12", "5050/1:11"}
+                                   << QStringList{"11", "12"};
+    QTest::addRow("a missing item shifts nothing") << QStringList{"5050/1", "5050/2", "5050/3"}
+                                                   << QStringList{"5050/1:11", "5050/3:13"} << QStringList{"11", "-", "13"};
+    QTest::addRow("a repeated item shifts nothing") << QStringList{"5050/1", "5050/2"}
+                                                    << QStringList{"5050/1:11", "5050/1:21", "5050/2:12"}
+                                                    << QStringList{"11", "12"};
+    QTest::addRow("two boxes of one item") << QStringList{"5050/1", "5050/1"} << QStringList{"5050/1:11"}
+                                           << QStringList{"11", "11"};
+    QTest::addRow("same item number of another order") << QStringList{"5051/1"} << QStringList{"5050/1:11"}
+                                                       << QStringList{"-"};
+}
+
+void TestPhantomBoxHelper::eachBoxGetsItsOwnOrderItem()
+{
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, days);
+    QList<ProductBox> physical;
+    for (const QString &text : std::as_const(boxes)) {
+        ProductBox one = box(QStringLiteral("L-%1").arg(physical.size() + 1));
+        one.order = text.section(QLatin1Char('/'), 0, 0).toInt();
+        one.orderItem = text.section(QLatin1Char('/'), 1).toInt();
+        physical.append(one);
+    }
+    QList<OrderItem> fetched;
+    for (const QString &text : std::as_const(items)) {
+        OrderItem item = OrderItem::placeholder(text.section(QLatin1Char('/'), 0, 0).toInt(),
+                                                text.section(QLatin1Char('/'), 1).section(QLatin1Char(':'), 0, 0).toInt());
+        item.expiresAt = QDateTime(QDate(2027, 1, text.section(QLatin1Char(':'), 1).toInt()), QTime(8, 0), Qt::UTC);
+        fetched.append(item);
+    }
+    QStringList matched;
+    for (const std::optional<OrderItem> &item : PhantomBoxFlow::orderItemsOfBoxes(physical, fetched))
+        matched << (item ? QString::number(item->expiresAt.date().day()) : QStringLiteral("-"));
+    QCOMPARE(matched, days);
 }
 
 void TestPhantomBoxHelper::createPhantomBoxesFailsWhenTheEarlierBoxIsUnknown_data()

@@ -218,8 +218,10 @@ private Q_SLOTS:
         QStringList requests;
         for (const QString &line : sim.serviceRequests())
             requests << line.section(QLatin1Char('?'), 0, 0);
-        QCOMPARE(requests.first(), QStringLiteral("GET /quillon/lv/api/press-sheets/10002"));
-        QVERIFY2(requests.last().startsWith(QLatin1String("GET /quillon/lv/api/components")), qPrintable(requests.join('\n')));
+        QCOMPARE(requests, (QStringList{"GET /quillon/lv/api/press-sheets/10002",
+                                        "GET /quillon/lv/api/press-sheets/10002/positions",
+                                        "GET /quillon/lv/api/press-sheets/10002/order-items",
+                                        "GET /quillon/lv/api/product-boxes", "GET /quillon/lv/api/components"}));
     }
 };
 

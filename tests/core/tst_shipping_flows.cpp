@@ -1,11 +1,13 @@
 // Ship groups and the shipping page: which groups are listed and found, how they are shown, the
 // weight's text, the shipping label flow and moving an item into a ship box of its own.
 #include "await_task.h"
+#include "fake_http_server.h"
 #include "site_sim.h"
 
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/sableway/print_provider_api.h"
 #include "core/data/shipment_response.h"
+#include "core/network/rest_client.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "core/workflow/ship_groups_flow.h"
@@ -65,8 +67,54 @@ private Q_SLOTS:
     void listQueries()
     {
         QCOMPARE(ShipGroupsFlow::listQuery(true),
-                 (QueryMap{{"per_page", "100"}, {"workflow", "is ready for:ship boxing,in progress:ship boxing"}}));
+                 (QueryMap{{"page", "1"}, {"per_page", "100"},
+                           {"workflow", "is ready for:ship boxing,in progress:ship boxing"}}));
+        QCOMPARE(ShipGroupsFlow::listQuery(true, 3).first(), (std::pair<QString, QString>{"page", "3"}));
         QCOMPARE(ShipGroupsFlow::listQuery(false), (QueryMap{{"sort", "shipping-date"}}));
+    }
+
+    // Pages are read until one is not full; a server that answers every page with the first one
+    // does not keep the station reading for ever.
+    void binsOnlyListReadsEveryPage_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<bool>("repeatsFirstPage");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("requests");
+        QTest::addRow("full, then short") << QList<int>{100, 3} << false << 103 << 2;
+        QTest::addRow("full, then empty") << QList<int>{100, 0} << false << 100 << 2;
+        QTest::addRow("two full, then short") << QList<int>{100, 100, 1} << false << 201 << 3;
+        QTest::addRow("one short page") << QList<int>{7} << false << 7 << 1;
+        QTest::addRow("server that does not page") << QList<int>{100, 100} << true << 100 << 2;
+    }
+    void binsOnlyListReadsEveryPage()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(bool, repeatsFirstPage);
+        QFETCH(int, listed);
+        QFETCH(int, requests);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        Station station{DeploymentConfig{}};
+        NetworkClients &clients = station.networkClients();
+        clients.quillonRestClient().init(QStringLiteral("Quillon-Station"), QStringLiteral("token"),
+                                         QStringLiteral("packer@quillon.test"));
+        clients.shipGroupsApi().init(server.baseUrl(), QStringLiteral("LV"));
+        int first = 0;
+        for (const int size : std::as_const(pages)) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            const int start = repeatsFirstPage ? 0 : first;
+            for (int i = start; i < start + size; ++i)
+                list.push_back(group(QStringLiteral("B%1").arg(i), QStringLiteral("SB%1").arg(i)).toJson());
+            first += size;
+            server.enqueue("GET", "/api/ship-groups", FakeResponse{200, "OK", QByteArray::fromStdString(list.dump())});
+        }
+        ShipGroupsFlow flow(clients.binsApi(), clients.shipGroupsApi(), clients.varrickApi());
+        QCOMPARE(awaitTask(flow.fetchShipGroups(true)).size(), listed);
+        QCOMPARE(server.requests().size(), requests);
+        for (int i = 0; i < requests; ++i)
+            QVERIFY2(server.requests().at(i).query().startsWith(QStringLiteral("page=%1&per_page=100&").arg(i + 1).toUtf8()),
+                     server.requests().at(i).target.constData());
     }
 
     void listedGroups()

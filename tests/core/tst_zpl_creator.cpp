@@ -31,6 +31,7 @@ private slots:
     void freeTextLabel();
     void builderOperations_data();
     void builderOperations();
+    void unprintableCharacters();
     void emptyLabel();
     void labelBytesKeepLowByte_data();
     void labelBytesKeepLowByte();
@@ -93,8 +94,15 @@ void TstZplCreator::builderOperations_data()
         << "barcode" << QStringList{"^FO10,20", "^BY3", "^BCN,200,Y,N,N", "^FDhello^FS"} << 220;
     QTest::addRow("QR code always at x 300")
         << "qr" << QStringList{"^FO300,20", "^BQN,2,10", "^FDQA,hello^FS"} << 120;
-    QTest::addRow("text is not escaped")
-        << "caret" << QStringList{"^FO10,20", "^ASN,50,50", "^FDa^b~c^FS"} << 70;
+    // The operator's ^ and ~ would end the field and start commands: hex-escaped after ^FH.
+    QTest::addRow("^ and ~ in a text go hex-escaped")
+        << "caret" << QStringList{"^FO10,20", "^ASN,50,50", "^FH", "^FDa_5Eb_7Ec_5Fd^FS"} << 70;
+    QTest::addRow("^ in a barcode") << "caretBarcode"
+                                    << QStringList{"^FO10,20", "^BY3", "^BCN,200,Y,N,N", "^FH", "^FDA_5EB^FS"} << 220;
+    QTest::addRow("^ in a QR code") << "caretQr" << QStringList{"^FO300,20", "^BQN,2,10", "^FH", "^FDQA,A_5EB^FS"}
+                                    << 120;
+    QTest::addRow("a plain text with _ stays as typed")
+        << "underscore" << QStringList{"^FO10,20", "^ASN,50,50", "^FDa_b^FS"} << 70;
 }
 
 void TstZplCreator::builderOperations()
@@ -116,10 +124,22 @@ void TstZplCreator::builderOperations()
     else if (operation == "qr")
         y = zpl.addQrCode("hello", 20);
     else if (operation == "caret")
-        y = zpl.addText("a^b~c", 10, 20);
+        y = zpl.addText("a^b~c_d", 10, 20);
+    else if (operation == "caretBarcode")
+        y = zpl.addBarcode("A^B", 10, 20);
+    else if (operation == "caretQr")
+        y = zpl.addQrCode("A^B", 20);
+    else if (operation == "underscore")
+        y = zpl.addText("a_b", 10, 20);
     QCOMPARE(zpl.commands(), commands);
     QCOMPARE(y, nextY);
     QCOMPARE(zpl.label(), "^XA\n" + commands.join('\n') + "\n^XZ");
+}
+
+void TstZplCreator::unprintableCharacters()
+{
+    QCOMPARE(ZplCreator::unprintable(QStringLiteral("Box caf\u00e9 ^~_")), QString());
+    QCOMPARE(ZplCreator::unprintable(QStringLiteral("\u20ac 5 \u20ac \u0141")), QStringLiteral("\u20ac\u0141"));
 }
 
 void TstZplCreator::emptyLabel()
@@ -156,6 +176,7 @@ void TstZplCreator::freeTextLabelScans_data()
     QTest::addRow("16 characters, 203 dpi") << QStringLiteral("SHIP-2024-000789") << 8;
     QTest::addRow("16 characters, 300 dpi") << QStringLiteral("SHIP-2024-000789") << 12;
     QTest::addRow("12 characters, 203 dpi") << QStringLiteral("BIN-A01-0042") << 8;
+    QTest::addRow("^ ~ and _ print as typed") << QStringLiteral("A^B~C_D") << 12;
 }
 
 // The label as a Zebra printer would draw it, read back by a scanner.

@@ -147,7 +147,7 @@ private Q_SLOTS:
         QTest::addRow("as the simulator deploys it") << Change([](ordered_json &) {}) << QString();
         QTest::addRow("wrong S3 secret key")
             << Change([](ordered_json &c) { c["awsS3"]["secretKey"] = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"; })
-            << QStringLiteral("FAILED  program store lists bucket quillon-stations");
+            << QStringLiteral("Cannot list the programs in bucket quillon-stations: the program store answered 403");
         QTest::addRow("wrong broker password")
             << Change([](ordered_json &c) { c["rabbit"]["password"] = "not-the-password"; })
             << QStringLiteral("FAILED  message bus ");

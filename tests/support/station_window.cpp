@@ -150,7 +150,7 @@ QString StationWindow::describe(const QVariant &argument)
 
 void PageSite::start()
 {
-    qApp->setStyleSheet(appStyleSheet());
+    applyStationStyle(*qApp);
     m_problem = sim.start();
     if (m_problem.isEmpty())
         m_problem = sim.signIn(station, operatorEmail, location);

@@ -153,9 +153,14 @@ private Q_SLOTS:
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/bins/"}, {"status", 500}});
         StationWindow station({QStringLiteral("binningInPage"), QStringLiteral("binInfoPage")});
         auto *page = m_site.open<BinningInPage>(station, QStringLiteral("binningInPage"),
-                                                QVariant::fromValue(QList<ProductBox>{siteBox("PB20001")}));
+                                                QVariant::fromValue(QList<ProductBox>{siteBox("PB20001"), siteBox("PB20002")}));
         QVERIFY(page);
         QTRY_VERIFY(station.banner().endsWith(QStringLiteral("Tap Scan bin 'A12' to try again")));
+        // The starts went through: title and instruction name the boxes in the order the
+        // messages that follow use.
+        QCOMPARE(page->appBar()->title(), QStringLiteral("Bin In: PB20002,PB20001 to A12"));
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("binInstruction"))->text().startsWith(
+            QStringLiteral("Put box 'PB20002,PB20001'")));
         saveScreenshot(&station.window, "binning-in-try-again");
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
@@ -165,6 +170,8 @@ private Q_SLOTS:
         // The start went through the first time: only the bin is fetched.
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        // After the failure's banner, the one the scan brought.
+        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("Box 'PB20002,PB20001' in bin 'A12'"), 15000);
     }
 
     void binOutScansThePhantomBoxOnceAndAddsItsOtherBox()
@@ -292,6 +299,27 @@ private Q_SLOTS:
         QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), label.toLatin1());
         const ShipGroup sg30006 = awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30006")));
         QCOMPARE(sg30006.workflowStatus(WorkflowAction::ship_boxing), WorkflowStatus::in_progress);
+    }
+
+    // Ship boxing already runs for SG30002 (bin A13): the packing list is printed without a transition.
+    void packingListOfABoxingInProgressStartsNothing()
+    {
+        REQUIRE_CUPS();
+        StationWindow station({QStringLiteral("binInfoPage"), QStringLiteral("printingMenuPage")});
+        auto *page = m_site.open<BinInfoPage>(station, QStringLiteral("binInfoPage"),
+                                              QVariant::fromValue(siteBin("A13")));
+        QVERIFY(page);
+        QVERIFY(page->printButton()->isEnabled());
+        const QString label = awaitTask(m_site.clients().labelsApi().fetchShipBoxLabel(QStringLiteral("SB30002")));
+        station.station.appSettings().printer.name = QStringLiteral("Zebra1");
+        m_sim.clearRequests();
+        const QStringList before = CupsPeer::capturedJobs();
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsPeer::capturedJobs().size() > before.size(), 30000);
+        QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), label.toLatin1());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        const ShipGroup sg30002 = awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30002")));
+        QCOMPARE(sg30002.workflowStatus(WorkflowAction::ship_boxing), WorkflowStatus::in_progress);
     }
 };
 

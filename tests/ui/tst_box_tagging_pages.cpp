@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
@@ -398,9 +399,12 @@ private Q_SLOTS:
         auto *grid = station.page<AssignTagsListPage>();
         QVERIFY(grid->selection().isEmpty());
         QVERIFY(!grid->assignButton()->isEnabled());
+        const QImage unchosen = grid->cells().first()->grab().toImage();
         QTest::mouseClick(grid->cells().first(), Qt::LeftButton);
         QCOMPARE(grid->selection(), QStringList{"TG70000201"});
         QCOMPARE(grid->cells().first()->property("state").toString(), QStringLiteral("bound"));
+        // A chosen grey cell looks chosen.
+        QVERIFY(grid->cells().first()->grab().toImage() != unchosen);
         QVERIFY(grid->assignButton()->isEnabled());
         // A second press takes it out again.
         QTest::mouseClick(grid->cells().first(), Qt::LeftButton);

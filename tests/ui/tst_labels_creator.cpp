@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,20 @@ private Q_SLOTS:
         QVERIFY(!createButton()->isEnabled());
     }
 
+    void aCharacterTheLabelCannotPrintIsNamed()
+    {
+        navigator()->push(QStringLiteral("labelsCreatorPage"));
+        field()->setFocus();
+        field()->insert(QStringLiteral("Box 5\u20ac"));
+        auto *problem = page()->findChild<QLabel *>(QStringLiteral("unprintableText"));
+        QVERIFY(problem->isVisible());
+        QVERIFY2(problem->text().contains(QStringLiteral("\u201c\u20ac\u201d")), qPrintable(problem->text()));
+        QVERIFY(!createButton()->isEnabled());
+        QTest::keyClick(field(), Qt::Key_Backspace);
+        QVERIFY(!problem->isVisible());
+        QVERIFY(createButton()->isEnabled());
+    }
+
     void createHandsLabelJobToPrintingMenu_data()
     {
         QTest::addColumn<QString>("boxType");
@@ -106,6 +121,7 @@ private Q_SLOTS:
         QTest::addRow("box type, 6 characters") << "Medium" << "" << "^FO280,320";
         QTest::addRow("typed, 15 characters") << "" << "ABCDEFGHIJKLMNO" << "^FO280,320";
         QTest::addRow("typed, 16 characters") << "" << "ABCDEFGHIJKLMNOP" << "^FO50,320";
+        QTest::addRow("typed with ^ and ~") << "" << "A^B~C_D" << "^FO280,320";
     }
     void createHandsLabelJobToPrintingMenu()
     {
@@ -130,11 +146,14 @@ private Q_SLOTS:
         QCOMPARE(job.printer, QStringLiteral("Zebra1"));
         QCOMPARE(job.appId, QStringLiteral("2612140205042"));
         const QStringList lines = labelText(job.data).split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 19);
-        QCOMPARE(lines.at(3), QStringLiteral("^FD") + text + QStringLiteral("^FS"));
-        QCOMPARE(lines.at(6), barcodeOrigin);
-        QVERIFY2(lines.at(17).startsWith(QStringLiteral("^FDPrinted: ") + QDate::currentDate().toString("yyyy-MM-dd")),
-                 qPrintable(lines.at(17)));
+        const bool escaped = text.contains(QLatin1Char('^'));
+        QCOMPARE(lines.size(), escaped ? 22 : 19);
+        QCOMPARE(lines.at(3), escaped ? QStringLiteral("^FH") : QStringLiteral("^FD") + text + QStringLiteral("^FS"));
+        if (escaped)
+            QCOMPARE(lines.at(4), QStringLiteral("^FDA_5EB_7EC_5FD^FS"));
+        QCOMPARE(lines.at(escaped ? 7 : 6), barcodeOrigin);
+        QVERIFY2(lines.at(lines.size() - 2).startsWith(QStringLiteral("^FDPrinted: ") + QDate::currentDate().toString("yyyy-MM-dd")),
+                 qPrintable(lines.at(lines.size() - 2)));
     }
 
     void labelBytesCutWideCharacters()

@@ -113,7 +113,8 @@ private Q_SLOTS:
         QFrame *held = page->cards().at(orders.indexOf(QStringLiteral("Order: 5012")));
         QCOMPARE(texts(held, QStringLiteral("lotStatus")), QStringList{"HOLD"});
         QVERIFY(!held->findChild<QPushButton *>(QStringLiteral("phantomBoxButton")));
-        QCOMPARE(texts(page, QStringLiteral("unreadableLot")), QStringList{"lot-bad cannot be read"});
+        QCOMPARE(page->findChild<QPushButton *>(QStringLiteral("unreadableLot"))->text(),
+                 QStringLiteral("lot-bad cannot be read\nTap to take it off the table"));
         QTest::qWait(300);
         saveScreenshot(&station.window, "packer-table");
 
@@ -147,6 +148,37 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a4")), PageSite::kServerMs);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
         QVERIFY(station.opened.isEmpty());
+    }
+
+    // The log hears of an unreadable lot once, however often the table is read; the operator can
+    // take the lot off the table.
+    void anUnreadableLotIsReportedOnceAndCanBeTakenOff()
+    {
+        StationWindow station({QStringLiteral("packerTableInfoPage")});
+        PackerTableInfoPage *page = openTable(station, QStringLiteral("PT-A"));
+        QVERIFY(page);
+        const QString warning = QStringLiteral("Table PT-A: lot lot-bad cannot be read");
+        QTRY_VERIFY_WITH_TIMEOUT(logged(warning), PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
+        m_sim.request("DELETE", QStringLiteral("/_sim/log-lines"));
+        // Another removal reads the table again: the lot is still unreadable, the log is not told again.
+        for (QFrame *card : page->cards())
+            if (texts(card, QStringLiteral("cardOrder")).value(0) == QLatin1String("Order: 5012"))
+                QTest::mouseClick(card->findChild<QPushButton *>(QStringLiteral("tableLot")), Qt::LeftButton);
+        QVERIFY(station.answerDialog(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-a4")), PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), PageSite::kServerMs);
+        QTest::qWait(300);
+        QVERIFY(!logged(warning));
+
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("unreadableLot")), Qt::LeftButton);
+        QTRY_COMPARE(station.dialogTitle(), QStringLiteral("Remove"));
+        QCOMPARE(station.dialogMessage(), QStringLiteral("Lot lot-bad cannot be read. Take it off PT-A?"));
+        QVERIFY(station.answerDialog(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!lotIds(siteTable(QStringLiteral("PT-A"))).contains(QStringLiteral("lot-bad")),
+                                 PageSite::kServerMs);
+        // The table was read again after the removal: the lot is gone from the page.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<QPushButton *>(QStringLiteral("unreadableLot")), PageSite::kServerMs);
     }
 
     void anOrdersLotsGoIntoOnePhantomBox()

@@ -83,6 +83,20 @@ private Q_SLOTS:
         saveScreenshot(&station.window, "phantom-box");
     }
 
+    void aPageWithoutBoxesSaysSoAndAsksNothing()
+    {
+        StationWindow station({QStringLiteral("phantomBoxPage")});
+        PhantomBoxPage *page = openPage(station, {});
+        QVERIFY(page);
+        auto *none = page->findChild<QLabel *>(QStringLiteral("noBoxes"));
+        QVERIFY(none && none->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("No boxes"));
+        QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("addProductBoxButton"))->isEnabled());
+        QVERIFY(!page->isLoading());
+        QTest::qWait(100);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")), QStringList());
+    }
+
     void plainBoxesJoinUnderTheFirstOnesLabel()
     {
         StationWindow station({QStringLiteral("phantomBoxPage")});

@@ -312,6 +312,45 @@ private Q_SLOTS:
             QVERIFY2(item.id != QLatin1String("lot-a1"), "the boxed lot is still on its table");
     }
 
+    // A lot of a box type meets a tag that has none: nothing is made and the operator is told.
+    void tagWithoutBoxTypeMakesNothing()
+    {
+        StationWindow station({QStringLiteral("packerItemInfoPage")});
+        ProductItemPage *page = openPage(station, sheetLot(QStringLiteral("M")), QStringLiteral("10002"));
+        QVERIFY(page);
+        m_sim.clearRequests();
+        QVERIFY(scan(station, page, QStringLiteral("TG70000120")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.banner(), QStringLiteral("Tag TG70000120 doesn't have box type"),
+                                  PageSite::kServerMs);
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        QCOMPARE(station.opened.size(), 1);
+    }
+
+    // A lot that came from no press sheet is boxed through its order item.
+    void lotWithoutPressSheetIsBoxedByItsOrderItem()
+    {
+        ProductItem lot = awaitTask(m_site.clients().productTableApi().fetchProductTable(QStringLiteral("PT-A"))).items.first();
+        lot.pressSheetId = 0;
+        lot.positions.clear();
+        StationWindow station({QStringLiteral("packerItemInfoPage")});
+        ProductItemPage *page = openPage(station, lot, QStringLiteral("PT-A"));
+        QVERIFY(page);
+        m_sim.clearRequests();
+        QVERIFY(scan(station, page, QStringLiteral("TG70000103")));
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 2, PageSite::kServerMs);
+        QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ProductBox TG70000103"));
+        const QStringList posts = m_sim.serviceRequests(QStringLiteral("POST"));
+        QVERIFY2(!posts.isEmpty() && posts.first().startsWith(QStringLiteral("POST /quillon/lv/api/orders/5010/")),
+                 qPrintable(posts.join(QLatin1Char('\n'))));
+        QVERIFY(std::none_of(posts.begin(), posts.end(),
+                             [](const QString &post) { return post.contains(QLatin1String("press-sheet")); }));
+        const ProductBox box = awaitTask(m_site.clients().productBoxesApi().fetchProductBox(QStringLiteral("TG70000103")));
+        QCOMPARE(box.order, 5010);
+        QCOMPARE(box.orderItem, 1);
+        QCOMPARE(box.quantity, 300);
+    }
+
     void boxMadeButTableRefusedStillOpensTheBox()
     {
         const ProductItem lot = awaitTask(m_site.clients().productTableApi().fetchProductTable(QStringLiteral("PT-A")))

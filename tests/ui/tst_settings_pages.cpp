@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(page->proxyUrlField()->placeholderText(), QStringLiteral("Url:port"));
         QCOMPARE(page->findChild<QGroupBox *>(QStringLiteral("frontEndGroup"))->title(), QStringLiteral("HP DFE/Ricoh Fiery"));
         // The service's presses in its order; the first is shown while the file names none.
-        QCOMPARE(machineEntries(page), (QStringList{"I12K", "UVC1", "KC14"}));
+        QCOMPARE(machineEntries(page), (QStringList{"I12K", "UVC1", "KC14", "HP7K"}));
         QCOMPARE(page->machineBox()->currentText(), QStringLiteral("I12K"));
         QCOMPARE(page->settings().hostName, QString());
         QVERIFY(!page->showsLogin());
@@ -316,6 +316,26 @@ private Q_SLOTS:
 
     void proxySettingsWithoutAGroupDoNotOpen_data()
     {
+    // The file of an HP press opens with its login shown: the operator need not choose the press again.
+    void proxySettingsOfAnHpPressShowTheLogin()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("appsettings.Production.json"));
+        writeFile(path, R"({"ConnectionStrings":{"AppConfig":"cfg"},"PapertrailSettings":{"HostName":"HP7K"},)"
+                        R"("DfeSettings":{"Login":"op","Password":"pw"}})");
+        StationWindow station({QStringLiteral("proxySettingsPage")});
+        ProxySettingsPage *page = openProxySettings(station, path);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->machineBox()->currentText(), QStringLiteral("HP7K"), PageSite::kServerMs);
+        QVERIFY(page->showsLogin());
+        QVERIFY(!page->loginField()->isHidden() && !page->passwordField()->isHidden());
+        QCOMPARE(page->loginField()->text(), QStringLiteral("op"));
+        // Another press hides it, as a choice always did.
+        page->machineBox()->setCurrentIndex(0);
+        emit page->machineBox()->activated(0);
+        QVERIFY(!page->showsLogin());
+    }
+
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("group");
         QTest::addRow("DfeSettings") << R"({"ConnectionStrings":{},"PapertrailSettings":{}})" << "DfeSettings";
@@ -429,7 +449,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"), 20000);
         auto *page = station.page<ProxySettingsPage>();
         QVERIFY(page);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 4, PageSite::kServerMs);
         const QString path = QDir(programs).filePath(QStringLiteral("PressProxy/appsettings.Production.json"));
         const std::string shipped = compact(readAll(path));
 
@@ -451,7 +471,7 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("proxySettingsPage"));
         page = station.page<ProxySettingsPage>();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 3, PageSite::kServerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->machineBox()->count() == 4, PageSite::kServerMs);
         QCOMPARE(page->machineBox()->currentText(), QStringLiteral("UVC1"));
         QCOMPARE(page->pressUrlField()->text(), QStringLiteral("https://uv-lv-1.local:8443"));
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("jsonEditorButton")), Qt::LeftButton);

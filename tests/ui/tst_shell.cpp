@@ -3,6 +3,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
+#include "ui/shell/app_style.h"
 #include "ui/shell/busy_overlay.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -15,6 +16,9 @@
 #include "test_main.h"
 
 #include <QCoro/QCoroTask>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -215,6 +219,24 @@ private Q_SLOTS:
         QCOMPARE(host->queuedBanners(), 0);
         QVERIFY(m_log->waitForMessage(QStringLiteral("first")));
         QVERIFY(m_log->waitForMessage(QStringLiteral("second")));
+    }
+
+    // Every drop-down list of the station opens with rows a gloved finger can hit: as tall as a button.
+    void dropDownRowsAreAsTallAsButtons()
+    {
+        applyStationStyle(*qApp);
+        QComboBox combo(m_app.get());
+        combo.addItems({QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")});
+        QPushButton button(QStringLiteral("OK"), m_app.get());
+        combo.show();
+        button.show();
+        combo.showPopup();
+        QTRY_VERIFY(combo.view()->isVisible());
+        const int rowHeight = combo.view()->visualRect(combo.model()->index(1, 0)).height();
+        QVERIFY2(rowHeight >= button.sizeHint().height(),
+                 qPrintable(QStringLiteral("row %1, button %2").arg(rowHeight).arg(button.sizeHint().height())));
+        combo.hidePopup();
+        qApp->setStyleSheet(QString());
     }
 
     void busyOverlayShowsHowFarADownloadHasCome()

@@ -136,11 +136,33 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->appBar()->title(), QStringLiteral("Bins"));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")),
-                 QStringList{"GET /quillon/lv/api/ship-groups?per_page=100&workflow=is+ready+for%3Aship+boxing%2Cin+progress%3Aship+boxing"});
+                 QStringList{"GET /quillon/lv/api/ship-groups?page=1&per_page=100&workflow=is+ready+for%3Aship+boxing%2Cin+progress%3Aship+boxing"});
         QCOMPARE(rowTitles(page->rows()), (QStringList{"A13 (3)", "A14 (1)", "B07 (1)"}));
         // B07's ship box is A100: a bin hides its barcode from the search.
         QTest::keyClicks(page->searchField()->lineEdit(), QStringLiteral("a1"));
         QCOMPARE(rowTitles(page->rows()), (QStringList{"A13 (3)", "A14 (1)"}));
+    }
+
+    // A list that cannot be read says why and leaves the page usable.
+    void aListThatCannotBeReadSaysWhy_data()
+    {
+        QTest::addColumn<bool>("binsOnly");
+        QTest::addRow("Ship Boxes") << false;
+        QTest::addRow("Bins") << true;
+    }
+    void aListThatCannotBeReadSaysWhy()
+    {
+        QFETCH(bool, binsOnly);
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/ship-groups"}, {"status", 500}, {"body", R"({"message":"database gone"})"}});
+        StationWindow station({QStringLiteral("shipGroupsListPage")});
+        auto *page = m_site.open<ShipGroupsListPage>(station, QStringLiteral("shipGroupsListPage"), QVariant(binsOnly));
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().contains(QStringLiteral("database gone")), PageSite::kServerMs);
+        QVERIFY2(station.banner().contains(QStringLiteral("Cannot find ship groups: 500")), qPrintable(station.banner()));
+        QVERIFY(!page->isLoading());
+        QVERIFY(page->rows().isEmpty());
+        QVERIFY(page->searchField()->isEnabled());
     }
 
     void labelIsStartedFetchedAndPrintedByteForByte()
@@ -272,6 +294,46 @@ private Q_SLOTS:
         QCOMPARE(search->text(), QStringLiteral("a12"));
         QCOMPARE(rowTitles(page->rows()), QStringList{"A12 (2)"});
         QVERIFY(station.opened.isEmpty());
+    }
+
+    // 0 is what the server reads as "unchanged": the page never offers to save it, and says why.
+    void aWeightOfZeroIsNotOffered()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
+        auto *page = openUpdate(station);
+        QVERIFY(page);
+        auto *hint = page->findChild<QLabel *>(QStringLiteral("weightHint"));
+        QVERIFY(!hint->isVisible());
+        page->weightField()->setValue(0);
+        QVERIFY(!page->updateWeightButton()->isEnabled());
+        QVERIFY(hint->isVisible());
+        KeyTyping::sendKey(page->weightField(), Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, KeyTyping::kPersonMs);
+        QTest::qWait(100);
+        QCOMPARE(station.dialogTitle(), QString());
+        page->weightField()->setValue(0.1);
+        QVERIFY(page->updateWeightButton()->isEnabled());
+        QVERIFY(!hint->isVisible());
+    }
+
+    // Held, "+" counts on by itself and faster the longer it is held; the release adds no step.
+    void holdingAWeightStepCountsFast()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage"), QStringLiteral("updateShipGroupPage")});
+        auto *page = openUpdate(station);
+        QVERIFY(page);
+        const QList<QPushButton *> steps = page->findChildren<QPushButton *>(QStringLiteral("weightStep"));
+        QCOMPARE(steps.size(), 2);
+        QPushButton *plus = steps.at(1);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        QCOMPARE(page->weightField()->value(), 10.6);
+        QTest::mousePress(plus, Qt::LeftButton);
+        QTest::qWait(2600);
+        QTest::mouseRelease(plus, Qt::LeftButton);
+        // 400 ms before the first repeat, then one every 90 ms: past 10 repeats the steps are 5 at a time.
+        QVERIFY2(page->weightField()->value() > 10.6 + 1.5, qPrintable(QString::number(page->weightField()->value())));
+        const double held = page->weightField()->value();
+        QTest::qWait(300);
+        QCOMPARE(page->weightField()->value(), held);
     }
 
     void updatePageChangesWeightBoxAndItems()

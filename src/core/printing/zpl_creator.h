@@ -23,10 +23,17 @@ public:
     QString label() const;
     const QStringList &commands() const { return m_commands; }
 
+    /// The characters of `text` a label cannot print (beyond the printer's single-byte set), each once.
+    static QString unprintable(const QString &text);
+
     /// The free-text label of the labels creator: the text large on top, as Code 128 and as QR,
     /// and the print time at the bottom.
     static QString freeTextLabel(const QString &text, const QDateTime &now);
 
 private:
+    /// "^FD" + prefix + text + "^FS". A text holding ^, ~ or a control character goes hex-escaped
+    /// after "^FH", so it prints as typed instead of being read as commands; other texts unchanged.
+    void addFieldData(const QString &prefix, const QString &text);
+
     QStringList m_commands;
 };

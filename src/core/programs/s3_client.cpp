@@ -133,7 +133,9 @@ QCoro::Task<QList<S3Object>> S3Client::listObjects(QString prefix) const
     qCDebug(lcStore) << "listing" << shown << "->" << status << body.size() << "bytes";
     m_log.sendInfoMessageToPaperTrail(QStringLiteral("S3 GET %1 -> %2").arg(shown, QString::number(status)));
     if (status != 200)
-        throw errorFor(QStringLiteral("list the programs in %1").arg(prefix), status, body);
+        throw errorFor(QStringLiteral("list the programs in %1")
+                           .arg(prefix.isEmpty() ? QStringLiteral("bucket ") + m_settings.bucketId : prefix),
+                       status, body);
     co_return parseListing(body);
 }
 

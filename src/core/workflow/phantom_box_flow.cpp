@@ -43,14 +43,16 @@ QList<ProductBox> PhantomBoxFlow::sortedByPhantomNumber(QList<ProductBox> boxes)
     return sorted;
 }
 
-QList<OrderItem> PhantomBoxFlow::orderItemsOfBoxes(const QList<ProductBox> &boxes, const QList<OrderItem> &fetched)
+QList<std::optional<OrderItem>> PhantomBoxFlow::orderItemsOfBoxes(const QList<ProductBox> &boxes,
+                                                                  const QList<OrderItem> &fetched)
 {
-    QList<OrderItem> items;
+    QList<std::optional<OrderItem>> items;
+    items.reserve(boxes.size());
     for (const ProductBox &box : boxes) {
-        for (const OrderItem &item : fetched) {
-            if (item.order == box.order && item.number == box.orderItem)
-                items.append(item);
-        }
+        const auto item = std::find_if(fetched.begin(), fetched.end(), [&](const OrderItem &candidate) {
+            return candidate.order == box.order && candidate.number == box.orderItem;
+        });
+        items.append(item == fetched.end() ? std::nullopt : std::optional<OrderItem>(*item));
     }
     return items;
 }

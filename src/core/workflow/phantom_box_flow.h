@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class BaseNetworkApi;
@@ -23,8 +25,8 @@ public:
     /// The physical box as the page shows it.
     struct PhysicalBox {
         QList<ProductBox> boxes;
-        /// For each box, in box order, the order items fetched for it (normally exactly one).
-        QList<OrderItem> orderItems;
+        /// For each box, in box order, its own order item (none when the answer held none for it).
+        QList<std::optional<OrderItem>> orderItems;
     };
     /// What "Add Product Box" did: the page's boxes with those moved in so far, and why it stopped
     /// early (empty when every box was moved).
@@ -36,8 +38,10 @@ public:
     /// Smallest phantom number first; a plain box (no "-") counts as 0, boxes of one number keep
     /// their order. Throws a `PhantomBarcode` failure for a number part that is not a decimal number.
     static QList<ProductBox> sortedByPhantomNumber(QList<ProductBox> boxes);
-    /// The order items matching each box, in box order.
-    static QList<OrderItem> orderItemsOfBoxes(const QList<ProductBox> &boxes, const QList<OrderItem> &fetched);
+    /// One entry per box, in box order: the first fetched order item with the box's order and item
+    /// number, so a missing or repeated item never shifts another box's picture and expiry.
+    static QList<std::optional<OrderItem>> orderItemsOfBoxes(const QList<ProductBox> &boxes,
+                                                            const QList<OrderItem> &fetched);
 
     /// Requests go out through these APIs, which outlive every request.
     PhantomBoxFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,

@@ -6,17 +6,19 @@
 #include "core/data/workflow_element.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
 
-QueryMap ShipGroupsFlow::listQuery(bool binsOnly)
+QueryMap ShipGroupsFlow::listQuery(bool binsOnly, int page)
 {
     if (!binsOnly)
         return {{QStringLiteral("sort"), QStringLiteral("shipping-date")}};
     const WorkflowElement ready{WorkflowAction::ship_boxing, WorkflowStatus::is_ready_for, PaperSide::notSet};
     const WorkflowElement running{WorkflowAction::ship_boxing, WorkflowStatus::in_progress, PaperSide::notSet};
-    return {{QStringLiteral("per_page"), QStringLiteral("100")},
+    return {{QStringLiteral("page"), QString::number(page)},
+            {QStringLiteral("per_page"), QString::number(kBinsPageSize)},
             {QStringLiteral("workflow"), ready.toJson() + QLatin1Char(',') + running.toJson()}};
 }
 
@@ -91,9 +93,28 @@ const BaseNetworkApi &ShipGroupsFlow::varrickApi() const
 
 QCoro::Task<QList<ShipGroup>> ShipGroupsFlow::fetchShipGroups(bool binsOnly)
 {
-    const QueryMap query = listQuery(binsOnly);
-    QList<ShipGroup> groups = co_await m_shipGroupsApi.findShipGroups(query);
-    co_return listed(std::move(groups), binsOnly);
+    if (!binsOnly) {
+        QList<ShipGroup> groups = co_await m_shipGroupsApi.findShipGroups(listQuery(false));
+        co_return listed(std::move(groups), false);
+    }
+    // The groups in bins come a page at a time, until a page that is not full. A page of groups
+    // already seen (a server that does not page) ends the list too.
+    QList<ShipGroup> groups;
+    QSet<QString> seen;
+    for (int page = 1;; ++page) {
+        const QList<ShipGroup> answer = co_await m_shipGroupsApi.findShipGroups(listQuery(true, page));
+        bool anyNew = false;
+        for (const ShipGroup &group : answer) {
+            if (seen.contains(group.id))
+                continue;
+            seen.insert(group.id);
+            groups.append(group);
+            anyNew = true;
+        }
+        if (answer.size() < kBinsPageSize || !anyNew)
+            break;
+    }
+    co_return listed(std::move(groups), true);
 }
 
 QCoro::Task<Bin> ShipGroupsFlow::fetchBin(QString name)

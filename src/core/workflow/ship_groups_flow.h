@@ -20,9 +20,11 @@ class VarrickApi;
 class ShipGroupsFlow
 {
 public:
-    /// The list's query: with `binsOnly` the groups waiting in bins for ship boxing, otherwise every
-    /// open group by shipping date.
-    static QueryMap listQuery(bool binsOnly);
+    /// Groups per page of the bins-only list.
+    static constexpr int kBinsPageSize = 100;
+    /// The list's query: with `binsOnly` one page of the groups waiting in bins for ship boxing,
+    /// otherwise every open group by shipping date.
+    static QueryMap listQuery(bool binsOnly, int page = 1);
     /// The groups worth listing (with items; with a bin when `binsOnly`), earliest expiry first.
     static QList<ShipGroup> listed(QList<ShipGroup> groups, bool binsOnly);
     /// A group is found by its bin; only a group without a bin is found by its ship-box barcode.

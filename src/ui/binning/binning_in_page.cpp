@@ -55,7 +55,13 @@ void BinningInPage::start(std::function<void()> then)
             if (then)
                 then();
         },
-        tryAgainOn(m_scanButton->text()), &m_flow->productBoxesApi(), m_flow);
+        [this](const QString &text, const std::exception_ptr &failure) {
+            // Every start may have gone through before the bin could be fetched: the boxes are
+            // shown as the flow holds them now, the order every later message uses.
+            showBoxes();
+            tryAgainOn(m_scanButton->text())(text, failure);
+        },
+        &m_flow->productBoxesApi(), m_flow);
 }
 
 void BinningInPage::showBoxes()

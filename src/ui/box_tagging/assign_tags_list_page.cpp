@@ -81,6 +81,8 @@ void AssignTagsListPage::refresh()
     for (qsizetype i = 0; i < m_cells.size(); ++i) {
         QPushButton *cell = m_cells.at(i);
         cell->setProperty("state", stateName(TagSheetRules::cellState(m_sheet.tags.at(i), m_selection)));
+        // The colour says what the tag is; the frame says it is chosen, also on a grey cell.
+        cell->setProperty("chosen", m_selection.contains(m_sheet.tags.at(i).tagId));
         // The style sheet reads the property only when the cell is polished again.
         cell->style()->unpolish(cell);
         cell->style()->polish(cell);

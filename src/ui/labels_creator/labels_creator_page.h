@@ -2,11 +2,13 @@
 
 #include "ui/shell/page.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 /// Prints a label for a short text: a box type chosen elsewhere (fixed), or whatever the operator
-/// types. The label goes to the printing menu as a ZPL job.
+/// types. The label goes to the printing menu as a ZPL job. A text with a character the printer
+/// cannot print (beyond its single-byte set) is not made into a label: the page names the character.
 class LabelsCreatorPage : public Page
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ private:
 
     QString m_text;
     QLineEdit *m_field;
+    /// Names the characters a label cannot print; hidden while there are none.
+    QLabel *m_unprintable;
     QPushButton *m_createButton;
     QPushButton *m_backButton;
 };

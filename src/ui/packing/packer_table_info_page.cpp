@@ -68,9 +68,14 @@ void PackerTableInfoPage::prepare()
     m_groups = PackerTableFlow::groupLots(m_table.items);
     m_orderItems.clear();
     PaperTrailClient &log = station().paperTrail();
-    // One unreadable lot must not hide the others: it gets a line of its own and the log hears of it.
-    for (const ProductItem &lot : std::as_const(m_groups.unreadable))
+    // One unreadable lot must not hide the others: it gets a button of its own, and the log hears
+    // of it once while the page is open, not on every read of the table.
+    for (const ProductItem &lot : std::as_const(m_groups.unreadable)) {
+        if (m_reportedUnreadable.contains(lot.id))
+            continue;
+        m_reportedUnreadable.insert(lot.id);
         log.sendWarningMessageToPaperTrail(QStringLiteral("Table %1: lot %2 cannot be read").arg(m_table.name, lot.id));
+    }
     showGroups();
     runFlow(
         m_flow->fetchOrderItems(PackerTableFlow::ordersOf(m_table.items)),
@@ -115,10 +120,24 @@ void PackerTableInfoPage::showGroups()
         m_column->insertWidget(m_column->count() - 1, groupCard);
     }
     for (const ProductItem &lot : std::as_const(m_groups.unreadable)) {
-        QLabel *line = cardLine(QStringLiteral("%1 cannot be read").arg(lot.id), "unreadableLot");
-        line->setWordWrap(true);
-        m_column->insertWidget(m_column->count() - 1, line);
+        auto *button = new QPushButton(QStringLiteral("%1 cannot be read\nTap to take it off the table").arg(lot.id));
+        button->setObjectName(QStringLiteral("unreadableLot"));
+        button->setMinimumHeight(96);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, id = lot.id] { removeUnreadable(id); });
+        m_column->insertWidget(m_column->count() - 1, button);
     }
+}
+
+void PackerTableInfoPage::removeUnreadable(const QString &id)
+{
+    if (isLoading())
+        return;
+    confirmThen(QStringLiteral("Lot %1 cannot be read. Take it off %2?").arg(id, m_table.name), QStringLiteral("Remove"),
+                QStringLiteral("Remove"), [this, id] {
+                    runFlow(m_flow->removeLots(m_table.name, {id}), [this] { reload(); }, {}, &m_flow->tablesApi(),
+                            m_flow);
+                });
 }
 
 QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)

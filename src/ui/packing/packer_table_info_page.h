@@ -4,6 +4,7 @@
 #include "ui/shell/base_scaffold.h"
 
 #include <QList>
+#include <QSet>
 
 #include <memory>
 
@@ -32,12 +33,16 @@ private:
     void showGroups();
     QFrame *card(const QList<ProductItem> &group);
     void lotClicked(const ProductItem &lot);
+    /// Asks, then takes a lot that cannot be read off the table.
+    void removeUnreadable(const QString &id);
     void putInPhantomBox(const QList<ProductItem> &lots);
 
     std::shared_ptr<PackerTableFlow> m_flow;
     ProductTable m_table;
     PackerTableFlow::Groups m_groups;
     QList<OrderItem> m_orderItems;
+    /// Unreadable lots the remote log has heard of from this page.
+    QSet<QString> m_reportedUnreadable;
     QVBoxLayout *m_column;
     QList<QFrame *> m_cards;
 };

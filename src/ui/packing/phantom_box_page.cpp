@@ -38,8 +38,17 @@ PhantomBoxPage::PhantomBoxPage(const PageContext &context, std::shared_ptr<Phant
     connect(add, &QPushButton::clicked, this, [this] { addProductBox(); });
     contentLayout()->addWidget(add);
 
+    if (m_boxes.isEmpty()) {
+        // Nothing to move boxes into and nothing to read: the page says so and reads nothing.
+        add->setEnabled(false);
+        auto *none = new QLabel(QStringLiteral("No boxes"));
+        none->setObjectName(QStringLiteral("noBoxes"));
+        none->setAlignment(Qt::AlignCenter);
+        contentLayout()->addWidget(none);
+    }
     contentLayout()->addWidget(m_list, 1);
-    load();
+    if (!m_boxes.isEmpty())
+        load();
 }
 
 void PhantomBoxPage::load()
@@ -70,8 +79,8 @@ QList<QPushButton *> PhantomBoxPage::boxButtons() const
 QPushButton *PhantomBoxPage::boxButton(qsizetype index)
 {
     const ProductBox &box = m_boxes.at(index);
-    // The order items were matched box by box; a box whose item was not found leaves the rest unmatched.
-    const OrderItem orderItem = index < m_orderItems.size() ? m_orderItems.at(index) : OrderItem::placeholder(0, 0);
+    const std::optional<OrderItem> own = index < m_orderItems.size() ? m_orderItems.at(index) : std::nullopt;
+    const OrderItem orderItem = own.value_or(OrderItem::placeholder(0, 0));
     auto *button = new ContentButton;
     button->setObjectName(QStringLiteral("phantomBoxEntry"));
     button->setFocusPolicy(Qt::NoFocus);

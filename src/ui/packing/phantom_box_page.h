@@ -34,6 +34,6 @@ private:
 
     std::shared_ptr<PhantomBoxFlow> m_flow;
     QList<ProductBox> m_boxes;
-    QList<OrderItem> m_orderItems;
+    QList<std::optional<OrderItem>> m_orderItems;
     ButtonList *m_list;
 };

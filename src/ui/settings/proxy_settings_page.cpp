@@ -97,6 +97,8 @@ void ProxySettingsPage::init()
             m_password->setText(m_settings.password);
             m_pressUrl->setText(m_settings.pressUrl);
             m_proxyUrl->setText(m_settings.callbackProxyUrl);
+            // The file's press decides whether its front end needs a login, as a choice would.
+            setShowLogin(ProxySettingsFlow::showsLogin(m_settings.hostName));
             m_save->setEnabled(true);
             showMachines();
             fetchMachines();

@@ -1,11 +1,51 @@
 #include "ui/shell/app_style.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace {
+
+/// Gives each combo box a styled delegate as it is first polished.
+class TouchRows : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            auto *combo = qobject_cast<QComboBox *>(watched);
+            if (combo && !qobject_cast<QStyledItemDelegate *>(combo->itemDelegate()))
+                combo->setItemDelegate(new QStyledItemDelegate(combo));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void applyStationStyle(QApplication &app)
+{
+    app.setStyleSheet(appStyleSheet());
+    static QPointer<TouchRows> touchRows;
+    if (!touchRows) {
+        touchRows = new TouchRows(&app);
+        app.installEventFilter(touchRows);
+    }
+}
+
 QString appStyleSheet()
 {
     return QStringLiteral(R"(
 QWidget { font-size: 20pt; }
 QWidget#appBar { background: #1565C0; }
 QLabel#appBarTitle { color: white; font-size: 26pt; font-weight: bold; }
+QPushButton#journalButton { background: #0D47A1; border: 2px solid white; font-size: 18pt; padding: 4px 14px; }
+QPushButton#journalButton:pressed { background: #002171; }
 QPushButton {
     min-height: 64px; padding: 6px 20px; border-radius: 8px;
     background: #1565C0; color: white; font-size: 20pt;
@@ -15,6 +55,7 @@ QPushButton:pressed { background: #0D47A1; }
 QPushButton#okButton { background: #E67E22; }
 QPushButton#cancelButton { background: #757575; }
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
+QComboBox QAbstractItemView::item, QFileDialog QAbstractItemView::item { min-height: 76px; }
 QCheckBox::indicator { width: 40px; height: 40px; }
 QLabel#notFound { font-size: 28pt; }
 QLineEdit#labelText { font-size: 28pt; min-height: 80px; }
@@ -89,6 +130,19 @@ QLabel[tone="bad"], QPushButton#listRow QLabel[tone="bad"] { color: #C62828; }
 QPushButton#listRow QLabel#statusBadge { color: white; font-size: 18pt; font-weight: bold; border-radius: 6px; padding: 2px 14px; background: #757575; }
 QPushButton#listRow QLabel#statusBadge[tone="good"] { background: #2E7D32; }
 QPushButton#listRow QLabel#statusBadge[tone="waiting"] { background: #FBC02D; color: #212121; }
+QPushButton[journalTab="true"] { background: #ECEFF1; color: #212121; border: 2px solid #B0BEC5; font-size: 22pt; }
+QPushButton[journalTab="true"]:checked { background: #1565C0; color: white; border-color: #1565C0; }
+QPushButton#tonesSwitch { background: #757575; }
+QPushButton#tonesSwitch:checked { background: #2E7D32; }
+QLabel#volumeValue { font-size: 22pt; font-weight: bold; }
+QLabel#volumeValue:disabled { color: #9E9E9E; }
+QLabel#journalEmpty { color: #607D8B; font-size: 24pt; }
+QPushButton#listRow QLabel#journalTime { color: #455A64; }
+QPushButton#listRow QLabel#journalBadge { color: white; background: #546E7A; border-radius: 6px; padding: 2px 12px; font-size: 16pt; }
+QPushButton#listRow QLabel#journalMain { font-weight: bold; }
+QPushButton#listRow QLabel#journalOutcome { color: #455A64; font-size: 20pt; }
+QPushButton#listRow QLabel#journalOutcome[tone="good"] { color: #2E7D32; }
+QPushButton#listRow QLabel#journalOutcome[tone="bad"] { color: #C62828; font-weight: bold; }
 QLabel#binInstruction { font-size: 32pt; font-weight: bold; }
 QFrame#searchField { background: white; border-radius: 8px; }
 QFrame#searchField QLineEdit { border: none; }
@@ -100,6 +154,7 @@ QPushButton#tagCell { font-size: 18pt; padding: 4px 8px; }
 QPushButton#tagCell[state="bound"] { background: #9E9E9E; }
 QPushButton#tagCell[state="selected"] { background: #2E7D32; }
 QPushButton#tagCell[state="free"] { background: #1565C0; }
+QPushButton#tagCell[chosen="true"] { border: 8px solid #FFB300; }
 QLabel#tagInfo { font-size: 28pt; }
 QLabel#noBoxTypes { color: #C62828; font-size: 22pt; font-weight: bold; }
 QPushButton#uvSheet { background: #C62828; border-radius: 10px; padding: 0; }
@@ -107,13 +162,34 @@ QPushButton#uvSheet[downloaded="true"] { background: #2E7D32; }
 QPushButton#uvSheet QLabel { color: white; font-size: 22pt; }
 QPushButton#uvSheet QLabel#uvSheetId { font-weight: bold; }
 QLabel#uvFolderLabel { font-size: 22pt; }
+QScrollArea#statusScroll QScrollBar:vertical { width: 28px; }
+QLabel#statusSection { color: #1565C0; font-size: 24pt; font-weight: bold; padding-top: 8px; }
+QFrame#statusRow { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; }
+QFrame#statusRow QLabel { color: #212121; font-size: 18pt; }
+QFrame#statusRow QLabel#statusTitle { font-size: 22pt; font-weight: bold; }
+QFrame#statusRow QLabel#factKey { font-weight: bold; }
+QFrame#statusRow QLabel#statusError { color: #C62828; }
+QFrame#statusRow QLabel#statusBadge { color: white; font-size: 20pt; font-weight: bold; border-radius: 6px; padding: 6px 10px; background: #757575; }
+QFrame#statusRow QLabel#statusBadge[tone="good"] { background: #2E7D32; }
+QFrame#statusRow QLabel#statusBadge[tone="bad"] { background: #C62828; }
+QFrame#statusRow QLabel#statusBadge[tone="waiting"] { background: #FBC02D; color: #212121; }
+QLabel#checkingLabel { color: #212121; background: #FBC02D; font-size: 20pt; font-weight: bold; border-radius: 6px; padding: 6px 12px; }
+QPushButton#stationStatusButton { background: #37474F; min-height: 72px; }
+QPushButton#checkNowButton { background: #0D47A1; border: 2px solid white; }
+QPushButton#checkNowButton:disabled { background: #5C7FB8; color: #E3F2FD; border-color: #BBDEFB; }
 QTreeView#jsonTree { font-size: 20pt; }
 QTreeView#jsonTree QScrollBar:vertical { width: 28px; }
-QTreeView#jsonTree::item { min-height: 56px; }
+QTreeView#jsonTree::item { min-height: 64px; }
 QTreeView#jsonTree QLineEdit { font-size: 20pt; }
 QLabel#jsonProblem { color: #C62828; font-size: 22pt; }
+QLabel#jsonProblem[tone="good"] { color: #2E7D32; }
+QPlainTextEdit#jsonText { font-family: "Liberation Mono"; font-size: 18pt; }
+QPlainTextEdit#jsonText QScrollBar:vertical { width: 28px; }
+QComboBox#kindBox { min-height: 64px; min-width: 170px; font-size: 20pt; }
+QComboBox#kindBox QAbstractItemView::item { min-height: 64px; }
+QWidget#jsonEditorPage QPushButton#removeButton { background: #C62828; }
+QWidget#jsonEditorPage QPushButton#removeButton:disabled { background: #9E9E9E; }
 QComboBox#machineBox { min-height: 64px; font-size: 22pt; }
-QComboBox#machineBox QAbstractItemView::item { min-height: 64px; }
 QGroupBox#frontEndGroup { font-size: 22pt; font-weight: bold; border: 2px solid #B0BEC5; border-radius: 10px; margin-top: 24px; padding: 16px; }
 QGroupBox#frontEndGroup::title { subcontrol-origin: margin; left: 16px; padding: 0 8px; }
 QGroupBox#frontEndGroup QLabel { font-size: 18pt; font-weight: normal; }

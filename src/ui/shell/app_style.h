@@ -3,8 +3,14 @@
 #include <QColor>
 #include <QString>
 
+class QApplication;
+
 /// The one application stylesheet: touch-sized controls, blue app bars, large type.
 QString appStyleSheet();
+
+/// Gives `app` the stylesheet, and every drop-down list rows as tall as the stylesheet asks (a
+/// combo box's own list ignores the stylesheet's row height until it draws with a styled delegate).
+void applyStationStyle(QApplication &app);
 
 namespace AppColors {
 inline const QColor primary{0x15, 0x65, 0xC0};

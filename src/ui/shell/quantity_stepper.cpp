@@ -1,7 +1,8 @@
 #include "ui/shell/quantity_stepper.h"
 
+#include "ui/shell/step_button.h"
+
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QSpinBox>
 
 QuantityStepper::QuantityStepper(QWidget *parent)
@@ -12,18 +13,14 @@ QuantityStepper::QuantityStepper(QWidget *parent)
     m_spinBox->setMinimumSize(220, 72);
     m_spinBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_spinBox->setAlignment(Qt::AlignCenter);
-    auto *down = new QPushButton(QStringLiteral("\u2212"));
+    auto *down = new StepButton(QStringLiteral("\u2212"), m_spinBox, -1);
     down->setObjectName(QStringLiteral("quantityDown"));
     down->setAccessibleName(QStringLiteral("Less"));
-    auto *up = new QPushButton(QStringLiteral("+"));
+    auto *up = new StepButton(QStringLiteral("+"), m_spinBox, 1);
     up->setObjectName(QStringLiteral("quantityUp"));
     up->setAccessibleName(QStringLiteral("More"));
-    for (QPushButton *button : {down, up}) {
+    for (QPushButton *button : {down, up})
         button->setFixedSize(88, 72);
-        button->setFocusPolicy(Qt::NoFocus);
-    }
-    connect(down, &QPushButton::clicked, m_spinBox, &QSpinBox::stepDown);
-    connect(up, &QPushButton::clicked, m_spinBox, &QSpinBox::stepUp);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);

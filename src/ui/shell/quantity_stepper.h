@@ -6,7 +6,7 @@ class QSpinBox;
 
 /// A number to pick with gloves on: large "−" and "+" buttons either side of a spin box whose own
 /// arrows are hidden; the buttons step it by its single step. The spin box is "boxQuantity", the
-/// buttons "quantityDown" and "quantityUp".
+/// buttons "quantityDown" and "quantityUp", held to count fast.
 class QuantityStepper : public QWidget
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/step_button.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -36,12 +37,15 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, std::shared
     , m_weightLabel(new QLabel)
     , m_weight(new QDoubleSpinBox)
     , m_updateWeight(actionButton(QStringLiteral("Update weight"), "updateWeightButton"))
+    , m_weightHint(new QLabel(QStringLiteral("A ship box weighs more than 0: enter its weight")))
     , m_boxType(new QLabel)
 {
     setObjectName(QStringLiteral("updateShipGroupPage"));
     m_summary->setObjectName(QStringLiteral("shipGroupSummary"));
     m_weightLabel->setObjectName(QStringLiteral("weightLabel"));
     m_boxType->setObjectName(QStringLiteral("boxTypeLine"));
+    m_weightHint->setObjectName(QStringLiteral("weightHint"));
+    m_weightHint->setProperty("tone", QStringLiteral("bad"));
     m_weight->setObjectName(QStringLiteral("weightField"));
     m_weight->setRange(0, 1000);
     m_weight->setSingleStep(0.1);
@@ -57,25 +61,23 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, std::shared
     weightRow->setSpacing(24);
     weightRow->addWidget(m_weightLabel);
     for (const auto &[text, steps] : {std::pair{QStringLiteral("−"), -1}, std::pair{QStringLiteral("+"), 1}}) {
-        auto *step = new QPushButton(text);
+        auto *step = new StepButton(text, m_weight, steps);
         step->setObjectName(QStringLiteral("weightStep"));
         step->setFixedWidth(96);
-        step->setFocusPolicy(Qt::NoFocus);
-        connect(step, &QPushButton::clicked, m_weight, [this, steps] { m_weight->stepBy(steps); });
         weightRow->addWidget(step);
         if (steps < 0)
             weightRow->addWidget(m_weight);
     }
     weightRow->addStretch(1);
     contentLayout()->addLayout(weightRow);
+    contentLayout()->addWidget(m_weightHint);
     contentLayout()->addWidget(m_updateWeight);
     contentLayout()->addWidget(m_boxType);
     contentLayout()->addWidget(change);
     contentLayout()->addWidget(add);
     contentLayout()->addStretch(1);
 
-    connect(m_weight, &QDoubleSpinBox::valueChanged, this,
-            [this](double weight) { m_updateWeight->setEnabled(weight != m_group.weight); });
+    connect(m_weight, &QDoubleSpinBox::valueChanged, this, [this] { offerWeightUpdate(); });
     connect(m_updateWeight, &QPushButton::clicked, this, [this] { updateWeight(); });
     connect(change, &QPushButton::clicked, this, [this] { changeBox(); });
     connect(add, &QPushButton::clicked, this, [this] { addProductBox(); });
@@ -117,7 +119,16 @@ void UpdateShipGroupPage::showGroup(const ShipGroup &group)
     m_weightLabel->setText(QStringLiteral("Weight: ") + weight);
     m_boxType->setText(QStringLiteral("Box Type: ") + group.productBoxType);
     m_weight->setValue(group.weight);
-    m_updateWeight->setEnabled(m_weight->value() != group.weight);
+    offerWeightUpdate();
+}
+
+void UpdateShipGroupPage::offerWeightUpdate()
+{
+    // The server takes a weight of 0 as "unchanged": it can never be saved, so it is not offered.
+    const double weight = m_weight->value();
+    const bool changed = weight != m_group.weight;
+    m_weightHint->setVisible(changed && weight <= 0);
+    m_updateWeight->setEnabled(changed && weight > 0);
 }
 
 void UpdateShipGroupPage::updateWeight()

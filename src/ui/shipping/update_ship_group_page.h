@@ -33,6 +33,8 @@ private:
     /// next answer.
     void updateFailed(const QString &text, const QString &buttonText);
     void showGroup(const ShipGroup &group);
+    /// "Update weight" while the field holds another weight above 0; a hint while it holds 0.
+    void offerWeightUpdate();
     void updateWeight();
     void changeBox();
     void confirmBoxChange(const Tag &tag);
@@ -45,5 +47,6 @@ private:
     QLabel *m_weightLabel;
     QDoubleSpinBox *m_weight;
     QPushButton *m_updateWeight;
+    QLabel *m_weightHint;
     QLabel *m_boxType;
 };

@@ -76,9 +76,17 @@ void UvCoaterPage::load()
 void UvCoaterPage::chooseFolder()
 {
     QPointer<UvCoaterPage> self(this);
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose path to save uv files"), m_folder);
+    // The station's own chooser, not the desktop's: it takes the station's style (rows and buttons
+    // for gloved fingers) and fills the window. It belongs to the window, which outlives the page.
+    QFileDialog chooser(window(), QStringLiteral("Choose path to save uv files"), m_folder);
+    chooser.setObjectName(QStringLiteral("folderChooser"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    chooser.resize(window()->size());
+    const bool accepted = chooser.exec() == QDialog::Accepted;
+    const QString chosen = chooser.selectedFiles().value(0);
     // The chooser runs its own event loop: the page may have been closed under it.
-    if (!self || chosen.isEmpty())
+    if (!self || !accepted || chosen.isEmpty())
         return;
     Global::saveUvFilesPath(chosen, m_basket.substrateWidth, m_basket.substrateHeight);
     m_folder = chosen;
