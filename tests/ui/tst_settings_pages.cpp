@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,31 +235,32 @@ private Q_SLOTS:
 
     void fileThatCannotBeShownCannotBeSaved_data()
     {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("problem");
-        QTest::addRow("missing") << QByteArray() << "Cannot read ";
-        QTest::addRow("not JSON") << QByteArray("{\"Logging\": {") << " is not valid JSON: ";
+        QTest::addColumn<bool>("folder");
+        QTest::addRow("missing") << false;
+        QTest::addRow("a folder") << true;
+        // A file that is there but no JSON opens as text to be mended (tst_json_editor).
     }
 
     void fileThatCannotBeShownCannotBeSaved()
     {
-        QFETCH(QByteArray, content);
-        QFETCH(QString, problem);
+        QFETCH(bool, folder);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("settings.json"));
-        if (!content.isEmpty())
-            writeFile(path, content);
+        if (folder)
+            QVERIFY(QDir().mkpath(path));
         StationWindow station({QStringLiteral("jsonEditorPage")});
         JsonEditorPage *page = openEditor(station, path);
         QVERIFY(page);
-        QVERIFY2(page->problem().contains(problem) && page->problem().contains(path), qPrintable(page->problem()));
+        QVERIFY2(page->problem().startsWith(QStringLiteral("Cannot read ")) && page->problem().contains(path),
+                 qPrintable(page->problem()));
         QCOMPARE(station.banner(), page->problem());
         QVERIFY(!page->saveButton()->isEnabled());
+        QVERIFY(!page->modeButton()->isEnabled() && !page->addButton()->isEnabled());
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QVERIFY(!station.result().has_value());
-        QCOMPARE(readAll(path), content);
-        QCOMPARE(QFile::exists(path), !content.isEmpty());
-        if (content.isEmpty()) {
+        QCOMPARE(QFileInfo(path).isDir(), folder);
+        QCOMPARE(QFile::exists(path), folder);
+        if (!folder) {
             QTest::qWait(300);
             saveScreenshot(&station.window, "json-editor-unreadable");
         }
@@ -314,8 +316,6 @@ private Q_SLOTS:
                              R"("DfeSettings":{"Login":"","Password":"","PressUrl":"","CallbackProxyUrl":""}})"));
     }
 
-    void proxySettingsWithoutAGroupDoNotOpen_data()
-    {
     // The file of an HP press opens with its login shown: the operator need not choose the press again.
     void proxySettingsOfAnHpPressShowTheLogin()
     {
@@ -336,6 +336,8 @@ private Q_SLOTS:
         QVERIFY(!page->showsLogin());
     }
 
+    void proxySettingsWithoutAGroupDoNotOpen_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("group");
         QTest::addRow("DfeSettings") << R"({"ConnectionStrings":{},"PapertrailSettings":{}})" << "DfeSettings";

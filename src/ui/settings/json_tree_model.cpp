@@ -1,5 +1,6 @@
 #include "ui/settings/json_tree_model.h"
 
+#include <algorithm>
 #include <vector>
 
 struct JsonTreeModel::Node {
@@ -64,19 +65,33 @@ std::unique_ptr<JsonTreeModel::Node> JsonTreeModel::build(const ordered_json &js
     node->key = key;
     node->parent = parent;
     node->row = row;
-    if (json.is_object()) {
-        node->kind = Node::Kind::object;
-        for (const auto &member : json.items())
-            node->children.push_back(build(member.value(), QString::fromStdString(member.key()), node.get(),
-                                           int(node->children.size())));
-    } else if (json.is_array()) {
-        node->kind = Node::Kind::array;
-        for (const ordered_json &item : json)
-            node->children.push_back(build(item, {}, node.get(), int(node->children.size())));
-    } else {
-        node->scalar = json;
-    }
+    fill(*node, json);
     return node;
+}
+
+void JsonTreeModel::fill(Node &node, const ordered_json &json)
+{
+    node.children.clear();
+    node.scalar = nullptr;
+    if (json.is_object()) {
+        node.kind = Node::Kind::object;
+        for (const auto &member : json.items())
+            node.children.push_back(
+                build(member.value(), QString::fromStdString(member.key()), &node, int(node.children.size())));
+    } else if (json.is_array()) {
+        node.kind = Node::Kind::array;
+        for (const ordered_json &item : json)
+            node.children.push_back(build(item, {}, &node, int(node.children.size())));
+    } else {
+        node.kind = Node::Kind::scalar;
+        node.scalar = json;
+    }
+}
+
+void JsonTreeModel::renumber(Node &node, std::size_t from)
+{
+    for (std::size_t row = from; row < node.children.size(); ++row)
+        node.children[row]->row = int(row);
 }
 
 ordered_json JsonTreeModel::toJson(const Node &node)
@@ -247,4 +262,117 @@ bool JsonTreeModel::setData(const QModelIndex &index, const QVariant &value, int
     Q_EMIT dataChanged(index.siblingAtColumn(keyColumn), index.siblingAtColumn(kindColumn));
     Q_EMIT edited();
     return true;
+}
+
+bool JsonTreeModel::isContainer(const QModelIndex &index) const
+{
+    return nodeOf(index)->kind != Node::Kind::scalar;
+}
+
+JsonKind JsonTreeModel::kindOf(const QModelIndex &index) const
+{
+    const Node *node = nodeOf(index);
+    switch (node->kind) {
+    case Node::Kind::object:
+        return JsonKind::object;
+    case Node::Kind::array:
+        return JsonKind::list;
+    case Node::Kind::scalar:
+        break;
+    }
+    return jsonKindOf(node->scalar);
+}
+
+QString JsonTreeModel::changeKind(const QModelIndex &index, JsonKind kind)
+{
+    Node *node = nodeOf(index);
+    const ordered_json before = toJson(*node);
+    const JsonKindChange change = changeJsonKind(before, kind);
+    if (!change.value)
+        return change.refusal;
+    if (change.value->dump() == before.dump())
+        return {};
+    if (node == m_root.get()) {
+        // The document itself: a single value shows as a row of its own, an object or list as its rows.
+        beginResetModel();
+        fill(*node, *change.value);
+        endResetModel();
+    } else {
+        const QModelIndex keyIndex = index.siblingAtColumn(keyColumn);
+        // Only an empty object or list changes its kind, so rows only ever appear (a value that
+        // became the one item of a list).
+        const int added = change.value->is_structured() ? int(change.value->size()) : 0;
+        if (added > 0)
+            beginInsertRows(keyIndex, 0, added - 1);
+        fill(*node, *change.value);
+        if (added > 0)
+            endInsertRows();
+        Q_EMIT dataChanged(keyIndex, index.siblingAtColumn(kindColumn));
+    }
+    Q_EMIT edited();
+    return {};
+}
+
+QString JsonTreeModel::freeKey(const QModelIndex &container) const
+{
+    const Node *node = nodeOf(container);
+    for (int number = 1;; ++number) {
+        const QString key = number == 1 ? QStringLiteral("new member") : QStringLiteral("new member %1").arg(number);
+        const bool taken = std::any_of(node->children.cbegin(), node->children.cend(),
+                                       [&key](const auto &child) { return child->key == key; });
+        if (!taken)
+            return key;
+    }
+}
+
+QModelIndex JsonTreeModel::addChild(const QModelIndex &container, int row, const QString &key)
+{
+    const QModelIndex parentIndex = container.isValid() ? container.siblingAtColumn(keyColumn) : QModelIndex();
+    if (!isContainer(parentIndex))
+        return {};
+    Node *parent = nodeOf(parentIndex);
+    const bool member = parent->kind == Node::Kind::object;
+    if (member) {
+        const bool taken = std::any_of(parent->children.cbegin(), parent->children.cend(),
+                                       [&key](const auto &child) { return child->key == key; });
+        if (key.isEmpty() || taken)
+            return {};
+    }
+    const int count = int(parent->children.size());
+    if (row < 0 || row > count)
+        row = count;
+    beginInsertRows(parentIndex, row, row);
+    parent->children.insert(parent->children.begin() + row, build(nullptr, member ? key : QString(), parent, row));
+    renumber(*parent, std::size_t(row) + 1);
+    endInsertRows();
+    changedAround(parentIndex, row);
+    Q_EMIT edited();
+    return index(row, keyColumn, parentIndex);
+}
+
+bool JsonTreeModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    const QModelIndex parentIndex = parent.isValid() ? parent.siblingAtColumn(keyColumn) : QModelIndex();
+    if (!isContainer(parentIndex))
+        return false;
+    Node *node = nodeOf(parentIndex);
+    if (row < 0 || count <= 0 || row + count > int(node->children.size()))
+        return false;
+    beginRemoveRows(parentIndex, row, row + count - 1);
+    node->children.erase(node->children.begin() + row, node->children.begin() + row + count);
+    renumber(*node, std::size_t(row));
+    endRemoveRows();
+    changedAround(parentIndex, row);
+    Q_EMIT edited();
+    return true;
+}
+
+void JsonTreeModel::changedAround(const QModelIndex &parentIndex, int row)
+{
+    // The container's count ("3 items") and, in a list, the numbers of the items after the change.
+    if (parentIndex.isValid())
+        Q_EMIT dataChanged(parentIndex.siblingAtColumn(valueColumn), parentIndex.siblingAtColumn(valueColumn));
+    const Node *node = nodeOf(parentIndex);
+    if (node->kind == Node::Kind::array && row < int(node->children.size()))
+        Q_EMIT dataChanged(index(row, keyColumn, parentIndex), index(int(node->children.size()) - 1, keyColumn, parentIndex));
 }
