@@ -3,6 +3,7 @@
 #include "ui/binning/binning_routes.h"
 #include "ui/box_tagging/box_tagging_routes.h"
 #include "ui/inventory/inventory_routes.h"
+#include "ui/journal/journal_routes.h"
 #include "ui/labels_creator/labels_creator_routes.h"
 #include "ui/operations/operations_routes.h"
 #include "ui/packing/packing_routes.h"
@@ -25,4 +26,5 @@ void AppsRouters::addRoutes(RouteTable &routes)
     addBoxTaggingRoutes(routes);
     addUvCoaterRoutes(routes);
     addSettingsRoutes(routes);
+    addJournalRoutes(routes);
 }

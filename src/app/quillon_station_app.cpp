@@ -1,6 +1,7 @@
 #include "app/quillon_station_app.h"
 
 #include "core/station/station.h"
+#include "ui/journal/scan_tone_player.h"
 #include "ui/printing/installed_printers.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -24,6 +25,7 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     setWindowTitle(title);
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     OverlayHost::install(this, station.paperTrail());
+    new ScanTonePlayer(station.scanFeedback(), station.appSettings().scanTones, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);

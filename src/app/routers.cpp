@@ -6,6 +6,7 @@
 #include "ui/apps/apps_routes.h"
 #include "ui/login/login_routes.h"
 #include "ui/shell/not_found_page.h"
+#include "ui/status/station_status_routes.h"
 
 #include <QMetaType>
 
@@ -13,6 +14,7 @@ Routers::Routers(StationUpkeep &upkeep)
 {
     addLoginRoutes(m_routes, upkeep);
     addAppsRoutes(m_routes);
+    addStationStatusRoutes(m_routes, upkeep);
     AppsRouters::addRoutes(m_routes);
 }
 

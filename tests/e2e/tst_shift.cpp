@@ -12,6 +12,7 @@
 #include "core/messaging/amqp_client.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/deployment_config.h"
+#include "core/station/scan_journal.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 #include "ui/login/login_page.h"
@@ -477,6 +478,35 @@ private Q_SLOTS:
         const ordered_json table = find(state()["side"]["tables"], "name", "PT-A");
         QVERIFY(find(table["items"], "id", "lot-a1").is_null());
         QVERIFY(find(table["items"], "id", "lot-a2").is_null());
+
+        // A code the site does not know, from the apps page.
+        QVERIFY(backHome());
+        scan(QStringLiteral("NOPE-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_station.scanJournal().entries().first().outcome != ScanJournalEntry::Outcome::Pending,
+                                 kServerMs);
+
+        // The journal holds every scan of the shift (oldest first here) with what came of it: the page it
+        // opened, what the page it was read on made of it, or the station's own "Cannot find".
+        QStringList journal;
+        for (const ScanJournalEntry &entry : m_station.scanJournal().entries())
+            journal.prepend(entry.code + QLatin1Char(' ') + ScanJournalEntry::sourceText(entry.source)
+                            + QLatin1String(" | ") + entry.outcomeLine());
+        const QStringList shiftScans{
+            "10001 scanner | ID - 10001",
+            "TG70000103 scanner | ID - TG70000103",
+            newBoxBin + QStringLiteral(" scanner | Bin: ") + newBoxBin,
+            "SG30002 scanner | Bin out: SB30002",
+            "P7 scanner | Read on Scan boxes in bin",
+            "Q9 scanner | ID - SB30002",
+            bin + QStringLiteral(" scanner | Bin: ") + bin,
+            "SG30003 scanner | SB30003  Small",
+            "TG70000116 scanner | TG70000116  M",
+            "SG30003 scanner | SB30003  Small",
+            "S scanner | Tags sheets count",
+            "TG70000105 scanner | Phantom Box",
+            "NOPE-1 scanner | Cannot find 'NOPE-1'",
+        };
+        QCOMPARE(journal, shiftScans);
 
         // A label job from the phone prints as it was sent.
         QByteArray label("^XA^CI28^FO40,40^A0N,40,40^FDQuillon \xe9tiquette^FS^XZ");

@@ -200,6 +200,7 @@ private Q_SLOTS:
     void keysIntoAField();
     void lineEndsSecondHalfOnTheNextPageIsNoCode();
     void takesTheFocusBackWhenADialogCloses();
+    void readsKeysSentToTheWindowItself();
     void ignoresKeysWhileADialogIsOpen();
 
     void desktopScannerPageShowsTheTitleAndOptionalInputRow_data();
@@ -387,6 +388,37 @@ void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()
     QTRY_COMPARE(QApplication::focusWidget(), page);
     type(QStringLiteral("=::=42:==:"), page);
     QCOMPARE(codesOf(spy), QStringList{QStringLiteral("42")});
+}
+
+// A focused page that goes away can leave the focus on the window or the page stack: a scanner's
+// keys then go there, and the page in front must still read them; once in front again, it takes
+// the focus back.
+void TestBaseScaffold::readsKeysSentToTheWindowItself()
+{
+    ScaffoldWindow station;
+    QVERIFY(QTest::qWaitForWindowActive(&station.window));
+    auto *page = new BaseScaffold(station.context(), QStringLiteral("Scan"));
+    QSignalSpy spy(page, &BaseScaffold::codeScanned);
+    station.navigator->addWidget(page);
+    station.navigator->setCurrentWidget(page);
+    QTRY_COMPARE(QApplication::focusWidget(), page);
+    for (QWidget *holder : std::initializer_list<QWidget *>{&station.window, station.navigator}) {
+        holder->setFocusPolicy(Qt::StrongFocus);
+        holder->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), holder);
+        type(QStringLiteral("=::=42:==:"), holder);
+        // The scan opened the scan-and-route page; this page comes to the front again for the next.
+        station.navigator->setCurrentWidget(page);
+    }
+    QCOMPARE(codesOf(spy), (QStringList{QStringLiteral("42"), QStringLiteral("42")}));
+
+    auto *above = new BaseScaffold(station.context(), QStringLiteral("Above"));
+    station.navigator->addWidget(above);
+    station.navigator->setCurrentWidget(above);
+    QTRY_COMPARE(QApplication::focusWidget(), above);
+    station.window.setFocus();
+    station.navigator->setCurrentWidget(page);
+    QTRY_COMPARE(QApplication::focusWidget(), page);
 }
 
 void TestBaseScaffold::ignoresKeysWhileADialogIsOpen()

@@ -108,6 +108,10 @@ private Q_SLOTS:
         QVERIFY(problem->isVisible());
         QVERIFY2(problem->text().contains(QStringLiteral("\u201c\u20ac\u201d")), qPrintable(problem->text()));
         QVERIFY(!createButton()->isEnabled());
+        if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+            m_app->grab().save(QDir(dir).filePath(QStringLiteral("labels_creator_unprintable.png")));
+        }
         QTest::keyClick(field(), Qt::Key_Backspace);
         QVERIFY(!problem->isVisible());
         QVERIFY(createButton()->isEnabled());
@@ -145,6 +149,7 @@ private Q_SLOTS:
         QCOMPARE(job.dataFormat, DataFormat::zpl);
         QCOMPARE(job.printer, QStringLiteral("Zebra1"));
         QCOMPARE(job.appId, QStringLiteral("2612140205042"));
+        QCOMPARE(job.description, QStringLiteral("Label ") + text);
         const QStringList lines = labelText(job.data).split(QLatin1Char('\n'));
         const bool escaped = text.contains(QLatin1Char('^'));
         QCOMPARE(lines.size(), escaped ? 22 : 19);

@@ -307,6 +307,8 @@ private Q_SLOTS:
         page->weightField()->setValue(0);
         QVERIFY(!page->updateWeightButton()->isEnabled());
         QVERIFY(hint->isVisible());
+        QTest::qWait(300);
+        saveScreenshot(&station.window, "update-ship-box-weight-zero");
         KeyTyping::sendKey(page->weightField(), Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier, KeyTyping::kPersonMs);
         QTest::qWait(100);
         QCOMPARE(station.dialogTitle(), QString());

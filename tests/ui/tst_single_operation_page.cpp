@@ -179,7 +179,7 @@ void TestSingleOperationPage::titleAndColourFollowValidity()
     // An entity that is not valid can be looked at, not worked on.
     if (!valid) {
         for (QPushButton *button : page->findChildren<QPushButton *>())
-            if (button->objectName() != QLatin1String("backButton"))
+            if (button->objectName() != QLatin1String("backButton") && button != page->appBar()->journalButton())
                 QVERIFY2(!button->isEnabled(), qPrintable(button->objectName() + button->text()));
     }
 }

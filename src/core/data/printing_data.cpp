@@ -7,9 +7,10 @@ ordered_json PrinterSettings::toJson() const
     return {{"name", name.toStdString()}, {"appIdForPrint", appIdForPrint.toStdString()}};
 }
 
-PrintingData PrintingData::forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data)
+PrintingData PrintingData::forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data,
+                                      QString description)
 {
-    return PrintingData{printer.appIdForPrint, printer.name, format, std::move(data)};
+    return PrintingData{printer.appIdForPrint, printer.name, format, std::move(data), std::move(description)};
 }
 
 PrintingData PrintingData::fromJson(const ordered_json &json)

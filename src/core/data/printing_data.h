@@ -19,9 +19,13 @@ struct PrintingData {
     QString printer;
     DataFormat dataFormat = DataFormat::zpl;
     QByteArray data;
+    /// What the job is in the operator's words ("Shipping label SB30003"), for the print journal; the
+    /// station's own, never part of a message or a QR code.
+    QString description;
 
     /// A job for the station's own label printer and the station that prints for it.
-    static PrintingData forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data);
+    static PrintingData forPrinter(const PrinterSettings &printer, DataFormat format, QByteArray data,
+                                   QString description = {});
     static PrintingData fromJson(const ordered_json &json);
     /// The job from its JSON text (a printing message body or a printer QR code); throws JsonParseError.
     static PrintingData fromString(const QString &text);

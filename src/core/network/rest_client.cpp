@@ -5,6 +5,7 @@
 #include "core/platform/log_categories.h"
 #include "core/network/transport_failure.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -26,6 +27,13 @@ constexpr int kInactivityTimeoutMs = 60'000;
 QString urlForLog(const QUrl &url)
 {
     return url.toDisplayString(QUrl::FullyEncoded);
+}
+
+/// "GET /api/press-sheets/10001": what the answer record says a request was.
+QString requestLine(const QByteArray &method, const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    return QString::fromLatin1(method) + QLatin1Char(' ') + (path.isEmpty() ? QStringLiteral("/") : path);
 }
 
 
@@ -79,6 +87,12 @@ QString RestClient::loggedBody(const QByteArray &body)
     return QString::fromUtf8(changed ? pairs.join('&') : body);
 }
 
+QString RestClient::serviceKey(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString(QUrl::FullyEncoded);
+}
+
 QCoro::Task<HttpResponse> RestClient::get(QUrl url, HttpHeaders headers)
 {
     m_log.sendInfoMessageToPaperTrail(QStringLiteral("GET ") + urlForLog(url));
@@ -125,6 +139,8 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             const QString error = reply->errorString();
+            m_answers[serviceKey(url)].failed(QDateTime::currentDateTime(), stopwatch.elapsed(), error,
+                                              requestLine(method, url));
             m_log.sendWarningMessageToPaperTrail(
                 QStringLiteral("Error occurred: ") + error + QLatin1Char(' ') + urlForLog(url) + QStringLiteral(" (")
                 + QString::number(stopwatch.elapsed()) + QStringLiteral("ms)"));
@@ -143,6 +159,8 @@ QCoro::Task<HttpResponse> RestClient::send(QByteArray method, QUrl url, QByteArr
             continue;
         }
 
+        m_answers[serviceKey(url)].answered(QDateTime::currentDateTime(), stopwatch.elapsed(), response.statusCode,
+                                            response.reasonPhrase, requestLine(method, url));
         // Plain concatenation: URLs and reason phrases may hold "%2F"-like text that arg() would consume.
         m_log.sendInfoMessageToPaperTrail(
             QStringLiteral("Finished: ") + QString::number(response.statusCode) + QLatin1Char(' ')

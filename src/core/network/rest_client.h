@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/network/answer_record.h"
 #include "core/network/http_response.h"
 
+#include <QHash>
 #include <QString>
 #include <QUrl>
 
@@ -32,6 +34,12 @@ public:
     QString clientName() const { return m_clientName; }
     QString user() const { return m_user; }
 
+    /// What the service at `service`'s address (scheme, host and port) last answered this client;
+    /// empty when it was never asked.
+    AnswerRecord answerRecord(const QUrl &service) const { return m_answers.value(serviceKey(service)); }
+    /// The address a record is kept under: scheme, host and port, no user, path or query.
+    static QString serviceKey(const QUrl &url);
+
     QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
     QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers);
@@ -54,4 +62,5 @@ private:
     QString m_accessToken;
     QString m_clientName;
     QString m_user;
+    QHash<QString, AnswerRecord> m_answers;
 };

@@ -4,6 +4,7 @@
 #include "core/platform/background.h"
 #include "core/platform/log_categories.h"
 #include "core/platform/platform.h"
+#include "core/printing/print_job_follower.h"
 #include "core/base/station_exception.h"
 #include "core/base/error_text.h"
 
@@ -48,6 +49,15 @@ void writeJobFile(const QString &path, const QByteArray &data, bool windows)
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw writeFailure();
+}
+
+// What lpr said about a job it did not take, without its own name in front.
+QString lprProblem(const QString &errors, const QString &output)
+{
+    QString text = (errors.trimmed().isEmpty() ? output : errors).trimmed();
+    if (text.startsWith(QLatin1String("lpr: ")))
+        text.remove(0, 5);
+    return text.isEmpty() ? QStringLiteral("lpr did not take the job") : text;
 }
 
 } // namespace
@@ -130,21 +140,31 @@ QStringList LprService::documentArguments(const QString &printer, const QString 
     return arguments;
 }
 
-QCoro::Task<bool> LprService::printData(QString printer, QByteArray data)
+QCoro::Task<bool> LprService::printData(QString printer, QByteArray data, QString what)
 {
-    return submit(printer, data, [this, printer](const QString &jobFile) { return lprArguments(printer, jobFile); });
+    if (what.isEmpty())
+        what = QStringLiteral("Label");
+    return submit(printer, data, what,
+                  [this, printer](const QString &jobFile) { return lprArguments(printer, jobFile); });
 }
 
-QCoro::Task<bool> LprService::printDocument(QString printer, QByteArray pdf, DocumentOptions options)
+QCoro::Task<bool> LprService::printDocument(QString printer, QByteArray pdf, DocumentOptions options, QString what)
 {
-    return submit(printer, pdf, [printer, options](const QString &jobFile) {
+    if (what.isEmpty())
+        what = QStringLiteral("PDF document");
+    return submit(printer, pdf, what, [printer, options](const QString &jobFile) {
         return documentArguments(printer, jobFile, options);
     });
 }
 
-QCoro::Task<bool> LprService::submit(QString printer, QByteArray data,
+QCoro::Task<bool> LprService::submit(QString printer, QByteArray data, QString what,
                                      std::function<QStringList(const QString &jobFile)> argumentsFor)
 {
+    // The same job once more, as a new job: for Try again on one that CUPS never took or gave up on.
+    PrintJobFollower *follower = m_platform.isWindows() ? nullptr : m_follower;
+    const auto resend = [this, printer, data, what, argumentsFor]() {
+        return submit(printer, data, what, argumentsFor);
+    };
     std::exception_ptr failure;
     try {
         const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -186,14 +206,21 @@ QCoro::Task<bool> LprService::submit(QString printer, QByteArray data,
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
             m_log.sendInfoMessageToPaperTrail(
                 QStringLiteral("File %1 sent to printer %2: %3").arg(nativePath(jobFile), printer, output));
+            // lpr names the job after its file, whose name no other job has.
+            if (follower)
+                follower->queued(printer, what, QFileInfo(jobFile).fileName(), resend);
             co_return true;
         }
         m_log.sendWarningMessageToPaperTrail(
             QStringLiteral("Cannot print on printer %1: %2 %3").arg(printer, output, errors));
+        if (follower)
+            follower->refused(printer, what, lprProblem(errors, output), resend);
         co_return false;
     } catch (...) {
         failure = std::current_exception();
     }
     m_log.sendInfoMessageToPaperTrail(errorText(failure));
+    if (follower)
+        follower->refused(printer, what, errorText(failure), resend);
     std::rethrow_exception(failure);
 }

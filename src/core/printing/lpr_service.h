@@ -10,6 +10,7 @@
 
 class PaperTrailClient;
 class Platform;
+class PrintJobFollower;
 
 /// Hands finished label jobs (ZPL, EPL) to the operating system's `lpr` as raw data, and PDF
 /// documents to a CUPS queue as they are.
@@ -29,13 +30,18 @@ public:
     /// `platform` and `log` outlive the service.
     LprService(const Platform &platform, PaperTrailClient &log);
 
+    /// Who follows each job through CUPS once lpr has taken it (or records that it did not); none
+    /// follows them by default. On Windows, where lpr speaks LPD, jobs are not followed.
+    void setFollower(PrintJobFollower *follower) { m_follower = follower; }
+
     /// Writes the job file and runs `lpr` on it. True when `lpr` ended with exit code 0, false for
     /// any other exit; a job file that cannot be written or an `lpr` that cannot be started is
     /// logged and thrown as a `PrintJob` failure.
-    QCoro::Task<bool> printData(QString printer, QByteArray data);
+    /// `what` names the job in the print journal ("Shipping label SG30003"); "" says "Label".
+    QCoro::Task<bool> printData(QString printer, QByteArray data, QString what = {});
     /// Hands the PDF's own bytes to a CUPS queue (Linux, macOS), to be printed at full size on
     /// `options.media`, never scaled to fit. Results and failures as printData.
-    QCoro::Task<bool> printDocument(QString printer, QByteArray pdf, DocumentOptions options);
+    QCoro::Task<bool> printDocument(QString printer, QByteArray pdf, DocumentOptions options, QString what = {});
 
     /// The printer name as it may stand in a file name: separators and characters no file
     /// system accepts become "_", so the job file always lies directly in the lpr folder.
@@ -52,11 +58,13 @@ public:
 
 private:
     /// Writes the job file (off the calling thread) and runs `lpr` with the arguments made for it.
-    QCoro::Task<bool> submit(QString printer, QByteArray data, std::function<QStringList(const QString &jobFile)> arguments);
+    QCoro::Task<bool> submit(QString printer, QByteArray data, QString what,
+                             std::function<QStringList(const QString &jobFile)> arguments);
 
     /// The path with the separators of the service's platform.
     QString nativePath(const QString &path) const;
 
     const Platform &m_platform;
     PaperTrailClient &m_log;
+    PrintJobFollower *m_follower = nullptr;
 };

@@ -74,6 +74,14 @@ struct BarcodeScannerSettings {
     ordered_json toJson() const;
 };
 
+/// The tones that tell the operator how a scan went. Not part of the record's JSON form: the
+/// deployment's "scanTones" sets them at start, the scan journal page changes them for the run.
+struct ScanToneSettings {
+    bool enabled = true;
+    /// 0–100.
+    int volume = 60;
+};
+
 /// The station's in-memory settings; rebuilt at every start, never saved.
 struct AppSettings {
     QString appId;
@@ -95,6 +103,7 @@ struct AppSettings {
     HostSettings dravo;
     WexleySettings wexley;
     BarcodeScannerSettings barcodeScanner;
+    ScanToneSettings scanTones;
     QStringList testersEmails;
 
     ordered_json toJson() const;

@@ -110,6 +110,20 @@ DeploymentConfig parse(const ordered_json &root)
     c.paperTrailPort = static_cast<quint16>(port(log, "port", "paperTrail."));
 
     c.companionAppStoreUrl = text(object(root, "companionApp"), "storeUrl", "companionApp.");
+    if (root.contains("scanTones") && !root["scanTones"].is_null()) {
+        const ordered_json &tones = object(root, "scanTones");
+        if (tones.contains("enabled")) {
+            if (!tones["enabled"].is_boolean())
+                throw ConfigError("key \"scanTones.enabled\" must be true or false");
+            c.scanTonesEnabled = tones["enabled"].get<bool>();
+        }
+        if (tones.contains("volume")) {
+            const ordered_json &volume = tones["volume"];
+            if (!volume.is_number_integer() || volume.get<long long>() < 0 || volume.get<long long>() > 100)
+                throw ConfigError("key \"scanTones.volume\" must be a whole number from 0 to 100");
+            c.scanTonesVolume = volume.get<int>();
+        }
+    }
     c.error.clear();
     return c;
 }

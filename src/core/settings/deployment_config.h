@@ -23,6 +23,9 @@ struct DeploymentConfig {
     QString paperTrailHost;
     quint16 paperTrailPort = 0;
     QString companionAppStoreUrl;
+    /// Optional "scanTones": {"enabled": true/false, "volume": 0–100}.
+    bool scanTonesEnabled = true;
+    int scanTonesVolume = 60;
 
     /// Where the file was looked for / found, and why it could not be used ("" when it loaded).
     QString path;

@@ -13,6 +13,7 @@
 #include "core/base/error_text.h"
 #include "core/station/station.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpSocket>
 
@@ -39,6 +40,7 @@ ConfigCheckResult failed(QString name, const std::exception_ptr &error)
 
 ConfigCheck::ConfigCheck(Station &station)
     : m_station(station)
+    , m_transport(std::make_unique<QNetworkAccessManager>())
 {
     const DeploymentConfig &config = station.deploymentConfig();
     QStringList secrets{config.wexleyClientSecret, config.wexleyUserPassword, config.rabbitPassword,
@@ -51,8 +53,43 @@ ConfigCheck::ConfigCheck(Station &station)
     }
     // Longest first: a secret that contains another is hidden whole.
     std::sort(m_secrets.begin(), m_secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    // A service that accepts the connection and then says nothing must not hold the check up.
-    station.transport().setTransferTimeout(kTimeoutMs);
+    // A service that accepts the connection and then says nothing must not hold the check up. The
+    // station's own transport keeps its patience: its pages may be waiting on big answers meanwhile.
+    m_transport->setTransferTimeout(kTimeoutMs);
+}
+
+ConfigCheck::~ConfigCheck() = default;
+
+ConfigCheckResult ConfigCheck::configurationResult() const
+{
+    const DeploymentConfig &config = m_station.deploymentConfig();
+    const QString configName = QStringLiteral("configuration ") + config.path;
+    ConfigCheckResult result = config.isLoaded()
+        ? ConfigCheckResult(configName + QStringLiteral(": every key present and typed"), {})
+        : ConfigCheckResult(configName, config.error);
+    result.checkedAt = QDateTime::currentDateTime();
+    result.durationMs = 0;
+    return result;
+}
+
+QList<ServiceProbe> ConfigCheck::probes(const QString &firstSite) const
+{
+    const auto sitesFrom = [&firstSite](QStringList sites) {
+        const QString first = firstSite.toUpper();
+        if (sites.removeAll(first) > 0)
+            sites.prepend(first);
+        return sites;
+    };
+    QList<ServiceProbe> probes;
+    for (const QString &site : sitesFrom(NetworkClients::sites()))
+        probes.append({ServiceKind::orderManagement, site, {}, {}});
+    probes.append({ServiceKind::identity, {}, {}, {}});
+    probes.append({ServiceKind::messageBus, {}, {}, {}});
+    probes.append({ServiceKind::programStore, {}, {}, {}});
+    probes.append({ServiceKind::remoteLog, {}, {}, {}});
+    for (const QString &site : sitesFrom(kPrintProviderSites))
+        probes.append({ServiceKind::printProvider, site, {}, {}});
+    return probes;
 }
 
 QCoro::Task<QList<ConfigCheckResult>> ConfigCheck::run(std::function<void(const ConfigCheckResult &)> onResult)
@@ -64,53 +101,89 @@ QCoro::Task<QList<ConfigCheckResult>> ConfigCheck::run(std::function<void(const 
         results.append(std::move(result));
     };
 
-    const DeploymentConfig &config = m_station.deploymentConfig();
-    const QString configName = QStringLiteral("configuration ") + config.path;
-    if (!config.isLoaded()) {
-        report({configName, config.error});
+    ConfigCheckResult configuration = configurationResult();
+    const bool loaded = configuration.ok();
+    report(std::move(configuration));
+    if (!loaded)
         co_return results;
-    }
-    report({configName + QStringLiteral(": every key present and typed"), {}});
 
-    // The registry fills the settings and points the APIs exactly as a sign-in at that site would.
-    NetworkClients &clients = m_station.networkClients();
-    clients.init({}, QStringLiteral("LV"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-
-    for (const QString &site : NetworkClients::sites()) {
-        ConfigCheckResult result = co_await checkSiteServer(site, config.quillonHostByLocation.value(site));
-        report(std::move(result));
-    }
-    ConfigCheckResult identity = co_await checkIdentity();
-    report(std::move(identity));
-    ConfigCheckResult bus = co_await checkMessageBus();
-    report(std::move(bus));
-    ConfigCheckResult store = co_await checkProgramStore();
-    report(std::move(store));
-    ConfigCheckResult log = co_await checkRemoteLog();
-    report(std::move(log));
-    for (const QString &site : kPrintProviderSites) {
-        ConfigCheckResult result = co_await checkPrintProvider(site);
+    // The remote log names the station as a sign-in at LV would; the checks themselves use
+    // services of their own and leave the registry as it is.
+    m_station.networkClients().init({}, QStringLiteral("LV"), std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt);
+    for (const ServiceProbe &probe : probes()) {
+        ConfigCheckResult result = co_await check(probe);
         report(std::move(result));
     }
     co_return results;
 }
 
+QCoro::Task<ConfigCheckResult> ConfigCheck::check(ServiceProbe probe)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const DeploymentConfig &config = m_station.deploymentConfig();
+    ConfigCheckResult result;
+    switch (probe.kind) {
+    case ServiceKind::configuration:
+        result = configurationResult();
+        break;
+    case ServiceKind::orderManagement: {
+        const QString baseUrl = config.quillonHostByLocation.value(probe.site);
+        const QString name = QStringLiteral("order management %1 at %2").arg(probe.site, shownUrl(baseUrl));
+        // Any HTTP answer will do: the server is there; signing in is the identity check's business.
+        const QUrl url(baseUrl + QLatin1Char('/'));
+        result = co_await checkHttpAnswer(name, url);
+        break;
+    }
+    case ServiceKind::identity:
+        result = co_await checkIdentity();
+        break;
+    case ServiceKind::messageBus:
+        result = co_await checkMessageBus();
+        break;
+    case ServiceKind::programStore:
+        result = co_await checkProgramStore();
+        break;
+    case ServiceKind::remoteLog:
+        result = co_await checkRemoteLog();
+        break;
+    case ServiceKind::printProvider:
+        result = co_await checkPrintProvider(probe.site);
+        break;
+    case ServiceKind::labelPrinter: {
+        const QString name =
+            QStringLiteral("label printer %1 at %2").arg(probe.printerName, shownUrl(probe.printerAddress));
+        // A question, never a label: only a POST prints.
+        const QUrl url(probe.printerAddress);
+        result = co_await checkHttpAnswer(name, url);
+        break;
+    }
+    }
+    result.probe = probe;
+    result.checkedAt = QDateTime::currentDateTime();
+    result.durationMs = stopwatch.elapsed();
+    co_return result;
+}
+
 QString ConfigCheck::line(const ConfigCheckResult &result) const
 {
-    QString text = result.ok() ? QStringLiteral("ok      ") + result.name
-                               : QStringLiteral("FAILED  ") + result.name + QStringLiteral(": ") + result.failure;
+    return masked(result.ok() ? QStringLiteral("ok      ") + result.name
+                              : QStringLiteral("FAILED  ") + result.name + QStringLiteral(": ") + result.failure);
+}
+
+QString ConfigCheck::masked(QString text) const
+{
     for (const QString &secret : m_secrets)
         text.replace(secret, QStringLiteral("***"));
     return text;
 }
 
-QCoro::Task<ConfigCheckResult> ConfigCheck::checkSiteServer(QString site, QString baseUrl)
+QCoro::Task<ConfigCheckResult> ConfigCheck::checkHttpAnswer(QString name, QUrl url)
 {
-    const QString name = QStringLiteral("order management %1 at %2").arg(site, shownUrl(baseUrl));
     try {
-        // Any HTTP answer will do: the server is there; signing in is the identity check's business.
-        const QUrl url(baseUrl + QLatin1Char('/'));
-        co_await m_station.networkClients().quillonRestClient().get(url);
+        RestClient client(*m_transport, m_station.paperTrail());
+        co_await client.get(url);
         co_return ConfigCheckResult{name, {}};
     } catch (...) {
         co_return failed(name, std::current_exception());
@@ -119,12 +192,17 @@ QCoro::Task<ConfigCheckResult> ConfigCheck::checkSiteServer(QString site, QStrin
 
 QCoro::Task<ConfigCheckResult> ConfigCheck::checkIdentity()
 {
-    const WexleySettings &wexley = m_station.appSettings().wexley;
-    const QString name =
-        QStringLiteral("identity service at %1 grants %2 a token").arg(shownUrl(wexley.host), wexley.userEmail);
+    const DeploymentConfig &config = m_station.deploymentConfig();
+    const QString name = QStringLiteral("identity service at %1 grants %2 a token")
+                             .arg(shownUrl(config.wexleyHost), config.wexleyUserEmail);
     try {
-        const WexleyToken token = co_await m_station.networkClients().wexleyApi().fetchTokenByLogin(
-            wexley.userEmail, wexley.userPassword, wexley.clientId, wexley.clientSecret);
+        // The service account signs in on a client of the check's own: the station's identity
+        // client keeps the token it holds.
+        RestClient client(*m_transport, m_station.paperTrail());
+        WexleyApi api(client);
+        api.init(config.wexleyHost, QStringLiteral("LV"));
+        const WexleyToken token = co_await api.fetchTokenByLogin(config.wexleyUserEmail, config.wexleyUserPassword,
+                                                                 config.wexleyClientId, config.wexleyClientSecret);
         if (token.accessToken.isEmpty())
             co_return ConfigCheckResult{name, QStringLiteral("the answer holds no access token")};
         co_return ConfigCheckResult{name, {}};
@@ -135,7 +213,15 @@ QCoro::Task<ConfigCheckResult> ConfigCheck::checkIdentity()
 
 QCoro::Task<ConfigCheckResult> ConfigCheck::checkMessageBus()
 {
-    const RabbitSettings &rabbit = m_station.appSettings().rabbit;
+    const DeploymentConfig &config = m_station.deploymentConfig();
+    // As a sign-in fills the bus settings.
+    RabbitSettings rabbit;
+    rabbit.host = config.rabbitHost;
+    rabbit.port = config.rabbitPort;
+    rabbit.virtualHost = QStringLiteral("/");
+    rabbit.exchange = QStringLiteral("quillon-mobile.events");
+    rabbit.username = config.rabbitUsername;
+    rabbit.password = config.rabbitPassword;
     AmqpConnectionSettings settings = AmqpConnectionSettings::fromRabbit(rabbit);
     // One try, bounded like every other check; the station itself keeps retrying.
     settings.maxAttempts = 1;
@@ -161,10 +247,17 @@ QCoro::Task<ConfigCheckResult> ConfigCheck::checkMessageBus()
 
 QCoro::Task<ConfigCheckResult> ConfigCheck::checkProgramStore()
 {
-    const AwsS3Settings &s3 = m_station.appSettings().awsS3;
+    const DeploymentConfig &config = m_station.deploymentConfig();
+    // As a sign-in fills the store settings.
+    AwsS3Settings s3;
+    s3.region = QStringLiteral("us-west-1");
+    s3.host = config.s3Endpoint;
+    s3.bucketId = QStringLiteral("quillon-stations");
+    s3.accessKey = config.s3AccessKey;
+    s3.secretKey = config.s3SecretKey;
     const QString name = QStringLiteral("program store lists bucket %1 at %2").arg(s3.bucketId, shownUrl(s3.host));
     try {
-        const S3Client client(s3, m_station.transport(), m_station.paperTrail());
+        const S3Client client(s3, *m_transport, m_station.paperTrail());
         co_await client.listObjects(QString());
         co_return ConfigCheckResult{name, {}};
     } catch (...) {
@@ -192,16 +285,21 @@ QCoro::Task<ConfigCheckResult> ConfigCheck::checkRemoteLog()
 
 QCoro::Task<ConfigCheckResult> ConfigCheck::checkPrintProvider(QString site)
 {
-    NetworkClients &clients = m_station.networkClients();
-    clients.init({}, site, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    const SablewaySettings &sableway = m_station.appSettings().sableway;
+    const DeploymentConfig &config = m_station.deploymentConfig();
+    const SablewayClient account = config.sablewayClients.value(site);
     const QString name = QStringLiteral("print provider at %1 accepts client %2 of %3")
-                             .arg(shownUrl(sableway.host), sableway.apiClientName, site);
+                             .arg(shownUrl(config.sablewayHost), account.apiClientName, site);
+    // The site's client name and key on a client of the check's own, as a sign-in at that site
+    // would give them (KY2 shares KY's side services).
+    RestClient client(*m_transport, m_station.paperTrail());
+    client.init(account.apiClientName, account.apiKey, QString());
+    PrintProviderApi api(client);
+    api.init(config.sablewayHost, site == QLatin1String("KY2") ? QStringLiteral("KY") : site);
     // A label no one has: the service must get past the credentials to say it has none.
     const QString order = QStringLiteral("0");
     const QString trackingNumber = QStringLiteral("configuration-check");
     try {
-        co_await clients.printProviderApi().fetchShippingLabel(order, trackingNumber);
+        co_await api.fetchShippingLabel(order, trackingNumber);
     } catch (const BadRequestException &) {
     } catch (const FetchDataException &notFound) {
         if (notFound.statusCode() != 404)

@@ -2,6 +2,8 @@
 
 #include "core/messaging/amqp_client.h"
 
+#include <nlohmann/json.hpp>
+
 bool isPastHalfLife(const WexleyToken &token, qint64 nowSeconds)
 {
     return nowSeconds > token.payload.exp - token.expiresIn / 2;

@@ -5,7 +5,11 @@
 #include "core/network/rest_client.h"
 #include "core/platform/platform.h"
 #include "core/printing/lpr_service.h"
+#include "core/printing/print_job_follower.h"
+#include "core/printing/print_journal.h"
 #include "core/programs/aws_s3_utils.h"
+#include "core/station/scan_feedback.h"
+#include "core/station/scan_journal.h"
 #include "core/station/network_clients.h"
 
 #include <QDateTime>
@@ -23,7 +27,13 @@ Station::Station(DeploymentConfig config, std::unique_ptr<Platform> platform)
     m_networkClients =
         std::make_unique<NetworkClients>(m_settings, m_config, *m_transport, *m_paperTrail, *m_amqpClient);
     m_awsS3Utils = std::make_unique<AwsS3Utils>(m_settings, *m_platform, *m_transport, *m_paperTrail);
+    m_printJournal = std::make_unique<PrintJournal>();
+    m_printJobFollower = std::make_unique<PrintJobFollower>(*m_printJournal);
+    m_scanJournal = std::make_unique<ScanJournal>();
+    m_scanFeedback = std::make_unique<ScanFeedback>(*m_scanJournal);
+    m_settings.scanTones = {m_config.scanTonesEnabled, m_config.scanTonesVolume};
     m_lprService = std::make_unique<LprService>(*m_platform, *m_paperTrail);
+    m_lprService->setFollower(m_printJobFollower.get());
 }
 
 // Members go in reverse order of declaration: the services first, then the bus (its threads
@@ -34,6 +44,7 @@ void Station::setDeploymentConfig(DeploymentConfig config)
 {
     m_config = std::move(config);
     m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
+    m_settings.scanTones = {m_config.scanTonesEnabled, m_config.scanTonesVolume};
     m_networkClients->deploymentConfigChanged();
 }
 

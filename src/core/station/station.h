@@ -14,6 +14,10 @@ class AwsS3Utils;
 class LprService;
 class NetworkClients;
 class PaperTrailClient;
+class PrintJobFollower;
+class PrintJournal;
+class ScanFeedback;
+class ScanJournal;
 class QNetworkAccessManager;
 
 /// One running station: owns its settings, the remote log, the network transport, the service
@@ -46,6 +50,14 @@ public:
     NetworkClients &networkClients() { return *m_networkClients; }
     AwsS3Utils &awsS3Utils() { return *m_awsS3Utils; }
     LprService &lprService() { return *m_lprService; }
+    /// This session's print jobs, newest first (in memory only).
+    PrintJournal &printJournal() { return *m_printJournal; }
+    /// Follows every job the label printing service queued to its end, into the print journal.
+    PrintJobFollower &printJobFollower() { return *m_printJobFollower; }
+    /// This session's scans and what each led to, newest first (in memory only).
+    ScanJournal &scanJournal() { return *m_scanJournal; }
+    /// Good or bad, the moment a scan's outcome is known (the tones and the app bar's flash follow it).
+    ScanFeedback &scanFeedback() { return *m_scanFeedback; }
     /// The enabled box types as the labels menu last read them; kept for the whole run, empty at start.
     QList<Box> &boxTypes() { return m_boxTypes; }
 
@@ -58,6 +70,10 @@ private:
     std::unique_ptr<AmqpClient> m_amqpClient;
     std::unique_ptr<NetworkClients> m_networkClients;
     std::unique_ptr<AwsS3Utils> m_awsS3Utils;
+    std::unique_ptr<PrintJournal> m_printJournal;
+    std::unique_ptr<PrintJobFollower> m_printJobFollower;
+    std::unique_ptr<ScanJournal> m_scanJournal;
+    std::unique_ptr<ScanFeedback> m_scanFeedback;
     std::unique_ptr<LprService> m_lprService;
     QList<Box> m_boxTypes;
 };

@@ -27,6 +27,8 @@ StationUpkeep::StationUpkeep(Station &station, PrinterLister installedPrinters, 
     , m_installedPrinters(std::move(installedPrinters))
 {
     connect(&m_timer, &QTimer::timeout, this, &StationUpkeep::tick);
+    connect(&station.amqpClient(), &AmqpClient::listenerStopped, this,
+            [this](const QString &error) { m_listenerFailure = error; });
 }
 
 void StationUpkeep::start()
@@ -172,6 +174,7 @@ QCoro::Task<> StationUpkeep::waitMessageFromMobile()
         co_return;
     }
     m_listenerTarget.reset();
+    m_listenerFailure = failure;
     m_station.paperTrail().sendWarningMessageToPaperTrail(QStringLiteral("Failed to connect to amqp ") + target.host
                                                           + QStringLiteral(": ") + failure);
 }

@@ -50,6 +50,10 @@ public:
     const std::optional<WexleyToken> &wexleyToken() const { return m_wexleyToken; }
     /// True while the upkeep's listener on the message bus is consuming.
     bool isListening() const;
+    /// True while the upkeep opens its listener.
+    bool isListenerOpening() const { return m_listenerOpening; }
+    /// Why the listener last could not be opened or stopped by itself ("" when it never failed).
+    QString listenerFailure() const { return m_listenerFailure; }
 
     /// Whether utility programs that stopped are started again (on by default).
     bool anyDeskAutoRestart() const { return m_anyDeskAutoRestart; }
@@ -102,4 +106,5 @@ private:
     // Where the listener was last opened, and whether an opening is under way.
     std::optional<ListenerTarget> m_listenerTarget;
     bool m_listenerOpening = false;
+    QString m_listenerFailure;
 };

@@ -104,6 +104,18 @@ AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const 
     m_scroll->setWidget(m_grid);
     contentLayout()->addWidget(m_scroll, 1);
 
+    // The station's own health, for the operator and for IT.
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addStretch(1);
+    auto *statusButton = new QPushButton(QStringLiteral("Station status"), this);
+    statusButton->setObjectName(QStringLiteral("stationStatusButton"));
+    statusButton->setMinimumWidth(kMenuButtonWidth + 80);
+    connect(statusButton, &QPushButton::clicked, this, [this] {
+        [[maybe_unused]] auto opening = navigator().push(Routes::stationStatusPage);
+    });
+    statusRow->addWidget(statusButton);
+    contentLayout()->addLayout(statusRow);
+
     load();
 }
 

@@ -107,8 +107,9 @@ void BinInfoPage::printPackingList()
         [this](const BinsFlow::PackingList &list) {
             m_groupUncertain = false;
             m_contents.group = list.group;
-            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
-                                                              DataFormat::zpl, labelBytes(list.fetched));
+            const PrintingData job =
+                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl, labelBytes(list.fetched),
+                                         QStringLiteral("Packing list ") + list.group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
         [this](const QString &text, const std::exception_ptr &failure) {

@@ -5,5 +5,6 @@
 
 PrintingData freeTextLabelJob(const QString &text, const QDateTime &now, const PrinterSettings &printer)
 {
-    return PrintingData::forPrinter(printer, DataFormat::zpl, labelBytes(ZplCreator::freeTextLabel(text, now)));
+    return PrintingData::forPrinter(printer, DataFormat::zpl, labelBytes(ZplCreator::freeTextLabel(text, now)),
+                                    QStringLiteral("Label ") + text);
 }

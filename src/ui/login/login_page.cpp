@@ -118,6 +118,17 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
     body->setColumnMinimumWidth(2, 160);
     contentLayout()->addWidget(m_configError);
     contentLayout()->addLayout(body, 1);
+    // Before anyone signs in is when IT most needs to see what the station reaches.
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addStretch(1);
+    auto *statusButton = new QPushButton(QStringLiteral("Station status"), this);
+    statusButton->setObjectName(QStringLiteral("stationStatusButton"));
+    statusButton->setMinimumWidth(280);
+    connect(statusButton, &QPushButton::clicked, this, [this] {
+        [[maybe_unused]] auto opening = navigator().push(Routes::stationStatusPage);
+    });
+    statusRow->addWidget(statusButton);
+    contentLayout()->addLayout(statusRow);
 
     connect(m_showQrButton, &QPushButton::clicked, this, &LoginPage::updateAppCode);
     connect(m_cannotScanLink, &QPushButton::clicked, this, [this] {

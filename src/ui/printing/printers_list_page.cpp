@@ -5,6 +5,7 @@
 #include "core/station/station.h"
 #include "ui/printing/installed_printers.h"
 #include "ui/printing/printer_qr_code.h"
+#include "ui/printing/printing_menu_step.h"
 #include "ui/shell/dialogs.h"
 
 #include <QGridLayout>
@@ -16,9 +17,10 @@
 namespace {
 
 // The printer a job went out on becomes the station's label printer, also when the page is gone.
-QCoro::Task<bool> printAndKeepPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data)
+QCoro::Task<bool> printAndKeepPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data,
+                                      QString what)
 {
-    const bool printed = co_await lpr.printData(printer, data);
+    const bool printed = co_await lpr.printData(printer, data, what);
     if (printed)
         settings.printer.name = printer;
     co_return printed;
@@ -99,7 +101,8 @@ void PrintersListPage::printerPressed(const PrintingData &printer)
         return;
     }
     const QString name = printer.printer;
-    runFlow(printAndKeepPrinter(station().lprService(), settings, name, m_printingData.data),
+    runFlow(printAndKeepPrinter(station().lprService(), settings, name, m_printingData.data,
+                                printJobTitle(m_printingData)),
             [this, name](bool printed) {
                 if (!printed)
                     showWarningNotification(this, QStringLiteral("Cannot print on ") + name);

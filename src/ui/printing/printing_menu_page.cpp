@@ -20,11 +20,12 @@ namespace {
 
 // A printer that refused the job or could not be reached is forgotten, also when the page is gone:
 // the next label asks for a printer again.
-QCoro::Task<bool> printOrForgetPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data)
+QCoro::Task<bool> printOrForgetPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data,
+                                       QString what)
 {
     bool printed = false;
     try {
-        printed = co_await lpr.printData(printer, data);
+        printed = co_await lpr.printData(printer, data, what);
     } catch (...) {
         settings.printer.name.clear();
         throw;
@@ -111,7 +112,8 @@ void PrintingMenuPage::route()
 void PrintingMenuPage::printWithLpr()
 {
     const QString printer = m_printingData.printer;
-    runFlow(printOrForgetPrinter(station().lprService(), station().appSettings(), printer, m_printingData.data),
+    runFlow(printOrForgetPrinter(station().lprService(), station().appSettings(), printer, m_printingData.data,
+                                 printJobTitle(m_printingData)),
             [this, printer](bool printed) {
                 if (!printed)
                     showWarningNotification(this, QStringLiteral("Cannot print on ") + printer);

@@ -16,3 +16,18 @@ PrintingData jobForScannedPrinter(const PrintingData &job, const PrintingData &s
     out.data = job.data;
     return out;
 }
+
+QString printJobTitle(const PrintingData &job)
+{
+    if (!job.description.isEmpty())
+        return job.description;
+    switch (job.dataFormat) {
+    case DataFormat::zpl:
+        return QStringLiteral("ZPL label");
+    case DataFormat::epl:
+        return QStringLiteral("EPL label");
+    case DataFormat::pdf:
+        return QStringLiteral("PDF document");
+    }
+    return QStringLiteral("Label");
+}

@@ -21,3 +21,6 @@ PrintingMenuStep printingMenuStep(const PrintingData &job, bool isMobile);
 /// The job a device sends once it scanned a printer code: the code's station and printer, the
 /// job's own format and bytes.
 PrintingData jobForScannedPrinter(const PrintingData &job, const PrintingData &scanned);
+
+/// How a label job is named in the print journal: its description, else its kind ("ZPL label").
+QString printJobTitle(const PrintingData &job);

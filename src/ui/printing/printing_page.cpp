@@ -166,7 +166,9 @@ QCoro::Task<bool> PrintingPage::sendToPrinter(std::shared_ptr<QPrinter> printer)
         // CUPS prints the file itself, vectors and all, at full size on the paper chosen.
         LprService &lpr = station().lprService();
         const LprService::DocumentOptions options = documentOptions(*printer);
-        co_return co_await lpr.printDocument(printer->printerName(), bytes, options);
+        const int pages = m_document->pageCount();
+        const QString what = pages > 0 ? QStringLiteral("PDF document, %1 pages").arg(pages) : QString();
+        co_return co_await lpr.printDocument(printer->printerName(), bytes, options, what);
     }
     const auto rasterise = [bytes, printer] { return printPdfDocument(bytes, *printer); };
     co_return co_await runInBackground(rasterise);

@@ -1,5 +1,7 @@
 #include "ui/printing/printing_zpl_page.h"
 
+#include "core/printing/print_job_follower.h"
+#include "core/station/station.h"
 #include "core/workflow/printing_zpl_flow.h"
 #include "ui/shell/dialogs.h"
 
@@ -88,11 +90,18 @@ void PrintingZplPage::printLabel()
 {
     if (isLoading())
         return;
+    // The label printer's answer is its confirmation: it goes to the print journal as it is.
+    const QString printer = m_chosen.name;
     runFlow(
         m_flow->printLabel(m_label),
-        [this](const QString &) {
+        [this, printer](const QString &answer) {
+            station().printJobFollower().answered(printer, QStringLiteral("ZPL label"), true, answer);
             showInfoNotification(this, QStringLiteral("Label was sent to print queue"));
             leave();
         },
-        {}, &m_flow->lprPrinterApi(), m_flow);
+        [this, printer](const QString &text, const std::exception_ptr &) {
+            station().printJobFollower().answered(printer, QStringLiteral("ZPL label"), false, text);
+            showWarningNotification(this, text);
+        },
+        &m_flow->lprPrinterApi(), m_flow);
 }

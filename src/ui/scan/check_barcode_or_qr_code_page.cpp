@@ -9,6 +9,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
 #include "ui/shell/route_names.h"
+#include "ui/shell/scan_outcome_watcher.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -135,11 +136,25 @@ void CheckBarcodeOrQrCodePage::start()
 
 void CheckBarcodeOrQrCodePage::dispatch(const ScannedCode &scanned)
 {
+    // The scan as the journal recorded it when it was read (a code handed over without one, such as
+    // a route opened with it, is recorded now).
+    m_scanId = station().scanJournal().claim(
+        scanned.code, scanned.fromCamera ? ScanJournalEntry::Source::Camera : ScanJournalEntry::Source::Scanner);
     // Only a camera read is noted on the entity.
     const ScanDispatcher::Options options{scanned.fromCamera, m_noteText, !station().platform().isMobile()};
     m_dispatcher = std::make_shared<ScanDispatcher>(station().networkClients(), station().amqpClient(), options);
-    runFlow(m_dispatcher->dispatch(scanned.code), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, nullptr,
-            m_dispatcher);
+    runFlow(m_dispatcher->dispatch(scanned.code), [this](const ScanOutcome &outcome) { apply(outcome); },
+            [this](const QString &text, const std::exception_ptr &) {
+                showWarningNotification(this, text);
+                settleScan(ScanJournalEntry::Outcome::Failed, text);
+            },
+            nullptr, m_dispatcher);
+}
+
+void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, const QString &text)
+{
+    if (m_scanId != 0)
+        station().scanJournal().settle(m_scanId, outcome, text);
 }
 
 void CheckBarcodeOrQrCodePage::choose(const ScanCandidate &candidate)
@@ -148,56 +163,71 @@ void CheckBarcodeOrQrCodePage::choose(const ScanCandidate &candidate)
             m_dispatcher);
 }
 
-void CheckBarcodeOrQrCodePage::replaceWith(const QString &route, const QVariant &argument)
+bool CheckBarcodeOrQrCodePage::replaceWith(const QString &route, const QVariant &argument)
 {
     // The target page takes this page's place; a target that cannot be built is reported instead.
     try {
         // Ends when the target leaves; this page is gone by then.
         [[maybe_unused]] auto replacing = navigator().replace(this, route, argument);
+        return true;
     } catch (const std::exception &error) {
-        showWarningNotification(this, QStringLiteral("Cannot open ") + route + QStringLiteral(": ")
-                                          + QString::fromUtf8(error.what()));
+        const QString text = QStringLiteral("Cannot open ") + route + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        showWarningNotification(this, text);
         leave();
+        settleScan(ScanJournalEntry::Outcome::Failed, text);
+        return false;
     }
 }
 
 void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
 {
+    // The journal hears of the outcome once the navigator shows what follows it, so that the app
+    // bar that flashes is the one in front.
     switch (outcome.kind) {
     case ScanOutcome::Kind::Found: {
         const RouteTo target = routeOf(*outcome.found);
-        replaceWith(target.route, target.argument);
+        Navigator &nav = navigator();
+        if (replaceWith(target.route, target.argument))
+            // The page built last is the one that took this page's place.
+            settleScan(ScanJournalEntry::Outcome::Opened, ScanOutcomeWatcher::titleOf(nav.widget(nav.count() - 1)));
         return;
     }
     case ScanOutcome::Kind::Close:
         leave();
+        // A web link is never looked up.
+        settleScan(ScanJournalEntry::Outcome::NotFound, QStringLiteral("A web link, not looked up"));
         return;
     case ScanOutcome::Kind::NotFound:
         showWarningNotification(this, outcome.message);
         leave();
+        settleScan(ScanJournalEntry::Outcome::NotFound, outcome.message);
         return;
     case ScanOutcome::Kind::Stopped: {
         setStatus(outcome.message);
         setLoading(false);
         [[maybe_unused]] auto dialog = Dialogs::showWarningDialog(this, outcome.message);
+        settleScan(ScanJournalEntry::Outcome::Failed, outcome.message);
         return;
     }
     case ScanOutcome::Kind::Candidates:
         setStatus(QStringLiteral("Choose entity"));
         setLoading(false);
         showCandidates(outcome.candidates);
+        settleScan(ScanJournalEntry::Outcome::Opened, QStringLiteral("Choose entity"));
         return;
     case ScanOutcome::Kind::SignedIn:
         if (!outcome.message.isEmpty())
             showWarningNotification(this, outcome.message);
         showInfoNotification(this, QStringLiteral("Success"));
         leave();
+        settleScan(ScanJournalEntry::Outcome::Done, QStringLiteral("Success: another station signed in"));
         return;
     case ScanOutcome::Kind::SignInFailed: {
         setStatus(outcome.message);
         [[maybe_unused]] auto dialog =
             Dialogs::showWarningDialog(this, QStringLiteral("Auth failed: ") + outcome.message);
         setLoading(false);
+        settleScan(ScanJournalEntry::Outcome::Failed, QStringLiteral("Auth failed: ") + outcome.message);
         return;
     }
     }

@@ -2,6 +2,7 @@
 
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/page.h"
+#include "core/station/scan_journal.h"
 #include "core/workflow/scan_dispatcher.h"
 
 #include <QList>
@@ -30,7 +31,10 @@ private:
     void start();
     void dispatch(const ScannedCode &scanned);
     void choose(const ScanCandidate &candidate);
-    void replaceWith(const QString &route, const QVariant &argument);
+    /// The page that does the work, in this page's place; false when it could not be opened.
+    bool replaceWith(const QString &route, const QVariant &argument);
+    /// What the scan led to, for the station's scan journal.
+    void settleScan(ScanJournalEntry::Outcome outcome, const QString &text);
     void apply(const ScanOutcome &outcome);
     void setStatus(const QString &text);
     void showCandidates(const QList<ScanCandidate> &candidates);
@@ -40,6 +44,8 @@ private:
     QString m_status;
     QString m_noteText;
     QList<ScanCandidate> m_candidates;
+    /// This page's scan in the station's scan journal.
+    int m_scanId = 0;
     std::shared_ptr<ScanDispatcher> m_dispatcher;
     QLabel *m_statusLabel;
     QScrollArea *m_scroll;

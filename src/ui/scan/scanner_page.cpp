@@ -2,6 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
+#include "core/station/scan_journal.h"
 #include "core/station/station.h"
 #include "ui/scan/camera_scanner.h"
 
@@ -95,6 +96,8 @@ void ScannerPage::sendCode(const QString &code, const QString &source, bool isEn
     m_sent = true;
     station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (") + source
                                                        + QStringLiteral("): ") + code);
+    station().scanJournal().record(code, isEnteredManually ? ScanJournalEntry::Source::Typed
+                                                           : ScanJournalEntry::Source::Camera);
 #ifdef QUILLON_HAVE_CAMERA
     if (m_camera)
         m_camera->stop();

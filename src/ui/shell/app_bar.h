@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
+class QTimer;
 
-/// The blue bar at the top of every page: optional back button, title, trailing actions.
+/// The blue bar at the top of every page: optional back button, title, trailing actions, and the
+/// scan journal's button at its end.
 class AppBar : public QWidget
 {
     Q_OBJECT
@@ -20,11 +23,29 @@ public:
     void setBackVisible(bool visible);
     void addAction(QWidget *widget);
 
+    /// The scan journal's button (hidden on the journal page itself).
+    QPushButton *journalButton() const { return m_journal; }
+
+    /// How a scan went, as a short flash of the whole bar: green when good, red when not. The
+    /// page's own colour comes back afterwards.
+    void flash(bool good);
+    /// "good" or "bad" while a flash lasts, "" otherwise.
+    QString flashing() const;
+
+    static constexpr int kFlashMs = 600;
+
 Q_SIGNALS:
     void backRequested();
+    void journalRequested();
 
 private:
+    void applyColor();
+
     QLabel *m_title;
     QPushButton *m_back;
     QHBoxLayout *m_actions;
+    QPushButton *m_journal;
+    QTimer *m_flashTimer;
+    QColor m_color;
+    QColor m_flash;
 };

@@ -2,6 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/log_categories.h"
+#include "core/station/scan_journal.h"
 #include "core/station/station.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
@@ -92,8 +93,27 @@ bool BaseScaffold::readsKeyAt(QObject *watched) const
     QWidget *focus = QApplication::focusWidget();
     if (focus && (focus == this || isAncestorOf(focus)))
         return watched == focus;
+    // The focus left every page for the window itself (a focused page went away): a scanner's keys
+    // go there, and they are the page in front's. Keys for an open dialog are the dialog's.
+    if (focus && focus->window() == window() && !insideAPage(focus) && !dialogOpen())
+        return watched == focus;
     // Nothing of this page holds the focus: only keys sent to the page itself count.
     return watched == this;
+}
+
+bool BaseScaffold::insideAPage(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (qobject_cast<const Page *>(widget))
+            return true;
+    }
+    return false;
+}
+
+bool BaseScaffold::dialogOpen() const
+{
+    const OverlayHost *host = window()->findChild<OverlayHost *>(QStringLiteral("overlayHost"), Qt::FindDirectChildrenOnly);
+    return host && host->openDialogs() > 0;
 }
 
 bool BaseScaffold::eventFilter(QObject *watched, QEvent *event)
@@ -122,17 +142,16 @@ void BaseScaffold::showEvent(QShowEvent *event)
     if (!m_focusRequested) {
         m_focusRequested = true;
         setFocus(Qt::OtherFocusReason);
+    } else {
+        // Back in front after the page above it closed: the scanner's keys must reach this page.
+        QTimer::singleShot(0, this, &BaseScaffold::reclaimFocus);
     }
     m_watchedWindow = window();
 }
 
 void BaseScaffold::reclaimFocus()
 {
-    if (!isVisible())
-        return;
-    if (const OverlayHost *host = window()->findChild<OverlayHost *>(QStringLiteral("overlayHost"),
-                                                                     Qt::FindDirectChildrenOnly);
-        host && host->openDialogs() > 0)
+    if (!isVisible() || dialogOpen())
         return;
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !(focus == this || isAncestorOf(focus)))
@@ -187,6 +206,7 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
                                     + step.character + QStringLiteral(" control: ") + boolText(step.control)
                                     + QStringLiteral(", modifiers: ") + boolText(key.shift));
     log.sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
+    station().scanJournal().record(code, ScanJournalEntry::Source::Scanner);
     Q_EMIT codeScanned(code);
     onCodeScanned(code);
     return editor != nullptr;

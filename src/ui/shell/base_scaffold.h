@@ -47,6 +47,8 @@ private:
     /// Whether this delivery of a key event is the one the frame reads (each event is read once,
     /// at the first widget of the page that receives it).
     bool readsKeyAt(QObject *watched) const;
+    static bool insideAPage(const QWidget *widget);
+    bool dialogOpen() const;
     void reclaimFocus();
 
     /// What the focused field held before the current run of keys: a run that turns out to be a

@@ -1,5 +1,9 @@
 #include "ui/shell/navigator.h"
 
+#include "core/station/station.h"
+#include "ui/shell/print_confirmation.h"
+#include "ui/shell/scan_outcome_watcher.h"
+
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QTimer>
@@ -9,6 +13,8 @@ Navigator::Navigator(Station &station, RouteFactory factory, QWidget *parent)
     , m_station(station)
     , m_factory(std::move(factory))
 {
+    new ScanOutcomeWatcher(*this, station.scanJournal(), station.scanFeedback());
+    new PrintConfirmation(*this, station.printJobFollower());
 }
 
 QWidget *Navigator::build(const QString &route, const QVariant &argument)

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -135,6 +136,16 @@ void OverlayHost::enqueueBanner(const QString &message, bool warning)
     m_banners.enqueue({message, warning});
     if (!m_banner)
         showNextBanner();
+    Q_EMIT bannerQueued(message, warning);
+}
+
+void OverlayHost::enqueueBanner(const QString &message, bool warning, const QString &actionText,
+                                std::function<void()> action)
+{
+    m_banners.enqueue({message, warning, actionText, std::move(action)});
+    if (!m_banner)
+        showNextBanner();
+    Q_EMIT bannerQueued(message, warning);
 }
 
 QString OverlayHost::visibleBannerText() const
@@ -159,7 +170,24 @@ void OverlayHost::showNextBanner()
     label->setWordWrap(true);
     auto *layout = new QHBoxLayout(banner);
     layout->setContentsMargins(20, 14, 20, 14);
-    layout->addWidget(label);
+    layout->addWidget(label, 1);
+    if (next.action) {
+        auto *button = new QPushButton(next.actionText, banner);
+        button->setObjectName(QStringLiteral("bannerAction"));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, banner, action = next.action] {
+            // The banner goes first: the action may queue the next one.
+            if (m_banner == banner) {
+                m_bannerTimer->stop();
+                banner->deleteLater();
+                m_banner = nullptr;
+            }
+            action();
+            if (!m_banner)
+                showNextBanner();
+        });
+        layout->addWidget(button);
+    }
     m_banner = banner;
     layoutOverlays();
     banner->show();

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QWidget>
 
+#include <functional>
+
 class PaperTrailClient;
 class QTimer;
 
@@ -53,10 +55,17 @@ public:
     DialogFrame *topDialog() const { return m_dialogs.isEmpty() ? nullptr : m_dialogs.last().dialog; }
 
     void enqueueBanner(const QString &message, bool warning);
+    /// A banner with a button beside its text (e.g. "Try again"); a press runs `action` and takes the
+    /// banner away.
+    void enqueueBanner(const QString &message, bool warning, const QString &actionText, std::function<void()> action);
     QString visibleBannerText() const;
     int queuedBanners() const { return static_cast<int>(m_banners.size()); }
 
     static constexpr int kBannerMs = 10000;
+
+Q_SIGNALS:
+    /// A banner was put in the queue (shown at once when none is up).
+    void bannerQueued(const QString &message, bool warning);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,7 +77,7 @@ private:
 
     QWidget *m_window;
     PaperTrailClient *m_log;
-    struct Banner { QString message; bool warning; };
+    struct Banner { QString message; bool warning; QString actionText = {}; std::function<void()> action = {}; };
     QQueue<Banner> m_banners;
     QPointer<QFrame> m_banner;
     QTimer *m_bannerTimer;

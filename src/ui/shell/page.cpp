@@ -6,6 +6,7 @@
 #include "core/base/error_text.h"
 #include "core/network/base_network_api.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/route_names.h"
 
 #include <QVBoxLayout>
 
@@ -40,6 +41,9 @@ Page::Page(const PageContext &context, const QString &title, QWidget *parent)
     layout->addLayout(m_content, 1);
     m_overlay = new BusyOverlay(this);
     connect(m_appBar, &AppBar::backRequested, this, [this] { leave(); });
+    connect(m_appBar, &AppBar::journalRequested, this, [this] {
+        [[maybe_unused]] auto journal = navigator().push(Routes::scanJournalPage);
+    });
 }
 
 void Page::setLoading(bool loading)

@@ -32,6 +32,8 @@ template<class Argument> struct RouteName {
 namespace Routes {
 inline constexpr RouteName<void> loginPage{QLatin1String("loginPage")};
 inline constexpr RouteName<void> appsPage{QLatin1String("appsPage")};
+/// The station's health: its services, message bus, printers and who is signed in.
+inline constexpr RouteName<void> stationStatusPage{QLatin1String("stationStatusPage")};
 /// The `settingsPath` of the program whose proxy settings are edited.
 inline constexpr RouteName<QString> proxySettingsPage{QLatin1String("proxySettingsPage")};
 /// The path of the JSON file to edit.
@@ -82,6 +84,8 @@ inline constexpr RouteName<void> packerTablesListPage{QLatin1String("packerTable
 inline constexpr RouteName<void> nonPrintableProductListPage{QLatin1String("nonPrintableProductListPage")};
 /// The order items of one product.
 inline constexpr RouteName<QList<OrderItem>> orderItemsListPage{QLatin1String("orderItemsListPage")};
+/// The session's scans (and print jobs) as the app bar's journal button shows them.
+inline constexpr RouteName<void> scanJournalPage{QLatin1String("scanJournalPage")};
 } // namespace Routes
 
 /// How a route argument travels: the value itself; nothing for a left-out optional one.

@@ -154,8 +154,9 @@ void ShippingPage::printShippingLabel()
                 showWarningNotification(this, ShippingFlow::noLabelText(m_group));
                 return;
             }
-            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
-                                                              DataFormat::zpl, labelBytes(*outcome.label));
+            const PrintingData job =
+                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl, labelBytes(*outcome.label),
+                                         QStringLiteral("Shipping label ") + m_group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
         [this](const QString &text, const std::exception_ptr &failure) {

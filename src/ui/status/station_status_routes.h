@@ -1,0 +1,7 @@
+#pragma once
+
+class RouteTable;
+class StationUpkeep;
+
+/// Adds the station status page, which shows the state of `upkeep` (it outlives the route table's pages).
+void addStationStatusRoutes(RouteTable &routes, StationUpkeep &upkeep);
