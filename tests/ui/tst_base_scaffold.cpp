@@ -180,6 +180,17 @@ public:
 
     PageContext context() { return PageContext{station, *navigator}; }
 
+    /// A scanning page in front with the keyboard's focus; null when the window never became active.
+    BaseScaffold *scanPageInFront()
+    {
+        if (!QTest::qWaitForWindowActive(&window))
+            return nullptr;
+        auto *page = new BaseScaffold(context(), QStringLiteral("Scan"));
+        navigator->addWidget(page);
+        navigator->setCurrentWidget(page);
+        return QTest::qWaitFor([page] { return QApplication::focusWidget() == page; }) ? page : nullptr;
+    }
+
     Station station{DeploymentConfig{}};
     RouteTable routes;
     QWidget window;
@@ -369,12 +380,9 @@ void TestBaseScaffold::lineEndsSecondHalfOnTheNextPageIsNoCode()
 void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()
 {
     ScaffoldWindow station;
-    QVERIFY(QTest::qWaitForWindowActive(&station.window));
-    auto *page = new BaseScaffold(station.context(), QStringLiteral("Scan"));
+    BaseScaffold *page = station.scanPageInFront();
+    QVERIFY(page);
     QSignalSpy spy(page, &BaseScaffold::codeScanned);
-    station.navigator->addWidget(page);
-    station.navigator->setCurrentWidget(page);
-    QTRY_COMPARE(QApplication::focusWidget(), page);
     // Focus lost before the dialog came up: closing it must still bring the keys back here.
     page->clearFocus();
     QCOMPARE(QApplication::focusWidget(), nullptr);
@@ -396,12 +404,9 @@ void TestBaseScaffold::takesTheFocusBackWhenADialogCloses()
 void TestBaseScaffold::readsKeysSentToTheWindowItself()
 {
     ScaffoldWindow station;
-    QVERIFY(QTest::qWaitForWindowActive(&station.window));
-    auto *page = new BaseScaffold(station.context(), QStringLiteral("Scan"));
+    BaseScaffold *page = station.scanPageInFront();
+    QVERIFY(page);
     QSignalSpy spy(page, &BaseScaffold::codeScanned);
-    station.navigator->addWidget(page);
-    station.navigator->setCurrentWidget(page);
-    QTRY_COMPARE(QApplication::focusWidget(), page);
     for (QWidget *holder : std::initializer_list<QWidget *>{&station.window, station.navigator}) {
         holder->setFocusPolicy(Qt::StrongFocus);
         holder->setFocus();
@@ -424,12 +429,9 @@ void TestBaseScaffold::readsKeysSentToTheWindowItself()
 void TestBaseScaffold::ignoresKeysWhileADialogIsOpen()
 {
     ScaffoldWindow station;
-    QVERIFY(QTest::qWaitForWindowActive(&station.window));
-    auto *page = new BaseScaffold(station.context(), QStringLiteral("Scan"));
+    BaseScaffold *page = station.scanPageInFront();
+    QVERIFY(page);
     QSignalSpy spy(page, &BaseScaffold::codeScanned);
-    station.navigator->addWidget(page);
-    station.navigator->setCurrentWidget(page);
-    QTRY_COMPARE(QApplication::focusWidget(), page);
 
     [[maybe_unused]] auto dialog = Dialogs::showWarningDialog(page, QStringLiteral("Scan again"));
     OverlayHost *host = OverlayHost::forWidget(page);

@@ -1,6 +1,7 @@
 // The JSON editor's repairs: a value given another kind, members and items added and removed, a
 // file that is no JSON mended as text, and the switch between tree and text. Each ends in the file
 // as saved.
+#include "json_files.h"
 #include "screenshot.h"
 #include "station_window.h"
 #include "test_main.h"
@@ -28,38 +29,7 @@
 
 namespace {
 
-// Spaced and indented as a person writes it; key order, 2 against 2.0 and accented text matter.
-const QByteArray kDocument = "{\n  \"name\": \"Presse atelier \xc3\xa9\",\n  \"port\": 2,\n  \"ratio\": 2.0,\n"
-                             "  \"aliases\": [\"a\", {\"deep\": null}],\n  \"enabled\": true\n}\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QString compact(const QByteArray &json)
-{
-    return QString::fromStdString(nlohmann::ordered_json::parse(json.toStdString()).dump());
-}
-
-QModelIndex member(const JsonTreeModel *model, const QString &key, int column = JsonTreeModel::keyColumn,
-                   const QModelIndex &parent = {})
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex keyIndex = model->index(row, JsonTreeModel::keyColumn, parent);
-        if (keyIndex.data().toString() == key)
-            return keyIndex.siblingAtColumn(column);
-    }
-    return {};
-}
+using namespace JsonFiles;
 
 QStringList keysOf(const JsonTreeModel *model, const QModelIndex &parent = {})
 {
@@ -239,7 +209,7 @@ private Q_SLOTS:
 
         QVERIFY(saveAndLeave(station, page));
         QCOMPARE(compact(readAll(path)),
-                 QStringLiteral(R"({"name":"Presse atelier é","port":"2","ratio":2.0,"aliases":["a",{"deep":null}],"enabled":[true]})"));
+                 std::string(R"({"name":"Presse atelier é","port":"2","ratio":2.0,"aliases":["a",{"deep":null}],"enabled":[true]})"));
     }
 
     void membersAndItemsAreAddedAndRemoved()

@@ -1,6 +1,7 @@
 // The JSON editor and the proxy settings pages: documents passed through unchanged but for the edits,
 // files that cannot be read or written, the press drop-down against the simulator's press-basket
 // service, and a proxy installed from the program store configured end to end.
+#include "json_files.h"
 #include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
@@ -31,37 +32,7 @@
 
 namespace {
 
-// Spaced and indented as a person writes it; key order, 2 against 2.0 and accented text matter.
-const QByteArray kDocument = "{\n  \"name\": \"Presse atelier \xc3\xa9\",\n  \"port\": 2,\n  \"ratio\": 2.0,\n"
-                             "  \"aliases\": [\"a\", {\"deep\": null}],\n  \"enabled\": true\n}\n";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-std::string compact(const QByteArray &json)
-{
-    return nlohmann::ordered_json::parse(json.toStdString()).dump();
-}
-
-QModelIndex member(const JsonTreeModel *model, const QString &key, int column, const QModelIndex &parent = {})
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex keyIndex = model->index(row, JsonTreeModel::keyColumn, parent);
-        if (keyIndex.data().toString() == key)
-            return keyIndex.siblingAtColumn(column);
-    }
-    return {};
-}
+using namespace JsonFiles;
 
 void choose(QComboBox *box, int index)
 {
