@@ -120,16 +120,31 @@ cups_peer_up() {
     sleep 0.2
     rm -f "$capture"/job-*.bin
 
-    lpadmin -p Zebra1 -E -v "socket://127.0.0.1:$port" || return 1
-    lpadmin -d Zebra1 || return 1
+    _cups_admin lpadmin -p Zebra1 -E -v "socket://127.0.0.1:$port" || return 1
+    _cups_admin lpadmin -d Zebra1 || return 1
     # A queue that exists but refuses jobs: lpr fails at once on it.
-    lpadmin -p Refusing1 -E -v "socket://127.0.0.1:$port" || return 1
-    cupsreject Refusing1 2>/dev/null || /usr/sbin/cupsreject Refusing1 || return 1
+    _cups_admin lpadmin -p Refusing1 -E -v "socket://127.0.0.1:$port" || return 1
+    _cups_admin "$(command -v cupsreject || echo /usr/sbin/cupsreject)" Refusing1 || return 1
 
     export QUILLON_TEST_CUPS_QUEUE=Zebra1
     export QUILLON_TEST_CUPS_REJECTING_QUEUE=Refusing1
     export QUILLON_TEST_CUPS_CAPTURE_DIR="$capture"
     echo "cups: private cupsd at $CUPS_SERVER, queue Zebra1 -> 127.0.0.1:$port, captures in $capture"
+}
+
+# Runs a CUPS administration command, again after a moment when the scheduler was not taking
+# connections yet (a fresh cupsd can answer `lpstat -r` and still refuse the next connection).
+_cups_admin() {
+    local attempt err
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        err="$("$@" 2>&1 >/dev/null)" && return 0
+        case "$err" in
+            *"Unable to connect to server"*) sleep 0.3 ;;
+            *) break ;;
+        esac
+    done
+    echo "$err" >&2
+    return 1
 }
 
 cups_peer_down() {
