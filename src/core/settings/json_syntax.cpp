@@ -50,7 +50,7 @@ void locate(const QByteArray &utf8, qsizetype byte, JsonSyntaxError &error)
 
 QString JsonSyntaxError::text() const
 {
-    return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(reason);
+    return QStringLiteral("line %1, column %2: %3").arg(QString::number(line), QString::number(column), reason);
 }
 
 std::optional<ordered_json> parseJsonText(const QByteArray &utf8, JsonSyntaxError *error)

@@ -109,14 +109,15 @@ QFrame *serviceRow(const ServiceStatus &service, QWidget *parent)
 {
     QString answer;
     if (service.answeredAt.isValid()) {
-        answer = QStringLiteral("Last answer %1 in %2 ms").arg(timeText(service.answeredAt)).arg(service.durationMs);
+        answer = QStringLiteral("Last answer %1 in %2 ms").arg(timeText(service.answeredAt), QString::number(service.durationMs));
         if (!service.answered.isEmpty())
             answer += QStringLiteral(" (%1)").arg(service.answered);
     }
     QString error;
     if (service.failedAt.isValid()) {
         error = service.failedAfterMs >= 0
-            ? QStringLiteral("Last error %1 after %2 ms: %3").arg(timeText(service.failedAt)).arg(service.failedAfterMs).arg(service.error)
+            ? QStringLiteral("Last error %1 after %2 ms: %3")
+                  .arg(timeText(service.failedAt), QString::number(service.failedAfterMs), service.error)
             : QStringLiteral("Last error %1: %2").arg(timeText(service.failedAt), service.error);
     }
     return statusRow(service.title, {service.checked, answer}, error, service.word(),

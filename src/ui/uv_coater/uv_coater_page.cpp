@@ -135,8 +135,7 @@ void UvCoaterPage::downloaded(const UvCoaterFlow::Download &download)
         break;
     case Outcome::notPdf:
         showWarningNotification(this, QStringLiteral("Press sheet %1: %2; nothing was saved")
-                                          .arg(download.file.pressSheetId)
-                                          .arg(download.failure));
+                                          .arg(QString::number(download.file.pressSheetId), download.failure));
         break;
     case Outcome::written:
     case Outcome::alreadyThere:
