@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -56,6 +57,12 @@ void BM_StationTagSheets(benchmark::State &state)
     state.counters["peak_rss_MiB"] = peakRssMiB();
     state.counters["peak_rss_growth_MiB"] = peakRssMiB() - rssBefore;
     state.counters["cells"] = kSheets * PdfCreator::kCellsPerPage;
+    // The document itself, to look at or check (pdfinfo, pdftoppm) after a run.
+    if (const QString out = qEnvironmentVariable("BENCH_PDF_OUT"); !out.isEmpty()) {
+        QFile file(out);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(PdfCreator::renderPdf(pages));
+    }
 }
 // Three runs of each, side by side; the medians are the figures.
 BENCHMARK(BM_StationTagSheets)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();

@@ -7,12 +7,16 @@
 #include <QCoroTask>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 // A scanner-like resolution: the cell barcodes have modules of about 0.6 pt.
 constexpr int kDpi = 300;
+
+QStringList codesOn(const QImage &image);
 
 /// A loaded PDF whose pages can be rasterised and read.
 class RenderedPdf
@@ -29,20 +33,73 @@ public:
         const QSizeF points = m_document.pagePointSize(index);
         return m_document.render(index, (points * kDpi / 72).toSize());
     }
-    QStringList codesOnPage(int index)
-    {
-        QStringList found;
-        for (const DecodedBarcode &code : readBarcodes(page(index)))
-            found << code.format + ':' + code.text;
-        found.sort();
-        return found;
-    }
+    QStringList codesOnPage(int index) { return codesOn(page(index)); }
 
 private:
     QByteArray m_bytes;
     QBuffer m_buffer;
     QPdfDocument m_document;
 };
+
+/// A PDF file on disk for poppler's tools, gone with the object.
+class PdfFile
+{
+public:
+    explicit PdfFile(const QByteArray &bytes)
+    {
+        m_dir.setAutoRemove(true);
+        QFile file(path());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QString path() const { return m_dir.filePath(QStringLiteral("sheets.pdf")); }
+    QString dir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+/// Page `index` (from 0) as poppler draws it.
+QImage popplerPage(const PdfFile &pdf, int index)
+{
+    const QString prefix = pdf.dir() + QStringLiteral("/page");
+    const QString page = QString::number(index + 1);
+    const ToolRun run = runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-gray"),
+                                                             QStringLiteral("-singlefile"), QStringLiteral("-f"), page,
+                                                             QStringLiteral("-l"), page, pdf.path(), prefix});
+    if (run.exitCode != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".pgm"));
+}
+
+QStringList codesOn(const QImage &image)
+{
+    QStringList found;
+    for (const DecodedBarcode &code : readBarcodes(image))
+        found << code.format + ':' + code.text;
+    found.sort();
+    return found;
+}
 
 /// Every code a page must carry: its own code twice (header, footer), each cell code once, as QR
 /// and as Code 128.
@@ -98,7 +155,9 @@ private slots:
     void documentsScanBack();
     void fewCodesShareTheGridHeight();
     void captionsAndHumanReadableText();
-    void letterPagesWithEmbeddedFontsAndNoImages();
+    void popplerReadsEveryCode();
+    void letterPagesWithStandardFontsAndNoImages();
+    void captionsOutsideTheStandardCharacters();
     void madeOffThreadAsInPlace();
 };
 
@@ -142,6 +201,17 @@ void TstPdfCreator::documentsScanBack_data()
         bins << qMakePair(aisle, aisle + QStringLiteral("-S%1").arg(i, 2, 10, QLatin1Char('0')));
     }
     QTest::addRow("31 bin labels") << binPages(bins);
+
+    // Captions that wrap, that are cut at half the cell, and that the standard font cannot carry
+    // (drawn as outlines) leave every code readable.
+    QStringList captions;
+    for (int i = 0; i < 30; ++i) {
+        captions << (i % 3 == 0   ? QStringLiteral("FOLDING CARTON WITH A WINDOW AND A VERY LONG NAME INDEED")
+                     : i % 3 == 1 ? QStringLiteral("Ящик 3 — Größe ½")
+                                  : QStringLiteral("Caixa “média” €5 (ç)"));
+    }
+    QTest::addRow("long and non-Latin captions") << QList<PdfPageInfo>{
+        {QStringLiteral("5019"), numbered(QStringLiteral("7401"), 300, 30), captions}};
 }
 
 void TstPdfCreator::documentsScanBack()
@@ -153,6 +223,27 @@ void TstPdfCreator::documentsScanBack()
     QCOMPARE(pdf.document().pageCount(), int(pages.size()));
     for (int i = 0; i < pages.size(); ++i) {
         QCOMPARE(pdf.codesOnPage(i), expectedCodes(pages.at(i)));
+    }
+}
+
+// The print system's filters and most viewers read PDF through poppler: its tools find no fault in
+// the document, and every code it draws scans back.
+void TstPdfCreator::popplerReadsEveryCode()
+{
+    const QList<PdfPageInfo> pages{
+        {QStringLiteral("5017"), numbered(QStringLiteral("7401"), 100, 30), QStringList(30, QStringLiteral("BOX 12x9x4"))},
+        {QStringLiteral("A07"), numbered(QStringLiteral("A07-S"), 10, 5), {}},
+    };
+    const PdfFile pdf(PdfCreator::renderPdf(pages));
+    const ToolRun info = runTool(QStringLiteral("pdfinfo"), {pdf.path()});
+    QVERIFY2(info.exitCode == 0, info.err.constData());
+    QCOMPARE(info.err, QByteArray());
+    QVERIFY(info.out.contains("Pages:           2\n"));
+    QVERIFY(info.out.contains("Page size:       612 x 792 pts (letter)"));
+    for (int i = 0; i < pages.size(); ++i) {
+        const QImage image = popplerPage(pdf, i);
+        QVERIFY2(!image.isNull(), "pdftoppm drew nothing");
+        QCOMPARE(codesOn(image), expectedCodes(pages.at(i)));
     }
 }
 
@@ -209,16 +300,48 @@ void TstPdfCreator::captionsAndHumanReadableText()
     QCOMPARE(withoutLabels.count(QStringLiteral("61")), 2);
 }
 
-void TstPdfCreator::letterPagesWithEmbeddedFontsAndNoImages()
+void TstPdfCreator::letterPagesWithStandardFontsAndNoImages()
 {
     const QByteArray bytes = PdfCreator::renderPdf({{QStringLiteral("77"), {QStringLiteral("A1")}, {QStringLiteral("Shelf")}}});
     RenderedPdf pdf(bytes);
     QCOMPARE(pdf.document().pagePointSize(0), QSizeF(612, 792));
-    QVERIFY(bytes.contains("/FontFile2"));
-    QVERIFY(bytes.contains("LiberationSerif-Bold"));
-    QVERIFY(bytes.contains("LiberationMono"));
+    // The standard fonts every reader has: nothing embedded.
+    QVERIFY(bytes.contains("/BaseFont /Times-Bold /Encoding /WinAnsiEncoding"));
+    QVERIFY(bytes.contains("/BaseFont /Courier /Encoding /WinAnsiEncoding"));
+    QVERIFY(!bytes.contains("/FontFile"));
     // Barcodes are vector paths, never pictures that blur when printed.
-    QVERIFY(!bytes.contains("/Subtype /Image"));
+    QVERIFY(!bytes.contains("/Image"));
+    QVERIFY(!bytes.contains(" BI"));
+}
+
+// A caption outside the standard font's characters is drawn (as its glyphs' outlines) where a
+// caption of as many Latin letters would be; one inside keeps its text for search and copy.
+void TstPdfCreator::captionsOutsideTheStandardCharacters()
+{
+    RenderedPdf pdf(PdfCreator::renderPdf({
+        {QStringLiteral("1"), {QStringLiteral("C1")}, {QStringLiteral("Ящик")}},
+        {QStringLiteral("1"), {QStringLiteral("C1")}, {QStringLiteral("Caja")}},
+        {QStringLiteral("1"), {QStringLiteral("C1")}, {QStringLiteral("Größe ½ “x” €")}},
+    }));
+    const auto inkOfCaption = [&pdf](int page) {
+        // The caption sits at the top of the first cell's right half.
+        const qreal pt = kDpi / 72.0;
+        const QImage image = onWhite(pdf.page(page));
+        const qreal half = (612 - 2 * 14 - 2 * 9) / 3.0 / 2;
+        const QRect caption = QRectF((14 + half) * pt, (10 + 22) * pt, half * pt, 24 * pt).toRect();
+        int dark = 0;
+        for (int y = caption.top(); y <= caption.bottom(); ++y) {
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        }
+        return dark;
+    };
+    const int cyrillic = inkOfCaption(0);
+    const int latin = inkOfCaption(1);
+    QVERIFY2(cyrillic > latin / 2 && cyrillic < latin * 2,
+             qPrintable(QStringLiteral("caption ink: %1 (Cyrillic) against %2 (Latin)").arg(cyrillic).arg(latin)));
+    const QString text = pdf.document().getAllText(2).text();
+    QVERIFY2(text.simplified().contains(QStringLiteral("Größe ½ “x” €")), qPrintable(text));
 }
 
 // createPdf draws on a worker thread: the document is the one renderPdf draws in place, byte for

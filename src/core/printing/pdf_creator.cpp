@@ -1,25 +1,20 @@
 #include "core/printing/pdf_creator.h"
 
 #include "core/platform/background.h"
-#include "core/printing/barcode_painter.h"
+#include "core/printing/barcode_symbol.h"
+#include "core/printing/pdf_content.h"
+#include "core/printing/pdf_document.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-// Geometry in PDF points (the writer runs at 72 dpi, so one device unit is one point).
+// Geometry in PDF points (1/72 inch), from the content area's top left.
+constexpr QSizeF kPageSize(612, 792);
 constexpr qreal kMarginX = 14;
 constexpr qreal kMarginY = 10;
 constexpr qreal kPageCodeBoxWidth = 50;
@@ -34,144 +29,157 @@ constexpr qreal kCellBarcodePadding = 5;
 // Human-readable text under the bars is a fifth of the barcode's box height.
 constexpr qreal kBarcodeTextRatio = 0.2;
 
-struct Fonts
-{
-    QString serifBold;
-    QString mono;
-};
-
-// Times-Bold and Courier are not drawable by Qt's PDF writer; Liberation Serif Bold and Liberation
-// Mono are their metric twins, embedded in the document.
-const Fonts &fonts()
-{
-    static const Fonts loaded = [] {
-        const QString dir = QStringLiteral("/usr/share/fonts/truetype/liberation/");
-        auto family = [&](const QString &file, const QString &fallback) {
-            if (QFile::exists(dir + file)) {
-                const int id = QFontDatabase::addApplicationFont(dir + file);
-                const QStringList families = QFontDatabase::applicationFontFamilies(id);
-                if (!families.isEmpty())
-                    return families.first();
-            }
-            return fallback;
-        };
-        return Fonts{family(QStringLiteral("LiberationSerif-Bold.ttf"), QStringLiteral("Liberation Serif")),
-                     family(QStringLiteral("LiberationMono-Regular.ttf"), QStringLiteral("Liberation Mono"))};
-    }();
-    return loaded;
-}
-
-QFont captionFont()
-{
-    QFont font(fonts().serifBold);
-    font.setBold(true);
-    font.setPointSizeF(kCaptionPointSize);
-    font.setStyleHint(QFont::Serif);
-    return font;
-}
-
-QFont barcodeTextFont(qreal boxHeight)
-{
-    QFont font(fonts().mono);
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(std::max<qreal>(1, boxHeight * kBarcodeTextRatio));
-    return font;
-}
-
 QRectF padded(const QRectF &box, qreal padding)
 {
     return box.adjusted(padding, padding, -padding, -padding);
 }
 
-/// A page's codes, encoded: the sheet's own code, then each cell's.
-struct PageSymbols
+/// A square QR code as large as fits `box`, centred in it.
+void drawQrCode(PdfContent &content, const QRectF &box, const BarcodeSymbol &qrCode)
 {
-    struct Code
-    {
-        BarcodeSymbol qrCode;
-        BarcodeSymbol code128;
-    };
-    Code pageCode;
-    QList<Code> cells;
-};
-
-PageSymbols::Code encodeCode(const QString &text)
-{
-    return {BarcodePainter::encodeQrCode(text), BarcodePainter::encodeCode128(text)};
+    const qreal side = std::min(box.width(), box.height());
+    if (qrCode.isNull() || side <= 0)
+        return;
+    const qreal module = side / qrCode.modules;
+    content.fillSymbol(qrCode, {box.x() + (box.width() - side) / 2, box.y() + (box.height() - side) / 2}, module, module);
 }
 
-PageSymbols encodePage(const PdfPageInfo &page)
+/// One line of text centred across `box` from its top; clipped to the box when it is wider.
+void drawCentredLine(PdfContent &content, const PdfFont &font, qreal size, const QRectF &box, const QString &text,
+                     qreal width)
 {
-    PageSymbols symbols{encodeCode(page.pageCode), {}};
-    const int cells = PdfCreator::cellCount(page);
-    symbols.cells.reserve(cells);
-    for (int i = 0; i < cells; ++i)
-        symbols.cells.append(encodeCode(page.codes.at(i)));
-    return symbols;
+    const bool overflows = width > box.width();
+    if (overflows) {
+        content.save();
+        content.clipTo(box);
+    }
+    content.text(font, size, {box.x() + (box.width() - width) / 2, box.y() + font.ascent(size)}, text);
+    if (overflows)
+        content.restore();
+}
+
+/// A Code 128 barcode filling `box`; with a text size, `text` is printed under the bars.
+void drawCode128(PdfContent &content, const QRectF &box, const BarcodeSymbol &code128, const QString &text,
+                 qreal textSize = 0)
+{
+    if (code128.isNull() || box.width() <= 0 || box.height() <= 0)
+        return;
+    qreal barsHeight = box.height();
+    if (textSize > 0) {
+        const PdfFont &courier = PdfFont::of(PdfFont::Courier);
+        const qreal textHeight = courier.ascent(textSize) + courier.descent(textSize);
+        barsHeight = std::max<qreal>(0, box.height() - textHeight);
+        drawCentredLine(content, courier, textSize, QRectF(box.x(), box.y() + barsHeight, box.width(), textHeight),
+                        text, courier.width(text, textSize));
+    }
+    if (barsHeight > 0)
+        content.fillSymbol(code128, box.topLeft(), box.width() / code128.modules, barsHeight);
+}
+
+/// A page's codes, encoded: the sheet's own code, then each cell's.
+struct Code
+{
+    BarcodeSymbol qrCode;
+    BarcodeSymbol code128;
+};
+
+Code encode(const QString &text)
+{
+    return {BarcodeSymbol::qrCode(text), BarcodeSymbol::code128(text)};
 }
 
 /// QR code then Code 128 of the sheet's code, from the left edge.
-void paintPageCodeRow(QPainter &painter, qreal top, const QString &pageCode, const PageSymbols::Code &symbols)
+void drawPageCodeRow(PdfContent &content, qreal top, const QString &pageCode, const Code &code)
 {
     const QRectF qrBox(0, top, kPageCodeBoxWidth, kPageCodeBoxHeight);
     const QRectF barcodeBox(kPageCodeBoxWidth, top, kPageCodeBoxWidth, kPageCodeBoxHeight);
-    BarcodePainter::paintQrCode(painter, padded(qrBox, kPageCodePadding), symbols.qrCode);
-    const QFont textFont = barcodeTextFont(kPageCodeBoxHeight);
-    BarcodePainter::paintCode128(painter, padded(barcodeBox, kPageCodePadding), symbols.code128, pageCode, &textFont);
+    drawQrCode(content, padded(qrBox, kPageCodePadding), code.qrCode);
+    drawCode128(content, padded(barcodeBox, kPageCodePadding), code.code128, pageCode,
+                kPageCodeBoxHeight * kBarcodeTextRatio);
 }
 
-void paintCell(QPainter &painter, const QRectF &cell, const QString &code, const QString &label,
-               const PageSymbols::Code &symbols, const QFont &caption)
+/// The caption's lines, broken between words where a line would be wider than `width`; a word
+/// wider than the line stands on a line of its own.
+QStringList wrapped(const PdfFont &font, qreal size, const QString &text, qreal width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && font.width(longer, size) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void drawCell(PdfContent &content, const QRectF &cell, const QString &code, const QString &label, const Code &symbols)
 {
     const qreal half = cell.width() / 2;
     const QRectF left(cell.x(), cell.y(), half, cell.height());
     const QRectF right(cell.x() + half, cell.y(), half, cell.height());
 
-    BarcodePainter::paintQrCode(painter, left.adjusted(0, kQrSpacing, 0, -kQrSpacing), symbols.qrCode);
+    drawQrCode(content, left.adjusted(0, kQrSpacing, 0, -kQrSpacing), symbols.qrCode);
 
-    const QString captionText = label.isEmpty() ? code : label;
+    // The caption wraps, but never takes more than half the cell from its barcode.
+    const PdfFont &timesBold = PdfFont::of(PdfFont::TimesBold);
     const QRectF captionArea = padded(right, kCaptionPadding);
-    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-    const QFontMetricsF metrics(caption, painter.device());
-    // A long caption wraps, but never takes more than half the cell from its barcode.
-    const qreal captionHeight = std::min(metrics.boundingRect(captionArea, flags, captionText).height(),
-                                         cell.height() / 2);
-    painter.setFont(caption);
-    painter.drawText(QRectF(captionArea.x(), captionArea.y(), captionArea.width(), captionHeight), flags,
-                     captionText);
+    const QStringList lines = wrapped(timesBold, kCaptionPointSize, label.isEmpty() ? code : label, captionArea.width());
+    const qreal lineHeight = timesBold.leading(kCaptionPointSize) + timesBold.ascent(kCaptionPointSize)
+                             + timesBold.descent(kCaptionPointSize);
+    const qreal captionHeight = std::min(lines.size() * lineHeight, cell.height() / 2);
+    const QRectF captionBox(captionArea.x(), captionArea.y(), captionArea.width(), captionHeight);
+    const bool clipped = lines.size() * lineHeight > captionHeight;
+    if (clipped) {
+        content.save();
+        content.clipTo(captionBox);
+    }
+    for (qsizetype i = 0; i < lines.size() && i * lineHeight < captionHeight; ++i) {
+        const QRectF lineBox(captionBox.x(), captionBox.y() + i * lineHeight + timesBold.leading(kCaptionPointSize),
+                             captionBox.width(), lineHeight);
+        drawCentredLine(content, timesBold, kCaptionPointSize, lineBox, lines.at(i),
+                        timesBold.width(lines.at(i), kCaptionPointSize));
+    }
+    if (clipped)
+        content.restore();
 
     const qreal barcodeTop = captionArea.y() + captionHeight + kCaptionPadding;
     const QRectF barcodeBox(right.x(), barcodeTop, right.width(), right.bottom() - barcodeTop);
-    if (label.isEmpty()) {
-        BarcodePainter::paintCode128(painter, padded(barcodeBox, kCellBarcodePadding), symbols.code128, code);
-    } else {
-        const QFont textFont = barcodeTextFont(barcodeBox.height());
-        BarcodePainter::paintCode128(painter, padded(barcodeBox, kCellBarcodePadding), symbols.code128, code,
-                                     &textFont);
-    }
+    drawCode128(content, padded(barcodeBox, kCellBarcodePadding), symbols.code128, code,
+                label.isEmpty() ? 0 : barcodeBox.height() * kBarcodeTextRatio);
 }
 
-void paintPage(QPainter &painter, const QSizeF &content, const PdfPageInfo &page, const PageSymbols &symbols,
-               const QFont &caption)
+/// One page, encoded, drawn and compressed: the work of a page is independent of every other's.
+QByteArray drawPage(const PdfPageInfo &page)
 {
-    paintPageCodeRow(painter, 0, page.pageCode, symbols.pageCode);
-    paintPageCodeRow(painter, content.height() - kPageCodeBoxHeight, page.pageCode, symbols.pageCode);
+    const QSizeF area(kPageSize.width() - 2 * kMarginX, kPageSize.height() - 2 * kMarginY);
+    PdfContent content({kMarginX, kMarginY}, kPageSize.height());
 
-    const int cells = int(symbols.cells.size());
-    if (cells == 0)
-        return;
-    const int rows = (cells + kColumns - 1) / kColumns;
-    const qreal gridTop = kPageCodeBoxHeight;
-    const qreal rowHeight = (content.height() - 2 * kPageCodeBoxHeight) / rows;
-    const qreal columnWidth = (content.width() - (kColumns - 1) * kColumnSpacing) / kColumns;
-    for (int i = 0; i < cells; ++i) {
-        const int row = i / kColumns;
-        const int column = i % kColumns;
-        const QRectF cell(column * (columnWidth + kColumnSpacing), gridTop + row * rowHeight, columnWidth,
-                          rowHeight);
-        paintCell(painter, cell, page.codes.at(i), page.labels.isEmpty() ? QString() : page.labels.at(i),
-                  symbols.cells.at(i), caption);
+    // Header and footer side by side in the stream: the second repeats the first, which the
+    // compression then stores as a back-reference.
+    const Code pageCode = encode(page.pageCode);
+    drawPageCodeRow(content, 0, page.pageCode, pageCode);
+    drawPageCodeRow(content, area.height() - kPageCodeBoxHeight, page.pageCode, pageCode);
+
+    const int cells = PdfCreator::cellCount(page);
+    if (cells > 0) {
+        const int rows = (cells + kColumns - 1) / kColumns;
+        const qreal gridTop = kPageCodeBoxHeight;
+        const qreal rowHeight = (area.height() - 2 * kPageCodeBoxHeight) / rows;
+        const qreal columnWidth = (area.width() - (kColumns - 1) * kColumnSpacing) / kColumns;
+        for (int i = 0; i < cells; ++i) {
+            const QRectF cell((i % kColumns) * (columnWidth + kColumnSpacing), gridTop + (i / kColumns) * rowHeight,
+                              columnWidth, rowHeight);
+            drawCell(content, cell, page.codes.at(i), page.labels.isEmpty() ? QString() : page.labels.at(i),
+                     encode(page.codes.at(i)));
+        }
     }
+    return PdfDocument::compress(content.bytes());
 }
 
 } // namespace
@@ -184,51 +192,20 @@ int PdfCreator::cellCount(const PdfPageInfo &page)
 
 QByteArray PdfCreator::renderPdf(const QList<PdfPageInfo> &pages)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                         QMarginsF(kMarginX, kMarginY, kMarginX, kMarginY), QPageLayout::Point));
-        writer.setCreator(QStringLiteral("Quillon-Station"));
-        const QSizeF content = writer.pageLayout().paintRect(QPageLayout::Point).size();
-        const QFont caption = captionFont();
-
-        // Encoding the codes (the QR encoder tries every mask on each) takes about as long as the
-        // drawing and compression: the next page is encoded on a thread of its own meanwhile.
-        QThreadPool encoder;
-        encoder.setMaxThreadCount(1);
-        QFuture<PageSymbols> next;
-        if (!pages.isEmpty())
-            next = QtConcurrent::run(&encoder, encodePage, pages.first());
-        QPainter painter;
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            const PageSymbols symbols = next.takeResult();
-            if (i + 1 < pages.size())
-                next = QtConcurrent::run(&encoder, encodePage, pages.at(i + 1));
-            if (i == 0)
-                painter.begin(&writer);
-            else
-                writer.newPage();
-            painter.setPen(Qt::black);
-            paintPage(painter, content, pages.at(i), symbols, caption);
-        }
-        // An empty list still makes a valid one-page document rather than no bytes at all.
-        if (pages.isEmpty())
-            painter.begin(&writer);
-        painter.end();
-    }
-    return bytes;
+    // Pages are made side by side on every core (encoding the QR codes is most of the work: the
+    // encoder tries every mask on each), then put together in order.
+    QThreadPool workers;
+    workers.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    const QList<QByteArray> contents = QtConcurrent::blockingMapped<QList<QByteArray>>(&workers, pages, drawPage);
+    PdfDocument document(kPageSize);
+    for (const QByteArray &content : contents)
+        document.addPage(content);
+    return document.save();
 }
 
 QCoro::Task<QByteArray> PdfCreator::createPdf(QList<PdfPageInfo> pages)
 {
-    // Registering the fonts tells the application that its font list changed: the application's
-    // own thread does that, once, before the drawing moves off it.
-    fonts();
-    // A hundred sheets take most of a second to draw and compress.
+    // A hundred sheets take a good part of a second to encode and draw.
     const auto render = [pages] { return renderPdf(pages); };
     co_return co_await runInBackground(render);
 }

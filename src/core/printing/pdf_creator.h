@@ -15,9 +15,9 @@ public:
     /// Cells on a full page: 10 rows of 3.
     static constexpr int kCellsPerPage = 30;
 
-    /// The document, made on a worker thread.
+    /// The document, made off the calling thread.
     static QCoro::Task<QByteArray> createPdf(QList<PdfPageInfo> pages);
-    /// The same document, made on the calling thread (any thread: it paints on no screen).
+    /// The same document, the calling thread waiting for it (any thread: it paints on no screen).
     static QByteArray renderPdf(const QList<PdfPageInfo> &pages);
     /// How many cells a page shows: the shorter of codes and labels, empty labels counting as 30.
     static int cellCount(const PdfPageInfo &page);
