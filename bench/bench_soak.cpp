@@ -1,31 +1,63 @@
-// An 8-hour shift in a few minutes: the station's upkeep passes run 2,880 times (one every 10
-// seconds for 8 hours, here back to back) and 5,000 codes go through scan-and-route, against the
-// site simulator, the private RabbitMQ node and CUPS the test scripts start. Resident memory, open
-// file descriptors, threads and child processes are sampled along the way; what the shift must
-// not do is grow them (memory by at most 5 MB, the others not at all).
+// An 8-hour shift in a few minutes, worked the way an operator works it, against the site
+// simulator, the private RabbitMQ node and the private CUPS the test scripts start:
+//  - the station's upkeep passes run 2,880 times (one every 10 seconds for 8 hours, here back to
+//    back);
+//  - 5,000 codes are scanned, spread evenly over the passes: the wedge scanner's keys, at scanner
+//    pace and ended by Return, go into the home page (the apps page) like a real scan, so the scan
+//    journal records each one and the scan-and-route page settles it, and the scan feedback (the
+//    app bar's flash and the tone player, silent on a machine without a sound output) follows it.
+//    Half are a box that opens its page, half a code that matches nothing; the page a code opens
+//    is a bare page with the route's name as its title, and the operator goes back home after each;
+//  - every 60 passes (10 minutes of the shift) the operator opens the station status page with its
+//    button, waits for its checks, taps "Check now", waits until every check has answered and goes
+//    back; then opens the scan journal from the app bar, switches to "Print jobs" and goes back;
+//  - every 10 passes a label goes out through the printing menu and lpr to the private CUPS queue
+//    (QUILLON_TEST_CUPS_QUEUE), and the shift waits until print confirmation says it printed.
+// Both journals keep their last 200 entries, which the shift outgrows many times over. Resident
+// memory, open file descriptors, threads, child processes, the window's widgets, both journals'
+// sizes and the banners waiting their turn are sampled along the way; what the shift must not do
+// is grow them (memory by at most 5 MB after the first tenth, the others not at all).
 //
 // usage: bench_soak [PASSES [SCANS]]   (2880 and 5000 by default)
-// Needs QUILLON_TEST_AMQP_* (scripts/lib/peer_rabbitmq.sh) and CUPS_SERVER (scripts/lib/peer_cups.sh);
-// the simulator is $QUILLON_SIM, else <build>/sim/quillon-site-sim.
+//   run it with the private peers: /tmp/runbench.sh build/bench/bench_soak [PASSES [SCANS]]
+// Needs QUILLON_TEST_AMQP_* (scripts/lib/peer_rabbitmq.sh), CUPS_SERVER and QUILLON_TEST_CUPS_*
+// (scripts/lib/peer_cups.sh); the simulator is $QUILLON_SIM, else <build>/sim/quillon-site-sim.
+#include "cups_peer.h"
+#include "key_typing.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
+#include "app/routers.h"
+#include "core/data/printing_data.h"
 #include "core/network/paper_trail_client.h"
-#include "ui/shell/route_names.h"
+#include "core/printing/print_job_follower.h"
+#include "core/printing/print_journal.h"
+#include "core/station/scan_feedback.h"
+#include "core/station/scan_journal.h"
 #include "core/station/station.h"
+#include "core/station/station_status.h"
 #include "core/station/station_upkeep.h"
+#include "ui/apps/apps_page.h"
+#include "ui/journal/scan_journal_page.h"
+#include "ui/journal/scan_tone_player.h"
 #include "ui/printing/installed_printers.h"
-#include "app/apps_routers.h"
+#include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
-#include "ui/shell/route_table.h"
+#include "ui/shell/page.h"
+#include "ui/shell/route_names.h"
+#include "ui/status/station_status_page.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,12 +68,22 @@ namespace {
 
 const QString kExchange = QStringLiteral("quillon-mobile.events");
 const QString kOperator = QStringLiteral("operator@quillon.test");
+/// Every so many passes the operator looks at the status page and the journal, and prints a label.
+constexpr int kLookEvery = 60;
+constexpr int kPrintEvery = 10;
+constexpr int kWaitMs = 30000;
+/// The status page's checks, each with its own timeouts, all answered.
+constexpr int kCheckMs = 90000;
 
 struct Sample {
     double rssMb = 0;
     int fds = 0;
     int threads = 0;
     int children = 0;
+    int widgets = 0;
+    int scanJournal = 0;
+    int printJournal = 0;
+    int banners = 0;
 };
 
 QByteArray readProc(const QString &path)
@@ -71,13 +113,16 @@ Sample sample()
         if (fields.size() > 1 && fields.at(1) == self)
             ++s.children;
     }
+    s.widgets = int(QApplication::allWidgets().size());
     return s;
 }
 
 void print(const char *what, int passes, int scans, const Sample &s, double seconds)
 {
-    std::printf("%-8s passes %5d  scans %5d  RSS %7.1f MB  fds %4d  threads %3d  children %2d  (%.0f s)\n", what, passes,
-                scans, s.rssMb, s.fds, s.threads, s.children, seconds);
+    std::printf("%-8s passes %5d  scans %5d  RSS %7.1f MB  fds %4d  threads %3d  children %2d  widgets %4d  "
+                "journal %3d scans %3d prints  banners %4d  (%.0f s)\n",
+                what, passes, scans, s.rssMb, s.fds, s.threads, s.children, s.widgets, s.scanJournal, s.printJournal,
+                s.banners, seconds);
     std::fflush(stdout);
 }
 
@@ -94,6 +139,18 @@ template<class Done> bool waitFor(Done done, int timeoutMs)
     return true;
 }
 
+/// The routes the shift meets as they are in the station; any other is a page the scans open.
+const QSet<QString> &realRoutes()
+{
+    static const QSet<QString> routes{QString(Routes::appsPage),
+                                      QString(Routes::checkBarcodeOrQrCodePage),
+                                      QString(Routes::scannerPage),
+                                      QString(Routes::stationStatusPage),
+                                      QString(Routes::scanJournalPage),
+                                      QString(Routes::printingMenuPage)};
+    return routes;
+}
+
 class Shift
 {
 public:
@@ -101,6 +158,9 @@ public:
     {
         if (const QString problem = TestBroker::unavailableReason(); !problem.isEmpty())
             return problem;
+        if (const QString problem = CupsPeer::unavailableReason(); !problem.isEmpty())
+            return problem;
+        m_queue = qEnvironmentVariable("QUILLON_TEST_CUPS_QUEUE");
         if (qEnvironmentVariableIsEmpty("QUILLON_SIM")) {
             qputenv("QUILLON_SIM", QDir(QCoreApplication::applicationDirPath())
                                        .filePath(QStringLiteral("../sim/quillon-site-sim"))
@@ -118,6 +178,8 @@ public:
         m_upkeep = std::make_unique<StationUpkeep>(*m_station, &installedPrinters);
         QObject::connect(m_upkeep.get(), &StationUpkeep::listenerChecked, [this] { m_listenerChecked = true; });
         QObject::connect(m_upkeep.get(), &StationUpkeep::utilitiesChecked, [this] { m_utilitiesChecked = true; });
+        QObject::connect(&m_station->scanFeedback(), &ScanFeedback::good, [this] { ++m_goodFeedback; });
+        QObject::connect(&m_station->scanFeedback(), &ScanFeedback::bad, [this] { ++m_badFeedback; });
         if (!pass())
             return QStringLiteral("the first upkeep pass did not end");
         if (!m_upkeep->isListening())
@@ -131,50 +193,157 @@ public:
         m_listenerChecked = false;
         m_utilitiesChecked = false;
         m_upkeep->tick();
-        return waitFor([this] { return m_listenerChecked && m_utilitiesChecked; }, 30000);
+        return waitFor([this] { return m_listenerChecked && m_utilitiesChecked; }, kWaitMs);
     }
 
-    /// One code through scan-and-route, back home after it.
-    bool scan(const QString &code)
-    {
-        m_shownRoute.clear();
-        [[maybe_unused]] auto scanning = m_navigator->push(Routes::checkBarcodeOrQrCodePage, std::optional<QString>(code));
-        const bool shown = waitFor([this] { return !m_shownRoute.isEmpty(); }, 30000);
-        m_navigator->popUntilFirst();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return shown;
-    }
-
-    void buildWindow()
+    /// The window as the station makes it, on the apps page; "" or why not.
+    QString buildWindow()
     {
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 800);
-        OverlayHost::install(m_window.get(), m_station->paperTrail());
-        AppsRouters::addRoutes(m_routes);
+        OverlayHost *host = OverlayHost::install(m_window.get(), m_station->paperTrail());
+        QObject::connect(host, &OverlayHost::bannerQueued, [this](const QString &message) {
+            if (message.startsWith(QLatin1String("Printed on ")))
+                ++m_printedBanners;
+        });
+        m_tones = new ScanTonePlayer(m_station->scanFeedback(), m_station->appSettings().scanTones, m_window.get());
+        m_routers = std::make_unique<Routers>(*m_upkeep);
         m_navigator = new Navigator(
             *m_station,
             [this](const PageContext &context, const QString &name, const QVariant &argument) -> QWidget * {
-                if (name == QString(Routes::checkBarcodeOrQrCodePage) || name == QString(Routes::scannerPage))
-                    return m_routes.build(context, name, argument);
+                if (realRoutes().contains(name))
+                    return m_routers->generateRouters(context, name, argument);
                 // The page a code leads to: where the scan ends.
-                m_shownRoute = name;
-                return new QWidget;
+                return new Page(context, name);
             },
             m_window.get());
-        // A code that matches nothing ends with the scan page closing.
-        QObject::connect(m_navigator, &Navigator::routeShown, [this](const QString &route) {
-            if (route == QLatin1String("home"))
-                m_shownRoute = route;
-        });
         m_navigator->resize(1280, 800);
-        [[maybe_unused]] auto home = m_navigator->push(QStringLiteral("home"));
+        [[maybe_unused]] auto home = m_navigator->push(Routes::appsPage);
         m_window->show();
-        m_shownRoute.clear();
+        m_window->activateWindow();
+        auto *apps = qobject_cast<AppsPage *>(m_navigator->currentPage());
+        if (!apps || !waitFor([apps] { return !apps->isLoading(); }, kWaitMs))
+            return QStringLiteral("the apps page did not load");
+        return {};
+    }
+
+    /// One code from the wedge scanner into the page in front, until the journal knows what it led
+    /// to; back home after it. "" or what went wrong.
+    QString scan(const QString &code, ScanJournalEntry::Outcome expected)
+    {
+        ScanJournal &journal = m_station->scanJournal();
+        const int before = journal.entries().isEmpty() ? 0 : journal.entries().first().id;
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *target = focus && focus->window() == m_window.get() ? focus : m_navigator->currentPage();
+        KeyTyping::typeKeys(target, code, KeyTyping::kScannerMs, true);
+        if (journal.entries().isEmpty() || journal.entries().first().id == before)
+            return QStringLiteral("the scan of %1 was not recorded").arg(code);
+        const int id = journal.entries().first().id;
+        const bool settled = waitFor(
+            [&journal, id] {
+                const std::optional<ScanJournalEntry> entry = journal.entry(id);
+                return !entry || entry->outcome != ScanJournalEntry::Outcome::Pending;
+            },
+            kWaitMs);
+        const std::optional<ScanJournalEntry> entry = journal.entry(id);
+        QString problem;
+        if (!settled || !entry)
+            problem = QStringLiteral("the scan of %1 was never settled").arg(code);
+        else if (entry->outcome != expected)
+            problem = QStringLiteral("the scan of %1 led to \"%2\"").arg(code, entry->outcomeLine());
+        home();
+        return problem;
+    }
+
+    /// Station status from the apps page: its checks, "Check now", every check answered, back.
+    QString lookAtStatus()
+    {
+        if (!tap(currentPage()->findChild<QPushButton *>(QStringLiteral("stationStatusButton"))))
+            return QStringLiteral("no Station status button on the apps page");
+        auto *page = qobject_cast<StationStatusPage *>(m_navigator->currentPage());
+        if (!page)
+            return QStringLiteral("the status page did not open");
+        if (!waitFor([page] { return !page->status()->isChecking(); }, kCheckMs))
+            return QStringLiteral("the status page's first checks did not all answer");
+        if (!tap(page->checkNowButton()) || !page->status()->isChecking())
+            return QStringLiteral("Check now started no check");
+        if (!waitFor([page] { return !page->status()->isChecking(); }, kCheckMs))
+            return QStringLiteral("the checks of Check now did not all answer");
+        return back();
+    }
+
+    /// The scan journal from the app bar, its "Print jobs", back.
+    QString lookAtJournal()
+    {
+        if (!tap(currentPage()->appBar()->journalButton()))
+            return QStringLiteral("no journal button in the app bar");
+        auto *page = qobject_cast<ScanJournalPage *>(m_navigator->currentPage());
+        if (!page)
+            return QStringLiteral("the scan journal did not open");
+        if (page->scanRows().size() != m_station->scanJournal().entries().size())
+            return QStringLiteral("the journal shows %1 scans of %2")
+                .arg(QString::number(page->scanRows().size()),
+                     QString::number(m_station->scanJournal().entries().size()));
+        if (!tap(page->findChild<QPushButton *>(QStringLiteral("printJobsTab"))) || page->currentTab() != 1)
+            return QStringLiteral("Print jobs did not show");
+        if (page->printJobRows().size() != m_station->printJournal().entries().size())
+            return QStringLiteral("the journal shows %1 print jobs of %2")
+                .arg(QString::number(page->printJobRows().size()),
+                     QString::number(m_station->printJournal().entries().size()));
+        return back();
+    }
+
+    /// A label through the printing menu and lpr, followed until print confirmation says it printed.
+    QString printLabel(int number)
+    {
+        ++m_labels;
+        PrintingData job;
+        job.printer = m_queue;
+        job.dataFormat = DataFormat::zpl;
+        job.description = QStringLiteral("Soak label %1").arg(number);
+        job.data = QStringLiteral("^XA^FO50,50^ADN,36,20^FDSOAK%1^FS^XZ").arg(number).toLatin1();
+        const int printedBefore = m_printedBanners;
+        [[maybe_unused]] auto printing = m_navigator->push(Routes::printingMenuPage, job);
+        const bool confirmed = waitFor([&] { return m_printedBanners > printedBefore; }, kWaitMs);
+        const PrintJournal &journal = m_station->printJournal();
+        QString problem;
+        if (!confirmed)
+            problem = QStringLiteral("%1 was never confirmed printed (%2)")
+                          .arg(job.description,
+                               journal.entries().isEmpty()
+                                   ? QStringLiteral("not in the print journal")
+                                   : PrintJournalEntry::stateText(journal.entries().first().state));
+        else if (journal.entries().isEmpty() || journal.entries().first().what != job.description)
+            problem = QStringLiteral("%1 is not the print journal's newest job").arg(job.description);
+        if (!waitFor([this] { return m_navigator->depth() == 1; }, kWaitMs))
+            problem = QStringLiteral("the printing menu did not close");
+        home();
+        return problem;
+    }
+
+    Sample sample() const
+    {
+        Sample s = ::sample();
+        s.scanJournal = int(m_station->scanJournal().entries().size());
+        s.printJournal = int(m_station->printJournal().entries().size());
+        s.banners = OverlayHost::forWidget(m_window.get())->queuedBanners();
+        return s;
+    }
+
+    void summary() const
+    {
+        std::printf("scan feedback: %d good, %d bad; last tone \"%s\" (sound output: %s); labels %d, confirmed "
+                    "printed %d, at the printer port %lld; print jobs still followed %d\n",
+                    m_goodFeedback, m_badFeedback, qPrintable(m_tones->lastTone()),
+                    ScanTonePlayer::hasOutput() ? "yes" : "none", m_labels, m_printedBanners,
+                    static_cast<long long>(CupsPeer::capturedJobs().size()),
+                    m_station->printJobFollower().followedJobs());
     }
 
     void stop()
     {
         m_window.reset();
+        m_routers.reset();
         m_upkeep.reset();
         m_station.reset();
         m_sim.stop();
@@ -193,27 +362,62 @@ private:
             }
         };
         [[maybe_unused]] auto running = issuing(m_upkeep.get(), &code, &failed);
-        if (!waitFor([&] { return !code.isEmpty() || failed; }, 30000) || failed)
+        if (!waitFor([&] { return !code.isEmpty() || failed; }, kWaitMs) || failed)
             return QStringLiteral("no application code from the simulator");
         bool signedIn = false;
         QObject::connect(m_upkeep.get(), &StationUpkeep::signedIn, [&signedIn] { signedIn = true; });
         m_sim.request("POST", QStringLiteral("/_sim/approve"),
                       {{"appCode", code.toStdString()}, {"email", kOperator.toStdString()}, {"location", "LV"}});
-        if (!waitFor([&] { return signedIn; }, 30000))
+        if (!waitFor([&] { return signedIn; }, kWaitMs))
             return QStringLiteral("the phone's approval never signed the operator in");
         return {};
     }
 
+    Page *currentPage() const { return qobject_cast<Page *>(m_navigator->currentPage()); }
+
+    /// A finger on the button: false when it is not there to be tapped.
+    static bool tap(QAbstractButton *button)
+    {
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    /// The back arrow of the page in front, until the apps page is in front again.
+    QString back()
+    {
+        Page *page = currentPage();
+        if (!page || !tap(page->appBar()->findChild<QAbstractButton *>(QStringLiteral("backButton"))))
+            return QStringLiteral("no back button on %1").arg(m_navigator->currentRoute());
+        if (!waitFor([this] { return m_navigator->depth() == 1; }, kWaitMs))
+            return QStringLiteral("back did not lead home");
+        home();
+        return {};
+    }
+
+    /// Home again, and the pages that left are gone.
+    void home()
+    {
+        m_navigator->popUntilFirst();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     SiteSim m_sim;
     QTemporaryDir m_home;
+    QString m_queue;
     std::unique_ptr<Station> m_station;
     std::unique_ptr<StationUpkeep> m_upkeep;
     bool m_listenerChecked = false;
     bool m_utilitiesChecked = false;
-    RouteTable m_routes;
+    std::unique_ptr<Routers> m_routers;
     std::unique_ptr<QWidget> m_window;
     Navigator *m_navigator = nullptr;
-    QString m_shownRoute;
+    ScanTonePlayer *m_tones = nullptr;
+    int m_goodFeedback = 0;
+    int m_badFeedback = 0;
+    int m_labels = 0;
+    int m_printedBanners = 0;
 };
 
 } // namespace
@@ -226,52 +430,71 @@ int main(int argc, char **argv)
     const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2880;
     const int scans = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5000;
     // A box that routes to its page in one round, and a code that matches nothing (six in a row).
-    const QStringList codes{QStringLiteral("PB20001"), QStringLiteral("NOPE-404")};
+    struct Code {
+        QString code;
+        ScanJournalEntry::Outcome outcome;
+    };
+    const QList<Code> codes{{QStringLiteral("PB20001"), ScanJournalEntry::Outcome::Opened},
+                            {QStringLiteral("NOPE-404"), ScanJournalEntry::Outcome::NotFound}};
 
     Shift shift;
-    if (const QString problem = shift.start(); !problem.isEmpty()) {
+    QString problem = shift.start();
+    if (problem.isEmpty())
+        problem = shift.buildWindow();
+    if (!problem.isEmpty()) {
         std::fprintf(stderr, "bench_soak: %s\n", qPrintable(problem));
         return 1;
     }
-    shift.buildWindow();
+    const auto fail = [](const QString &what, int pass) {
+        std::fprintf(stderr, "bench_soak: pass %d: %s\n", pass, qPrintable(what));
+        return 1;
+    };
 
     QElapsedTimer clock;
     clock.start();
     // The first tenth of the shift warms caches and connections; growth is counted from its end.
     constexpr int kSamples = 10;
     waitFor([] { return false; }, 500);
-    const Sample first = sample();
+    const Sample first = shift.sample();
     print("start", 0, 0, first, 0);
     Sample warm;
     int scanned = 0;
     for (int pass = 1; pass <= passes; ++pass) {
-        if (!shift.pass()) {
-            std::fprintf(stderr, "bench_soak: upkeep pass %d did not end\n", pass);
-            return 1;
-        }
+        if (!shift.pass())
+            return fail(QStringLiteral("the upkeep pass did not end"), pass);
         // Scans spread evenly over the passes.
         const int due = int(qint64(scans) * pass / passes);
         for (; scanned < due; ++scanned) {
-            if (!shift.scan(codes.at(scanned % codes.size()))) {
-                std::fprintf(stderr, "bench_soak: scan %d of %s led nowhere\n", scanned + 1,
-                             qPrintable(codes.at(scanned % codes.size())));
-                return 1;
-            }
+            const Code &code = codes.at(scanned % codes.size());
+            if (const QString why = shift.scan(code.code, code.outcome); !why.isEmpty())
+                return fail(QStringLiteral("scan %1: %2").arg(QString::number(scanned + 1), why), pass);
+        }
+        if (pass % kPrintEvery == 0) {
+            if (const QString why = shift.printLabel(pass / kPrintEvery); !why.isEmpty())
+                return fail(why, pass);
+        }
+        if (pass % kLookEvery == 0) {
+            if (const QString why = shift.lookAtStatus(); !why.isEmpty())
+                return fail(why, pass);
+            if (const QString why = shift.lookAtJournal(); !why.isEmpty())
+                return fail(why, pass);
         }
         if (pass % std::max(1, passes / kSamples) == 0 || pass == passes) {
             // What the pass started last (a utility's status check) ends before the count.
             waitFor([] { return false; }, 500);
-            const Sample now = sample();
+            const Sample now = shift.sample();
             print(pass == passes ? "end" : "", pass, scanned, now, clock.elapsed() / 1000.0);
             if (pass == std::max(1, passes / kSamples))
                 warm = now;
             if (pass == passes) {
-                std::printf("growth after warm-up: RSS %+.1f MB (limit +5.0), fds %+d, threads %+d, children %+d\n",
+                std::printf("growth after warm-up: RSS %+.1f MB (limit +5.0), fds %+d, threads %+d, children %+d, "
+                            "widgets %+d\n",
                             now.rssMb - warm.rssMb, now.fds - warm.fds, now.threads - warm.threads,
-                            now.children - warm.children);
-                std::printf("growth from the start: RSS %+.1f MB, fds %+d, threads %+d, children %+d\n",
+                            now.children - warm.children, now.widgets - warm.widgets);
+                std::printf("growth from the start: RSS %+.1f MB, fds %+d, threads %+d, children %+d, widgets %+d\n",
                             now.rssMb - first.rssMb, now.fds - first.fds, now.threads - first.threads,
-                            now.children - first.children);
+                            now.children - first.children, now.widgets - first.widgets);
+                shift.summary();
             }
         }
     }

@@ -10,8 +10,9 @@
 
 namespace {
 
-// libdeflate's level 9 writes streams a few percent smaller than zlib's best, in less time.
-constexpr int kCompressionLevel = 9;
+// libdeflate at level 6: a sheet's content shrinks to about a tenth; level 9 saves another tenth
+// of that for half again the time.
+constexpr int kCompressionLevel = 6;
 
 // Objects written before the pages: catalog, page tree, resources, the two fonts, document info.
 enum Object { Catalog = 1, PageTree, Resources, TimesBoldFont, CourierFont, Info, FirstPage };
