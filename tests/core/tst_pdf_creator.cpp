@@ -16,7 +16,7 @@ namespace {
 // A scanner-like resolution: the cell barcodes have modules of about 0.6 pt.
 constexpr int kDpi = 300;
 
-QStringList codesOn(const QImage &image);
+QStringList codesOn(const QImage &image, const PdfPageInfo &page);
 
 /// A loaded PDF whose pages can be rasterised and read.
 class RenderedPdf
@@ -33,7 +33,7 @@ public:
         const QSizeF points = m_document.pagePointSize(index);
         return m_document.render(index, (points * kDpi / 72).toSize());
     }
-    QStringList codesOnPage(int index) { return codesOn(page(index)); }
+    QStringList codesOnPage(int index, const PdfPageInfo &info) { return codesOn(page(index), info); }
 
 private:
     QByteArray m_bytes;
@@ -92,11 +92,34 @@ QImage popplerPage(const PdfFile &pdf, int index)
     return QImage(prefix + QStringLiteral(".pgm"));
 }
 
-QStringList codesOn(const QImage &image)
+/// Whether `code` lies where the page's layout puts it: the page code in the header or footer row,
+/// a cell's QR code in the cell's left half and its Code 128 in the right half.
+bool whereLaidOut(const PdfPageInfo &page, const DecodedBarcode &code)
+{
+    const QPointF at = code.centre / (kDpi / 72.0) - QPointF(14, 10);
+    const qreal width = 612 - 2 * 14;
+    const qreal height = 792 - 2 * 10;
+    if (at.y() < 22 || at.y() > height - 22)
+        return code.text == page.pageCode && at.x() < (code.format == QStringLiteral("QRCode") ? 50 : 100);
+    const int cells = PdfCreator::cellCount(page);
+    const int rows = (cells + 2) / 3;
+    const qreal rowHeight = (height - 2 * 22) / std::max(1, rows);
+    const qreal columnWidth = (width - 2 * 9) / 3;
+    const int column = int(at.x() / (columnWidth + 9));
+    const int index = int((at.y() - 22) / rowHeight) * 3 + column;
+    const bool leftHalf = at.x() - column * (columnWidth + 9) < columnWidth / 2;
+    return index < cells && page.codes.at(index) == code.text && leftHalf == (code.format == QStringLiteral("QRCode"));
+}
+
+/// The codes read on a page, sorted; one read away from its place in the layout says so.
+QStringList codesOn(const QImage &image, const PdfPageInfo &page)
 {
     QStringList found;
-    for (const DecodedBarcode &code : readBarcodes(image))
-        found << code.format + ':' + code.text;
+    for (const DecodedBarcode &code : readBarcodes(image)) {
+        found << code.format + ':' + code.text
+                     + (whereLaidOut(page, code) ? QString()
+                                                 : QStringLiteral(" out of place at %1,%2 px").arg(code.centre.x()).arg(code.centre.y()));
+    }
     found.sort();
     return found;
 }
@@ -222,7 +245,7 @@ void TstPdfCreator::documentsScanBack()
     QCOMPARE(pdf.document().status(), QPdfDocument::Status::Ready);
     QCOMPARE(pdf.document().pageCount(), int(pages.size()));
     for (int i = 0; i < pages.size(); ++i) {
-        QCOMPARE(pdf.codesOnPage(i), expectedCodes(pages.at(i)));
+        QCOMPARE(pdf.codesOnPage(i, pages.at(i)), expectedCodes(pages.at(i)));
     }
 }
 
@@ -243,7 +266,7 @@ void TstPdfCreator::popplerReadsEveryCode()
     for (int i = 0; i < pages.size(); ++i) {
         const QImage image = popplerPage(pdf, i);
         QVERIFY2(!image.isNull(), "pdftoppm drew nothing");
-        QCOMPARE(codesOn(image), expectedCodes(pages.at(i)));
+        QCOMPARE(codesOn(image, pages.at(i)), expectedCodes(pages.at(i)));
     }
 }
 
