@@ -153,7 +153,16 @@ peer_rabbitmq_start() {
     local rundir="${QUILLON_TEST_RUNDIR:?QUILLON_TEST_RUNDIR must name the test run folder}"
     # A node that cannot start must not stop the other suites: the message-bus tests then fail
     # on their own, naming the missing broker.
-    if ! rabbitmq_node_start "$rundir/rabbitmq" "${QUILLON_TEST_AMQP_FIRST_PORT:-5682}"; then
+    # Two runs starting at once (tests beside a benchmark) can both find the same port free: the
+    # node that loses it stops, and the next try looks further up.
+    local first="${QUILLON_TEST_AMQP_FIRST_PORT:-5682}" try started=0
+    for try in 1 2 3; do
+        if rabbitmq_node_start "$rundir/rabbitmq" "$((try == 1 ? first : first + try * 37 + RANDOM % 17))"; then
+            started=1
+            break
+        fi
+    done
+    if ((!started)); then
         echo "rabbitmq: test broker NOT started; the message-bus tests will fail" >&2
         unset QUILLON_TEST_AMQP_HOST QUILLON_TEST_AMQP_PORT QUILLON_TEST_AMQP_USER QUILLON_TEST_AMQP_PASSWORD \
               QUILLON_TEST_AMQP_VHOST QUILLON_TEST_AMQP_NODE QUILLON_TEST_AMQP_CTL

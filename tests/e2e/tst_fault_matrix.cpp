@@ -51,12 +51,15 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -114,6 +117,8 @@ private:
     int m_converged = 0;
     /// What each operation leaves on the site when nothing fails.
     QHash<QString, ordered_json> m_cleanState;
+    /// The routes shown since the operator's try after a fault began (empty before it).
+    std::optional<QStringList> m_routesSinceRetry;
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
@@ -221,7 +226,19 @@ private:
             navigator()->pop();
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
         scan(QStringLiteral("SG30001"));
-        QTRY_COMPARE_WITH_TIMEOUT(navigator()->currentRoute(), QStringLiteral("binInfoPage"), 20000);
+        if (!QTest::qWaitFor([this] { return navigator()->currentRoute() == QLatin1String("binInfoPage"); }, 20000)) {
+            // What the site last heard from the station, and what it was told to do, say why.
+            const nlohmann::ordered_json requests = m_sim.request("GET", QStringLiteral("/_sim/requests"));
+            for (std::size_t i = requests.size() > 15 ? requests.size() - 15 : 0; i < requests.size(); ++i)
+                qInfo().noquote() << "site heard:" << QString::fromStdString(requests[i].dump());
+            qInfo().noquote() << "faults:" << QString::fromStdString(m_sim.request("GET", QStringLiteral("/_sim/faults")).dump());
+            qInfo().noquote() << "worker threads busy:" << QThreadPool::globalInstance()->activeThreadCount() << "of"
+                              << QThreadPool::globalInstance()->maxThreadCount();
+            const QStringList logged = m_sim.logLines();
+            for (qsizetype i = std::max<qsizetype>(0, logged.size() - 10); i < logged.size(); ++i)
+                qInfo().noquote() << "station logged:" << logged.at(i);
+            QFAIL(qPrintable(QStringLiteral("the scan of SG30001 stayed on %1").arg(where())));
+        }
         verifyNothingBusy();
         navigator()->pop();
         QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
@@ -388,10 +405,14 @@ private:
     {
         return [route](TestFaultMatrix &t) { return t.navigator()->currentRoute() == route; };
     }
-    /// What was made reached the printing pages (the menu hands a document on to its own page).
+    /// What was made reached the printing pages (the menu hands a document on to its own page). A
+    /// label the menu prints at once leaves them again within moments: after a fault, a printing page
+    /// shown at any time since the try counts.
     static bool printing(TestFaultMatrix &t)
     {
-        return t.navigator()->currentRoute().startsWith(QLatin1String("printing"));
+        const auto isPrinting = [](const QString &route) { return route.startsWith(QLatin1String("printing")); };
+        return isPrinting(t.navigator()->currentRoute())
+               || (t.m_routesSinceRetry && std::any_of(t.m_routesSinceRetry->cbegin(), t.m_routesSinceRetry->cend(), isPrinting));
     }
     /// The record of that family with that id (or barcode, or box barcode), without its times and
     /// the ids the site numbers.
@@ -494,7 +515,9 @@ private:
               [](TestFaultMatrix &t) {
                   // Each sheet by the types its tags are bound to; the site numbers the sheets.
                   QStringList sheets;
-                  for (const ordered_json &sheet : t.m_sim.request("GET", QStringLiteral("/_sim/state"))["side"]["tagSheets"]) {
+                  // The answer held here: a loop over a member of the temporary would outlive it.
+                  const ordered_json state = t.m_sim.request("GET", QStringLiteral("/_sim/state"));
+                  for (const ordered_json &sheet : state.value("side", ordered_json::object()).value("tagSheets", ordered_json::array())) {
                       QStringList types;
                       for (const ordered_json &tag : sheet.value("tags", ordered_json::array()))
                           types << QString::fromStdString(tag.value("boxType", std::string()));
@@ -709,6 +732,10 @@ private Q_SLOTS:
         m_station.transport().setTransferTimeout(kRequestTimeLimitMs);
 
         E2eSite::startStation(m_app, m_station);
+        connect(navigator(), &Navigator::routeShown, this, [this](const QString &route) {
+            if (m_routesSinceRetry)
+                m_routesSinceRetry->append(route);
+        });
         signIn();
         // The press proxy's settings page is where the station asks Dravo for its machines.
         tap(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")));
@@ -820,6 +847,8 @@ private Q_SLOTS:
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         clearMessages();
         m_sim.clearRequests();
+        m_routesSinceRetry.emplace();
+        const auto stopWatching = qScopeGuard([this] { m_routesSinceRetry.reset(); });
         op.retry(*this);
         QTRY_VERIFY2_WITH_TIMEOUT(op.finished(*this), qPrintable(where()), 20000);
         const ordered_json after = op.left(*this);
