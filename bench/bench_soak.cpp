@@ -6,20 +6,24 @@
 //    pace and ended by Return, go into the home page (the apps page) like a real scan, so the scan
 //    journal records each one and the scan-and-route page settles it, and the scan feedback (the
 //    app bar's flash and the tone player, silent on a machine without a sound output) follows it.
-//    Half are a box that opens its page, half a code that matches nothing; the page a code opens
-//    is a bare page with the route's name as its title, and the operator goes back home after each;
+//    Half are a box that opens its page, half a code that matches nothing (its banner waits its
+//    turn: at this pace they pile up, where a real shift's 10 seconds apiece let them go). The page
+//    a code opens is a bare page titled with the route's name; the operator goes home after each;
 //  - every 60 passes (10 minutes of the shift) the operator opens the station status page with its
 //    button, waits for its checks, taps "Check now", waits until every check has answered and goes
 //    back; then opens the scan journal from the app bar, switches to "Print jobs" and goes back;
 //  - every 10 passes a label goes out through the printing menu and lpr to the private CUPS queue
 //    (QUILLON_TEST_CUPS_QUEUE), and the shift waits until print confirmation says it printed.
-// Both journals keep their last 200 entries, which the shift outgrows many times over. Resident
-// memory, open file descriptors, threads, child processes, the window's widgets, both journals'
-// sizes and the banners waiting their turn are sampled along the way; what the shift must not do
-// is grow them (memory by at most 5 MB after the first tenth, the others not at all).
+// Both journals keep their last 200 entries: the scan journal is full after 200 scans, the print
+// journal after 2,000 passes. Each sample gives resident memory (RSS), what the allocations hold
+// of it (heap), open file descriptors, threads, running child processes, the window's widgets,
+// both journals' sizes and the banners waiting their turn. The shift must not grow them: RSS by at
+// most 5 MB after the first tenth, the others not at all (the banners aside). At the end it says
+// how the counts grew after the first tenth, since both journals were full, and from the start,
+// and what RSS is once the allocator has given back the free memory earlier peaks left it.
 //
-// usage: bench_soak [PASSES [SCANS]]   (2880 and 5000 by default)
-//   run it with the private peers: /tmp/runbench.sh build/bench/bench_soak [PASSES [SCANS]]
+// usage: bench_soak [PASSES [SCANS]]   (2880 and 5000 by default, about 5 minutes; a shortened
+//   shift: 300 500), with the private peers: bench/with_peers.sh build/bench/bench_soak [PASSES [SCANS]]
 // Needs QUILLON_TEST_AMQP_* (scripts/lib/peer_rabbitmq.sh), CUPS_SERVER and QUILLON_TEST_CUPS_*
 // (scripts/lib/peer_cups.sh); the simulator is $QUILLON_SIM, else <build>/sim/quillon-site-sim.
 #include "cups_peer.h"
@@ -61,7 +65,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +83,8 @@ constexpr int kCheckMs = 90000;
 
 struct Sample {
     double rssMb = 0;
+    /// What the program's allocations hold of it (the rest is the allocator's free space and code).
+    double heapMb = 0;
     int fds = 0;
     int threads = 0;
     int children = 0;
@@ -114,16 +122,27 @@ Sample sample()
             ++s.children;
     }
     s.widgets = int(QApplication::allWidgets().size());
+    const struct mallinfo2 heap = mallinfo2();
+    s.heapMb = double(heap.uordblks + heap.hblkhd) / 1e6;
     return s;
 }
 
 void print(const char *what, int passes, int scans, const Sample &s, double seconds)
 {
-    std::printf("%-8s passes %5d  scans %5d  RSS %7.1f MB  fds %4d  threads %3d  children %2d  widgets %4d  "
-                "journal %3d scans %3d prints  banners %4d  (%.0f s)\n",
-                what, passes, scans, s.rssMb, s.fds, s.threads, s.children, s.widgets, s.scanJournal, s.printJournal,
-                s.banners, seconds);
+    std::printf("%-8s passes %5d  scans %5d  RSS %7.1f MB  heap %6.1f MB  fds %4d  threads %3d  children %2d  "
+                "widgets %4d  journal %3d scans %3d prints  banners %4d  (%.0f s)\n",
+                what, passes, scans, s.rssMb, s.heapMb, s.fds, s.threads, s.children, s.widgets, s.scanJournal,
+                s.printJournal, s.banners, seconds);
     std::fflush(stdout);
+}
+
+void printGrowth(const char *since, const Sample &now, const Sample &from, const char *limit = "")
+{
+    std::printf("growth %s: RSS %+.1f MB%s, heap %+.1f MB, fds %+d, threads %+d, children %+d, widgets %+d, "
+                "banners %+d\n",
+                since, now.rssMb - from.rssMb, limit, now.heapMb - from.heapMb, now.fds - from.fds,
+                now.threads - from.threads, now.children - from.children, now.widgets - from.widgets,
+                now.banners - from.banners);
 }
 
 /// Runs the event loop until `done` holds or `timeoutMs` passes; false on the timeout.
@@ -458,6 +477,9 @@ int main(int argc, char **argv)
     const Sample first = shift.sample();
     print("start", 0, 0, first, 0);
     Sample warm;
+    // Once both journals hold all they keep, what the operator aids hold no longer grows.
+    std::optional<Sample> full;
+    int fullAt = 0;
     int scanned = 0;
     for (int pass = 1; pass <= passes; ++pass) {
         if (!shift.pass())
@@ -486,14 +508,19 @@ int main(int argc, char **argv)
             print(pass == passes ? "end" : "", pass, scanned, now, clock.elapsed() / 1000.0);
             if (pass == std::max(1, passes / kSamples))
                 warm = now;
+            if (!full && now.scanJournal == ScanJournal::kMaxEntries && now.printJournal == PrintJournal::kMaxEntries) {
+                full = now;
+                fullAt = pass;
+            }
             if (pass == passes) {
-                std::printf("growth after warm-up: RSS %+.1f MB (limit +5.0), fds %+d, threads %+d, children %+d, "
-                            "widgets %+d\n",
-                            now.rssMb - warm.rssMb, now.fds - warm.fds, now.threads - warm.threads,
-                            now.children - warm.children, now.widgets - warm.widgets);
-                std::printf("growth from the start: RSS %+.1f MB, fds %+d, threads %+d, children %+d, widgets %+d\n",
-                            now.rssMb - first.rssMb, now.fds - first.fds, now.threads - first.threads,
-                            now.children - first.children, now.widgets - first.widgets);
+                printGrowth("after warm-up", now, warm, " (limit +5.0)");
+                if (full && fullAt < pass)
+                    printGrowth(qPrintable(QStringLiteral("since both journals were full (pass %1)").arg(fullAt)), now,
+                                *full);
+                printGrowth("from the start", now, first);
+                // What of the resident memory is the allocator's free space, kept from earlier peaks.
+                malloc_trim(0);
+                std::printf("RSS once the allocator has returned its free memory: %.1f MB\n", ::sample().rssMb);
                 shift.summary();
             }
         }

@@ -221,6 +221,29 @@ private Q_SLOTS:
         QVERIFY(m_log->waitForMessage(QStringLiteral("second")));
     }
 
+    // A burst of banners leaves only the newest few waiting; one with a button (Try again) stays.
+    void aBurstOfBannersKeepsTheNewestWaiting()
+    {
+        QWidget *page = navigator()->currentPage();
+        OverlayHost *host = OverlayHost::forWidget(page);
+        bool tried = false;
+        host->enqueueBanner(QStringLiteral("shown"), true);
+        host->enqueueBanner(QStringLiteral("stopped"), true, QStringLiteral("Try again"), [&tried] { tried = true; });
+        for (int i = 1; i <= 20; ++i)
+            host->enqueueBanner(QStringLiteral("Cannot find 'X%1'").arg(i), true);
+        QCOMPARE(host->queuedBanners(), OverlayHost::kMaxWaitingBanners);
+        QCOMPARE(host->visibleBannerText(), QStringLiteral("shown"));
+        QStringList seen;
+        for (int i = 0; i < OverlayHost::kMaxWaitingBanners; ++i) {
+            // The shown banner's time is up: the next one comes.
+            QVERIFY(QMetaObject::invokeMethod(host->findChild<QTimer *>(QStringLiteral("bannerTimer")), "timeout"));
+            seen << host->visibleBannerText();
+        }
+        QCOMPARE(seen, QStringList({QStringLiteral("stopped"), QStringLiteral("Cannot find 'X17'"), QStringLiteral("Cannot find 'X18'"),
+                                    QStringLiteral("Cannot find 'X19'"), QStringLiteral("Cannot find 'X20'")}));
+        QVERIFY(!tried);
+    }
+
     // Every drop-down list of the station opens with rows a gloved finger can hit: as tall as a button.
     void dropDownRowsAreAsTallAsButtons()
     {

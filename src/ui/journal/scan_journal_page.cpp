@@ -171,18 +171,19 @@ ScanJournalPage::ScanJournalPage(const PageContext &context, QWidget *parent)
     connect(m_volumeUp, &QPushButton::clicked, this, [this] { changeVolume(kVolumeStep); });
     // While the journal is in front its lists follow what happens (a print job finishing, the
     // outcome of the scan that was pending); behind other pages they catch up when shown again.
+    // The rows are made when the page is shown, and again only when their journal changed.
     connect(&station().scanJournal(), &ScanJournal::changed, this, [this] {
+        m_scansStale = true;
         if (isVisible())
             showScans();
     });
     connect(&station().printJournal(), &PrintJournal::changed, this, [this] {
+        m_printJobsStale = true;
         if (isVisible())
             showPrintJobs();
     });
 
     showTab(0);
-    showScans();
-    showPrintJobs();
     showTones();
 }
 
@@ -200,8 +201,10 @@ int ScanJournalPage::currentTab() const { return m_lists->currentIndex(); }
 void ScanJournalPage::showEvent(QShowEvent *event)
 {
     BaseScaffold::showEvent(event);
-    showScans();
-    showPrintJobs();
+    if (m_scansStale)
+        showScans();
+    if (m_printJobsStale)
+        showPrintJobs();
     showTones();
 }
 
@@ -242,6 +245,7 @@ void ScanJournalPage::showScans()
     for (const ScanJournalEntry &entry : entries)
         rows << scanRow(entry);
     m_scans->setButtons(rows);
+    m_scansStale = false;
     m_noScans->setVisible(rows.isEmpty());
     m_scansTab->setText(QStringLiteral("Scans (%1)").arg(entries.size()));
 }
@@ -260,6 +264,7 @@ void ScanJournalPage::showPrintJobs()
         rows << row;
     }
     m_printJobs->setButtons(rows);
+    m_printJobsStale = false;
     m_noPrintJobs->setVisible(rows.isEmpty());
     m_printJobsTab->setText(QStringLiteral("Print jobs (%1)").arg(entries.size()));
 }

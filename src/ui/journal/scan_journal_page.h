@@ -54,4 +54,7 @@ private:
     QPushButton *m_volumeUp;
     QLabel *m_volume;
     bool m_left = false;
+    // A list whose journal changed while the page was behind another: rebuilt when shown.
+    bool m_scansStale = true;
+    bool m_printJobsStale = true;
 };

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 /// Dims the window behind a dialog and reports taps that miss the dialog.
@@ -53,6 +55,7 @@ OverlayHost::OverlayHost(QWidget *window, PaperTrailClient *log)
     setObjectName(QStringLiteral("overlayHost"));
     window->installEventFilter(this);
     m_bannerTimer->setSingleShot(true);
+    m_bannerTimer->setObjectName(QStringLiteral("bannerTimer"));
     connect(m_bannerTimer, &QTimer::timeout, this, [this] {
         if (m_banner)
             m_banner->deleteLater();
@@ -133,16 +136,24 @@ void OverlayHost::dialogFinished(DialogFrame *dialog)
 
 void OverlayHost::enqueueBanner(const QString &message, bool warning)
 {
-    m_banners.enqueue({message, warning});
-    if (!m_banner)
-        showNextBanner();
-    Q_EMIT bannerQueued(message, warning);
+    enqueue({message, warning});
 }
 
 void OverlayHost::enqueueBanner(const QString &message, bool warning, const QString &actionText,
                                 std::function<void()> action)
 {
-    m_banners.enqueue({message, warning, actionText, std::move(action)});
+    enqueue({message, warning, actionText, std::move(action)});
+}
+
+void OverlayHost::enqueue(Banner banner)
+{
+    const QString message = banner.message;
+    const bool warning = banner.warning;
+    if (m_banners.size() >= kMaxWaitingBanners) {
+        const auto plain = std::find_if(m_banners.begin(), m_banners.end(), [](const Banner &waiting) { return !waiting.action; });
+        m_banners.erase(plain != m_banners.end() ? plain : m_banners.begin());
+    }
+    m_banners.enqueue(std::move(banner));
     if (!m_banner)
         showNextBanner();
     Q_EMIT bannerQueued(message, warning);

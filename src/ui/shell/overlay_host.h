@@ -62,6 +62,9 @@ public:
     int queuedBanners() const { return static_cast<int>(m_banners.size()); }
 
     static constexpr int kBannerMs = 10000;
+    /// Banners waiting behind the one shown, at most: a burst of failed scans would otherwise leave
+    /// minutes of outdated banners. The oldest waiting banner without a button makes room first.
+    static constexpr int kMaxWaitingBanners = 5;
 
 Q_SIGNALS:
     /// A banner was put in the queue (shown at once when none is up).
@@ -72,6 +75,8 @@ protected:
 
 private:
     OverlayHost(QWidget *window, PaperTrailClient *log);
+    struct Banner;
+    void enqueue(Banner banner);
     void showNextBanner();
     void layoutOverlays();
 
