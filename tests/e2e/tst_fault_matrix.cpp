@@ -19,6 +19,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/platform/global.h"
 #include "core/platform/platform.h"
+#include "core/printing/print_journal.h"
 #include "core/settings/deployment_config.h"
 #include "core/station/network_clients.h"
 #include "ui/shell/route_names.h"
@@ -980,6 +981,12 @@ private Q_SLOTS:
         const QByteArray label("^XA^FDNext job^FS^XZ");
         sendPhonePrintJob(E2eSite::printerQueue, label);
         QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
+        // The station confirms it once the print system has finished it; its banner must not be
+        // taken for the next row's message.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_station.printJournal().entries().isEmpty()
+                                     && m_station.printJournal().entries().first().printer == E2eSite::printerQueue
+                                     && m_station.printJournal().entries().first().state == PrintJournalEntry::State::Printed,
+                                 20000);
         verifyNextScanWorks();
     }
 
