@@ -1,5 +1,6 @@
 #include "test_broker.h"
 
+#include <QDebug>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -58,9 +59,14 @@ bool TestBroker::ctl(const QStringList &arguments, QString *output)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     const bool finished = process.waitForFinished(120000);
+    const QString said = QString::fromUtf8(process.readAll());
     if (output)
-        *output = QString::fromUtf8(process.readAll());
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        *output = said;
+    const bool done = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    // A control command that fails says why in the test's output, whether or not the caller reads it.
+    if (!done)
+        qWarning().noquote() << "rabbitmqctl" << arguments.join(QLatin1Char(' ')) << "failed:" << said.trimmed();
+    return done;
 }
 
 RawAmqpPeer::RawAmqpPeer(const QString &virtualHost)
