@@ -332,6 +332,8 @@ void SiteSimulator::record(const HttpRequest &request, const HttpResponse &respo
 
 void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
 {
+    // A latency fault counts from the request's arrival, not from when its answer is ready.
+    const PreciseDelay::Clock::time_point arrived = PreciseDelay::Clock::now();
     const bool control = request.segments.value(0) == "_sim";
     FaultInjector::Decision decision;
     if (!control)
@@ -358,7 +360,7 @@ void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
     if (request.method == "HEAD")
         response.body.clear();
     if (decision.latencyMs > 0)
-        QTimer::singleShot(decision.latencyMs, this, [respond, response] { respond(response); });
+        m_delay.at(arrived + std::chrono::milliseconds(decision.latencyMs), [respond, response] { respond(response); });
     else
         respond(response);
 }

@@ -3,6 +3,7 @@
 #include "fault_injector.h"
 #include "http_server.h"
 #include "phone_bus.h"
+#include "precise_delay.h"
 #include "site_state.h"
 #include "token_issuer.h"
 
@@ -98,6 +99,8 @@ private:
     SiteState m_state;
     TokenIssuer m_tokens;
     FaultInjector m_faults;
+    /// Holds the answers of a latency fault until they are due.
+    PreciseDelay m_delay;
     PhoneBus m_phoneBus;
     HttpServer *m_http = nullptr;
     S3Store *m_s3 = nullptr;

@@ -8,6 +8,20 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr int kSpinnerSize = 96;
+constexpr int kPenWidth = 10;
+
+/// Where the spinner (or the progress ring) is drawn in an overlay of `area`.
+QRectF ringRect(const QRect &area)
+{
+    return QRectF(area.width() / 2.0 - kSpinnerSize / 2.0, area.height() / 2.0 - kSpinnerSize / 2.0, kSpinnerSize,
+                  kSpinnerSize);
+}
+
+} // namespace
+
 BusyOverlay::BusyOverlay(QWidget *parent)
     : QWidget(parent)
     , m_timer(new QTimer(this))
@@ -20,7 +34,10 @@ BusyOverlay::BusyOverlay(QWidget *parent)
     m_timer->setInterval(40);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 12) % 360;
-        update();
+        // Only the spinner moves: repainting the whole cover would repaint the whole page under it
+        // every tick. The progress ring does not turn; its amounts come with setProgress.
+        if (m_total <= 0)
+            update(ringRect(rect()).toAlignedRect().adjusted(-kPenWidth, -kPenWidth, kPenWidth, kPenWidth));
     });
 }
 
@@ -65,16 +82,15 @@ void BusyOverlay::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(255, 255, 255, 150));
-    const int size = 96;
-    const QRectF arc(width() / 2.0 - size / 2.0, height() / 2.0 - size / 2.0, size, size);
-    QPen pen(AppColors::primary, 10, Qt::SolidLine, Qt::RoundCap);
+    const QRectF arc = ringRect(rect());
+    QPen pen(AppColors::primary, kPenWidth, Qt::SolidLine, Qt::RoundCap);
     if (m_total <= 0) {
         p.setPen(pen);
         p.drawArc(arc, -m_angle * 16, 270 * 16);
         return;
     }
     const double share = std::clamp(double(m_done) / double(m_total), 0.0, 1.0);
-    p.setPen(QPen(QColor(0xBB, 0xDE, 0xFB), 10));
+    p.setPen(QPen(QColor(0xBB, 0xDE, 0xFB), kPenWidth));
     p.drawEllipse(arc);
     p.setPen(pen);
     p.drawArc(arc, 90 * 16, -int(share * 360 * 16));
