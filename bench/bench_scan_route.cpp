@@ -2,7 +2,8 @@
 // request after a fixed latency L. Floors: a product box needs one round trip (the three
 // first-stage requests run together); a code that matches nothing needs six in a row (first
 // stage, phantom search, component, tag, packer table, bin). Each case reports its time as a
-// ratio to its floor ("floor_ratio").
+// ratio to its floor ("floor_ratio"). Beside the product box, the same requests sent by a bare
+// network access manager show what the transport (Qt's HTTP, the loopback, the simulator) adds.
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
@@ -52,6 +53,7 @@ struct Bench {
     QWidget *window = nullptr;
     QEventLoop *waiting = nullptr;
     QString shownRoute;
+    QString bearer;
 };
 
 Bench *g_bench = nullptr;
@@ -110,6 +112,7 @@ QString startSimulator()
     if (token.is_discarded() || !token.contains("access_token"))
         return QStringLiteral("site simulator gave no token");
     const QString bearer = QString::fromStdString(token["access_token"].get<std::string>());
+    g_bench->bearer = bearer;
     g_bench->station.appSettings().appName = QStringLiteral("Quillon-Station");
     g_bench->station.networkClients().init(QStringLiteral("operator@quillon.test"), QStringLiteral("LV"), bearer, bearer,
                                            bearer, bearer, bearer);
@@ -199,7 +202,60 @@ void BM_ScanCodeThatMatchesNothing(benchmark::State &state)
     runCase(state, QStringLiteral("NOPE-404"), QStringLiteral("home"), 6);
 }
 
+// The transport's own share of a scan: the very requests a product-box scan sends (read back from
+// the simulator's log), sent at once by a bare network access manager and timed until the last
+// answer is in. What the scan takes beyond this is the station's own work.
+void BM_BareRequestsOfAProductBoxScan(benchmark::State &state)
+{
+    simRequest("DELETE", QStringLiteral("/_sim/requests"));
+    scanOnce(QStringLiteral("PB20001"), QStringLiteral("singleOperationPage"));
+    const auto log = nlohmann::json::parse(simRequest("GET", QStringLiteral("/_sim/requests")).toStdString(), nullptr, false);
+    QList<QPair<QByteArray, QString>> requests;
+    for (const auto &entry : log.is_array() ? log : nlohmann::json::array()) {
+        const QString target = QString::fromStdString(entry.value("target", std::string()));
+        if (!target.startsWith(QLatin1String("/_sim")))
+            requests.append({QByteArray::fromStdString(entry.value("method", std::string("GET"))), target});
+    }
+    if (requests.isEmpty()) {
+        state.SkipWithError("the scan sent no request the simulator logged");
+        return;
+    }
+    QNetworkAccessManager manager;
+    const auto sendAll = [&] {
+        int open = int(requests.size());
+        QEventLoop loop;
+        for (const auto &[method, target] : requests) {
+            QNetworkRequest request(QUrl(g_bench->baseUrl + target));
+            request.setRawHeader("Authorization", "Bearer " + g_bench->bearer.toUtf8());
+            QNetworkReply *reply = manager.sendCustomRequest(request, method);
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [reply, &open, &loop] {
+                reply->readAll();
+                reply->deleteLater();
+                if (--open == 0)
+                    loop.quit();
+            });
+        }
+        loop.exec();
+    };
+    sendAll(); // warm the connections
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        sendAll();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double floor = kLatencyMs / 1000.0;
+    state.counters["requests"] = double(requests.size());
+    state.counters["latency_ms"] = kLatencyMs;
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["floor_ratio"] = (total / double(state.iterations())) / floor;
+}
+
 BENCHMARK(BM_ScanProductBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BareRequestsOfAProductBoxScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ScanCodeThatMatchesNothing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
