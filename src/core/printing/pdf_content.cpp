@@ -40,12 +40,14 @@ const QString kLiberationDir = QStringLiteral("/usr/share/fonts/truetype/liberat
 
 PdfFont::PdfFont(Face face)
     : m_face(face)
-    , m_twinFile(kLiberationDir
-                 + (face == TimesBold ? QStringLiteral("LiberationSerif-Bold.ttf") : QStringLiteral("LiberationMono-Regular.ttf")))
 {
+    QFile file(kLiberationDir
+               + (face == TimesBold ? QStringLiteral("LiberationSerif-Bold.ttf") : QStringLiteral("LiberationMono-Regular.ttf")));
+    if (file.open(QIODevice::ReadOnly))
+        m_twinData = file.readAll();
     // At 1000 pixels a glyph's advance is its width in thousandths of an em, as PDF counts them.
     constexpr qreal kEm = 1000;
-    QRawFont twin(m_twinFile, kEm);
+    QRawFont twin = this->twin(kEm);
     if (!twin.isValid()) {
         // Without the twin's file, whatever the system gives for the family's kind.
         QFont font(face == TimesBold ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Mono"));
@@ -67,6 +69,11 @@ PdfFont::PdfFont(Face face)
         const QList<QPointF> advances = twin.advancesForGlyphIndexes(glyphs);
         m_widths[code] = advances.isEmpty() ? 0 : advances.first().x() / kEm;
     }
+}
+
+QRawFont PdfFont::twin(qreal size) const
+{
+    return m_twinData.isEmpty() ? QRawFont() : QRawFont(m_twinData, size);
 }
 
 const PdfFont &PdfFont::of(Face face)
@@ -108,7 +115,7 @@ qreal PdfFont::width(const QString &text, qreal size) const
             em += m_widths[static_cast<unsigned char>(c)];
         return em * size;
     }
-    const QRawFont twin(m_twinFile, size);
+    const QRawFont twin = this->twin(size);
     qreal width = 0;
     for (const QPointF &advance : twin.advancesForGlyphIndexes(twin.glyphIndexesForString(text)))
         width += advance.x();
@@ -171,7 +178,7 @@ void PdfContent::text(const PdfFont &font, qreal size, const QPointF &baseline, 
         return;
     }
     // Outside WinAnsi the standard font has no glyph: the twin's outlines stand in for it.
-    QRawFont twin(font.twinFile(), size);
+    const QRawFont twin = font.twin(size);
     if (!twin.isValid())
         return;
     const QList<quint32> glyphs = twin.glyphIndexesForString(line);

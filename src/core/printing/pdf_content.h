@@ -3,6 +3,7 @@
 #include "core/printing/barcode_symbol.h"
 
 #include <QByteArray>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 
@@ -20,7 +21,6 @@ public:
     /// The font's metrics, read once from its twin (any thread).
     static const PdfFont &of(Face face);
 
-    Face face() const { return m_face; }
     /// The name the page content uses ("F1", "F2").
     const char *resourceName() const;
     /// The font's own name in the document ("Times-Bold", "Courier").
@@ -34,14 +34,15 @@ public:
     qreal ascent(qreal size) const { return m_ascent * size; }
     qreal descent(qreal size) const { return m_descent * size; }
     qreal leading(qreal size) const { return m_leading * size; }
-    /// The twin's file, for drawing text the WinAnsi codes cannot carry as outlines.
-    const QString &twinFile() const { return m_twinFile; }
+    /// The twin at `size` points, for text the WinAnsi codes cannot carry (drawn as its outlines);
+    /// made from the font file read once, so it costs no file read.
+    QRawFont twin(qreal size) const;
 
 private:
     explicit PdfFont(Face face);
 
     Face m_face;
-    QString m_twinFile;
+    QByteArray m_twinData;
     // Per unit of size (an em).
     std::array<qreal, 256> m_widths{};
     qreal m_ascent = 0.8;
