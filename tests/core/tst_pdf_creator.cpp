@@ -263,6 +263,11 @@ void TstPdfCreator::popplerReadsEveryCode()
     QCOMPARE(info.err, QByteArray());
     QVERIFY(info.out.contains("Pages:           2\n"));
     QVERIFY(info.out.contains("Page size:       612 x 792 pts (letter)"));
+    // No pages still make a valid document: one blank page.
+    const PdfFile blank(PdfCreator::renderPdf({}));
+    const ToolRun blankInfo = runTool(QStringLiteral("pdfinfo"), {blank.path()});
+    QCOMPARE(blankInfo.err, QByteArray());
+    QVERIFY(blankInfo.out.contains("Pages:           1\n"));
     for (int i = 0; i < pages.size(); ++i) {
         const QImage image = popplerPage(pdf, i);
         QVERIFY2(!image.isNull(), "pdftoppm drew nothing");
