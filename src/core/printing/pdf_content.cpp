@@ -41,8 +41,9 @@ const QString kLiberationDir = QStringLiteral("/usr/share/fonts/truetype/liberat
 PdfFont::PdfFont(Face face)
     : m_face(face)
 {
-    QFile file(kLiberationDir
-               + (face == TimesBold ? QStringLiteral("LiberationSerif-Bold.ttf") : QStringLiteral("LiberationMono-Regular.ttf")));
+    const QString twinFile =
+        face == TimesBold ? QStringLiteral("LiberationSerif-Bold.ttf") : QStringLiteral("LiberationMono-Regular.ttf");
+    QFile file(kLiberationDir + twinFile);
     if (file.open(QIODevice::ReadOnly))
         m_twinData = file.readAll();
     // At 1000 pixels a glyph's advance is its width in thousandths of an em, as PDF counts them.
@@ -107,19 +108,12 @@ std::optional<QByteArray> PdfFont::winAnsi(const QString &text)
     return bytes;
 }
 
-qreal PdfFont::width(const QString &text, qreal size) const
+qreal PdfFont::width(const QByteArray &winAnsi, qreal size) const
 {
-    if (const std::optional<QByteArray> bytes = winAnsi(text)) {
-        qreal em = 0;
-        for (const char c : *bytes)
-            em += m_widths[static_cast<unsigned char>(c)];
-        return em * size;
-    }
-    const QRawFont twin = this->twin(size);
-    qreal width = 0;
-    for (const QPointF &advance : twin.advancesForGlyphIndexes(twin.glyphIndexesForString(text)))
-        width += advance.x();
-    return width;
+    qreal em = 0;
+    for (const char c : winAnsi)
+        em += m_widths[static_cast<unsigned char>(c)];
+    return em * size;
 }
 
 PdfContent::PdfContent(const QPointF &contentOrigin, qreal pageHeight)
@@ -178,7 +172,7 @@ void PdfContent::text(const PdfFont &font, qreal size, const QPointF &baseline, 
         return;
     }
     // Outside WinAnsi the standard font has no glyph: the twin's outlines stand in for it.
-    const QRawFont twin = font.twin(size);
+    const QRawFont &twin = this->twin(font, size);
     if (!twin.isValid())
         return;
     const QList<quint32> glyphs = twin.glyphIndexesForString(line);
@@ -208,6 +202,26 @@ void PdfContent::text(const PdfFont &font, qreal size, const QPointF &baseline, 
         x += advances.value(i).x();
     }
     op("f");
+}
+
+qreal PdfContent::textWidth(const PdfFont &font, qreal size, const QString &line)
+{
+    if (const std::optional<QByteArray> bytes = PdfFont::winAnsi(line))
+        return font.width(*bytes, size);
+    const QRawFont &twin = this->twin(font, size);
+    qreal width = 0;
+    for (const QPointF &advance : twin.advancesForGlyphIndexes(twin.glyphIndexesForString(line)))
+        width += advance.x();
+    return width;
+}
+
+const QRawFont &PdfContent::twin(const PdfFont &font, qreal size)
+{
+    const auto key = qMakePair(&font, size);
+    auto made = m_twins.find(key);
+    if (made == m_twins.end())
+        made = m_twins.insert(key, font.twin(size));
+    return *made;
 }
 
 void PdfContent::clipTo(const QRectF &rect)

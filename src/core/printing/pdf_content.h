@@ -3,6 +3,7 @@
 #include "core/printing/barcode_symbol.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QRawFont>
 #include <QRectF>
 #include <QString>
@@ -28,14 +29,13 @@ public:
 
     /// The WinAnsi bytes of `text`, or nothing when a character of it has no WinAnsi code.
     static std::optional<QByteArray> winAnsi(const QString &text);
-    /// The width of a line of text at `size` points as it is drawn: WinAnsi text by the font's
-    /// own widths, other text by its twin's glyphs.
-    qreal width(const QString &text, qreal size) const;
+    /// The width of WinAnsi bytes at `size` points.
+    qreal width(const QByteArray &winAnsi, qreal size) const;
     qreal ascent(qreal size) const { return m_ascent * size; }
     qreal descent(qreal size) const { return m_descent * size; }
     qreal leading(qreal size) const { return m_leading * size; }
     /// The twin at `size` points, for text the WinAnsi codes cannot carry (drawn as its outlines);
-    /// made from the font file read once, so it costs no file read.
+    /// made from the font file read once. Making one costs about a millisecond: keep it.
     QRawFont twin(qreal size) const;
 
 private:
@@ -62,6 +62,8 @@ public:
     /// One line of text with its baseline's left end at `baseline`. Text the font's WinAnsi codes
     /// cannot carry is drawn as the outlines of its twin's glyphs.
     void text(const PdfFont &font, qreal size, const QPointF &baseline, const QString &line);
+    /// The width of a line as text() draws it.
+    qreal textWidth(const PdfFont &font, qreal size, const QString &line);
     /// Nothing drawn until the matching restore() shows outside `rect`.
     void clipTo(const QRectF &rect);
     void save();
@@ -73,6 +75,9 @@ private:
     void number(qreal value);
     void integer(qint64 value);
     void op(const char *name);
+    /// The font's twin at that size, made once per page.
+    const QRawFont &twin(const PdfFont &font, qreal size);
 
     QByteArray m_bytes;
+    QHash<QPair<const PdfFont *, qreal>, QRawFont> m_twins;
 };

@@ -41,7 +41,8 @@ void drawQrCode(PdfContent &content, const QRectF &box, const BarcodeSymbol &qrC
     if (qrCode.isNull() || side <= 0)
         return;
     const qreal module = side / qrCode.modules;
-    content.fillSymbol(qrCode, {box.x() + (box.width() - side) / 2, box.y() + (box.height() - side) / 2}, module, module);
+    const QPointF origin(box.x() + (box.width() - side) / 2, box.y() + (box.height() - side) / 2);
+    content.fillSymbol(qrCode, origin, module, module);
 }
 
 /// One line of text centred across `box` from its top; clipped to the box when it is wider.
@@ -70,7 +71,7 @@ void drawCode128(PdfContent &content, const QRectF &box, const BarcodeSymbol &co
         const qreal textHeight = courier.ascent(textSize) + courier.descent(textSize);
         barsHeight = std::max<qreal>(0, box.height() - textHeight);
         drawCentredLine(content, courier, textSize, QRectF(box.x(), box.y() + barsHeight, box.width(), textHeight),
-                        text, courier.width(text, textSize));
+                        text, content.textWidth(courier, textSize, text));
     }
     if (barsHeight > 0)
         content.fillSymbol(code128, box.topLeft(), box.width() / code128.modules, barsHeight);
@@ -100,13 +101,13 @@ void drawPageCodeRow(PdfContent &content, qreal top, const QString &pageCode, co
 
 /// The caption's lines, broken between words where a line would be wider than `width`; a word
 /// wider than the line stands on a line of its own.
-QStringList wrapped(const PdfFont &font, qreal size, const QString &text, qreal width)
+QStringList wrapped(PdfContent &content, const PdfFont &font, qreal size, const QString &text, qreal width)
 {
     QStringList lines;
     QString line;
     for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && font.width(longer, size) > width) {
+        if (!line.isEmpty() && content.textWidth(font, size, longer) > width) {
             lines << line;
             line = word;
         } else {
@@ -129,7 +130,8 @@ void drawCell(PdfContent &content, const QRectF &cell, const QString &code, cons
     // The caption wraps, but never takes more than half the cell from its barcode.
     const PdfFont &timesBold = PdfFont::of(PdfFont::TimesBold);
     const QRectF captionArea = padded(right, kCaptionPadding);
-    const QStringList lines = wrapped(timesBold, kCaptionPointSize, label.isEmpty() ? code : label, captionArea.width());
+    const QStringList lines =
+        wrapped(content, timesBold, kCaptionPointSize, label.isEmpty() ? code : label, captionArea.width());
     const qreal lineHeight = timesBold.leading(kCaptionPointSize) + timesBold.ascent(kCaptionPointSize)
                              + timesBold.descent(kCaptionPointSize);
     const qreal captionHeight = std::min(lines.size() * lineHeight, cell.height() / 2);
@@ -143,7 +145,7 @@ void drawCell(PdfContent &content, const QRectF &cell, const QString &code, cons
         const QRectF lineBox(captionBox.x(), captionBox.y() + i * lineHeight + timesBold.leading(kCaptionPointSize),
                              captionBox.width(), lineHeight);
         drawCentredLine(content, timesBold, kCaptionPointSize, lineBox, lines.at(i),
-                        timesBold.width(lines.at(i), kCaptionPointSize));
+                        content.textWidth(timesBold, kCaptionPointSize, lines.at(i)));
     }
     if (clipped)
         content.restore();
