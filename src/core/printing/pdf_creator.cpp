@@ -46,9 +46,9 @@ void drawQrCode(PdfContent &content, const QRectF &box, const BarcodeSymbol &qrC
 }
 
 /// One line of text centred across `box` from its top; clipped to the box when it is wider.
-void drawCentredLine(PdfContent &content, const PdfFont &font, qreal size, const QRectF &box, const QString &text,
-                     qreal width)
+void drawCentredLine(PdfContent &content, const PdfFont &font, qreal size, const QRectF &box, const QString &text)
 {
+    const qreal width = content.textWidth(font, size, text);
     const bool overflows = width > box.width();
     if (overflows) {
         content.save();
@@ -71,13 +71,13 @@ void drawCode128(PdfContent &content, const QRectF &box, const BarcodeSymbol &co
         const qreal textHeight = courier.ascent(textSize) + courier.descent(textSize);
         barsHeight = std::max<qreal>(0, box.height() - textHeight);
         drawCentredLine(content, courier, textSize, QRectF(box.x(), box.y() + barsHeight, box.width(), textHeight),
-                        text, content.textWidth(courier, textSize, text));
+                        text);
     }
     if (barsHeight > 0)
         content.fillSymbol(code128, box.topLeft(), box.width() / code128.modules, barsHeight);
 }
 
-/// A page's codes, encoded: the sheet's own code, then each cell's.
+/// A code encoded both ways a sheet shows it.
 struct Code
 {
     BarcodeSymbol qrCode;
@@ -144,8 +144,7 @@ void drawCell(PdfContent &content, const QRectF &cell, const QString &code, cons
     for (qsizetype i = 0; i < lines.size() && i * lineHeight < captionHeight; ++i) {
         const QRectF lineBox(captionBox.x(), captionBox.y() + i * lineHeight + timesBold.leading(kCaptionPointSize),
                              captionBox.width(), lineHeight);
-        drawCentredLine(content, timesBold, kCaptionPointSize, lineBox, lines.at(i),
-                        content.textWidth(timesBold, kCaptionPointSize, lines.at(i)));
+        drawCentredLine(content, timesBold, kCaptionPointSize, lineBox, lines.at(i));
     }
     if (clipped)
         content.restore();
