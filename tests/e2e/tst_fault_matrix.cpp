@@ -236,7 +236,7 @@ private:
             qInfo().noquote() << "worker threads busy:" << QThreadPool::globalInstance()->activeThreadCount() << "of"
                               << QThreadPool::globalInstance()->maxThreadCount();
             const QStringList logged = m_sim.logLines();
-            for (qsizetype i = std::max<qsizetype>(0, logged.size() - 10); i < logged.size(); ++i)
+            for (qsizetype i = std::max<qsizetype>(0, logged.size() - 40); i < logged.size(); ++i)
                 qInfo().noquote() << "station logged:" << logged.at(i);
             QFAIL(qPrintable(QStringLiteral("the scan of SG30001 stayed on %1").arg(where())));
         }
