@@ -160,7 +160,14 @@ PhoneBus::PhoneBus(Settings settings, QObject *parent)
 {
 }
 
-PhoneBus::~PhoneBus() = default;
+PhoneBus::~PhoneBus()
+{
+    // A login under way ends within the broker time-out; its result is dropped with this object.
+    if (m_opener) {
+        m_opener->wait();
+        delete m_opener;
+    }
+}
 
 void PhoneBus::listenToStations()
 {
@@ -169,6 +176,11 @@ void PhoneBus::listenToStations()
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &PhoneBus::pollStations);
     m_pollTimer->start(kPollIntervalMs);
+    // The first listener opens before the simulator says it is ready, so nothing a station sends
+    // from then on is missed; later ones open off the main thread.
+    auto listener = std::make_shared<Listener>();
+    const QString problem = listener->open(m_settings);
+    listenerOpened(listener, problem);
     pollStations();
 }
 
@@ -177,20 +189,37 @@ bool PhoneBus::isListening() const
     return m_listener != nullptr;
 }
 
+void PhoneBus::openListener()
+{
+    auto listener = std::make_shared<Listener>();
+    auto problem = std::make_shared<QString>();
+    m_opener = QThread::create([listener, problem, settings = m_settings] { *problem = listener->open(settings); });
+    connect(m_opener, &QThread::finished, this, [this, listener, problem] {
+        m_opener->deleteLater();
+        m_opener = nullptr;
+        listenerOpened(listener, *problem);
+    });
+    m_opener->start();
+}
+
+void PhoneBus::listenerOpened(std::shared_ptr<Listener> listener, const QString &problem)
+{
+    if (problem.isEmpty()) {
+        m_listener = std::move(listener);
+        return;
+    }
+    if (!m_nextConnectAttempt.isValid())
+        std::fprintf(stderr, "quillon-site-sim: cannot read the stations' messages yet: %s\n", qPrintable(problem));
+    m_nextConnectAttempt = QDateTime::currentDateTimeUtc().addMSecs(kReconnectDelayMs);
+}
+
 void PhoneBus::pollStations()
 {
     if (!m_listener) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        if (m_nextConnectAttempt.isValid() && now < m_nextConnectAttempt)
-            return;
-        auto listener = std::make_unique<Listener>();
-        if (const QString problem = listener->open(m_settings); !problem.isEmpty()) {
-            if (!m_nextConnectAttempt.isValid())
-                std::fprintf(stderr, "quillon-site-sim: cannot read the stations' messages yet: %s\n", qPrintable(problem));
-            m_nextConnectAttempt = now.addMSecs(kReconnectDelayMs);
-            return;
-        }
-        m_listener = std::move(listener);
+        if (!m_opener && (!m_nextConnectAttempt.isValid() || now >= m_nextConnectAttempt))
+            openListener();
+        return;
     }
     if (!m_listener->drain(&m_stationMessages)) {
         m_listener.reset();

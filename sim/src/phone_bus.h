@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 
 #include <memory>
@@ -60,9 +62,14 @@ public:
 private:
     class Listener;
     void pollStations();
+    void openListener();
+    void listenerOpened(std::shared_ptr<Listener> listener, const QString &problem);
 
     Settings m_settings;
-    std::unique_ptr<Listener> m_listener;
+    std::shared_ptr<Listener> m_listener;
+    /// Opens the next listener off the main thread: a broker that is slow to refuse a login must
+    /// not hold the simulator's HTTP answers.
+    QPointer<QThread> m_opener;
     QTimer *m_pollTimer = nullptr;
     QDateTime m_nextConnectAttempt;
     QList<StationMessage> m_stationMessages;
