@@ -13,7 +13,6 @@ struct BarcodeSymbol
         int y = 0;
         int width = 0;
         int height = 0;
-        friend bool operator==(const Box &, const Box &) = default;
     };
     /// Modules across; 0 when the text could not be encoded.
     int modules = 0;
