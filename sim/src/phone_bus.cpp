@@ -193,7 +193,10 @@ void PhoneBus::openListener()
 {
     auto listener = std::make_shared<Listener>();
     auto problem = std::make_shared<QString>();
-    m_opener = QThread::create([listener, problem, settings = m_settings] { *problem = listener->open(settings); });
+    m_opener = QThread::create([dropped = std::move(m_dropped), listener, problem, settings = m_settings]() mutable {
+        dropped.reset();
+        *problem = listener->open(settings);
+    });
     connect(m_opener, &QThread::finished, this, [this, listener, problem] {
         m_opener->deleteLater();
         m_opener = nullptr;
@@ -222,7 +225,7 @@ void PhoneBus::pollStations()
         return;
     }
     if (!m_listener->drain(&m_stationMessages)) {
-        m_listener.reset();
+        m_dropped = std::move(m_listener);
         m_nextConnectAttempt = QDateTime::currentDateTimeUtc().addMSecs(kReconnectDelayMs);
     }
     if (m_stationMessages.size() > kKeptStationMessages)

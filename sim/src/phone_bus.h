@@ -67,6 +67,9 @@ private:
 
     Settings m_settings;
     std::shared_ptr<Listener> m_listener;
+    /// A listener the broker dropped: closing it waits out the broker time-out, so the next opener
+    /// thread closes it first.
+    std::shared_ptr<Listener> m_dropped;
     /// Opens the next listener off the main thread: a broker that is slow to refuse a login must
     /// not hold the simulator's HTTP answers.
     QPointer<QThread> m_opener;
