@@ -101,6 +101,18 @@ HttpResponse ControlApi::handle(const HttpRequest &request, const QStringList &r
         if (method == "GET")
             return json(200, m_sim.requestLog());
     }
+    if (what == "store-requests") {
+        if (method == "DELETE") {
+            m_sim.clearStoreRequestLog();
+            return json(200, {{"cleared", true}});
+        }
+        if (method == "GET") {
+            ordered_json lines = ordered_json::array();
+            for (const QString &line : m_sim.storeRequestLog())
+                lines.push_back(line.toStdString());
+            return json(200, lines);
+        }
+    }
     if (what == "faults") {
         if (method == "DELETE") {
             m_sim.faults().clear();

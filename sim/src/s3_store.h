@@ -55,6 +55,7 @@ public:
 
     /// Every request answered, for the control API and tests: "GET /quillon-stations?... -> 200".
     QStringList requestLog() const { return m_requestLog; }
+    void clearRequestLog() { m_requestLog.clear(); }
 
 signals:
     void requestHandled(const QString &method, const QString &target, int status);

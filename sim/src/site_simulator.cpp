@@ -317,6 +317,17 @@ HttpResponse SiteSimulator::route(const HttpRequest &request)
     return error(404, "No service at " + request.path);
 }
 
+QStringList SiteSimulator::storeRequestLog() const
+{
+    return m_s3 ? m_s3->requestLog() : QStringList();
+}
+
+void SiteSimulator::clearStoreRequestLog()
+{
+    if (m_s3)
+        m_s3->clearRequestLog();
+}
+
 void SiteSimulator::record(const HttpRequest &request, const HttpResponse &response)
 {
     m_requestLog.push_back({{"at", SiteState::isoTime(QDateTime::currentDateTimeUtc())},

@@ -73,6 +73,9 @@ public:
     void clearPrintJobs();
     ordered_json requestLog() const { return m_requestLog; }
     void clearRequestLog() { m_requestLog = ordered_json::array(); }
+    /// The program store's answered requests, "GET /quillon-stations?... -> 200", oldest first.
+    QStringList storeRequestLog() const;
+    void clearStoreRequestLog();
     /// Strictness and variety stay as set through a reset: they are how the site answers, not its data.
     bool isStrict() const { return !m_options.lenient; }
     bool isVariety() const { return m_options.variety; }
