@@ -38,4 +38,14 @@ std::optional<qint64> number(const QString &text)
     return text.toLongLong();
 }
 
+HttpResponse methodNotAllowed(const HttpRequest &request)
+{
+    return error(405, "Method " + QString::fromLatin1(request.method) + " is not allowed on " + request.path);
+}
+
+HttpResponse noRoute(const HttpRequest &request)
+{
+    return error(404, "No route for " + QString::fromLatin1(request.method) + ' ' + request.path);
+}
+
 } // namespace ApiReplies

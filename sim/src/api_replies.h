@@ -20,5 +20,12 @@ HttpResponse error(int status, const QString &message, const QString &code = {})
 std::optional<ordered_json> object(const QByteArray &body);
 /// A non-negative decimal integer made of digits only.
 std::optional<qint64> number(const QString &text);
+/// 405 naming the method and the path.
+HttpResponse methodNotAllowed(const HttpRequest &request);
+/// 404 naming the method and the path.
+HttpResponse noRoute(const HttpRequest &request);
+
+inline std::string s(const QString &text) { return text.toStdString(); }
+inline QString q(const std::string &text) { return QString::fromStdString(text); }
 
 } // namespace ApiReplies

@@ -7,11 +7,11 @@
 
 using ApiReplies::error;
 using ApiReplies::json;
+using ApiReplies::q;
+using ApiReplies::s;
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
-QString q(const std::string &text) { return QString::fromStdString(text); }
 
 QString text(const ordered_json &body, const char *key)
 {

@@ -12,12 +12,13 @@
 
 using ApiReplies::error;
 using ApiReplies::json;
+using ApiReplies::methodNotAllowed;
+using ApiReplies::noRoute;
+using ApiReplies::q;
+using ApiReplies::s;
 using ApiReplies::number;
 
 namespace {
-
-std::string s(const QString &text) { return text.toStdString(); }
-QString q(const std::string &text) { return QString::fromStdString(text); }
 
 ordered_json *findIn(ordered_json &list, const char *key, const ordered_json &value)
 {
@@ -45,15 +46,7 @@ qint64 intOf(const ordered_json &value)
     return value.is_number_integer() ? value.get<qint64>() : 0;
 }
 
-HttpResponse methodNotAllowed(const HttpRequest &request)
-{
-    return error(405, "Method " + QString::fromLatin1(request.method) + " is not allowed on " + request.path);
-}
 
-HttpResponse noRoute(const HttpRequest &request)
-{
-    return error(404, "No route for " + QString::fromLatin1(request.method) + ' ' + request.path);
-}
 
 /// Integer members of a create/update body must be integers when present.
 bool optionalInt(const ordered_json &body, const char *key, qint64 *out, QString *problem)

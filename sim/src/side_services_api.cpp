@@ -7,22 +7,13 @@
 
 using ApiReplies::error;
 using ApiReplies::json;
+using ApiReplies::methodNotAllowed;
+using ApiReplies::noRoute;
+using ApiReplies::q;
+using ApiReplies::s;
 using ApiReplies::number;
 
 namespace {
-
-std::string s(const QString &text) { return text.toStdString(); }
-QString q(const std::string &text) { return QString::fromStdString(text); }
-
-HttpResponse noRoute(const HttpRequest &request)
-{
-    return error(404, "No route for " + QString::fromLatin1(request.method) + ' ' + request.path);
-}
-
-HttpResponse methodNotAllowed(const HttpRequest &request)
-{
-    return error(405, "Method " + QString::fromLatin1(request.method) + " is not allowed on " + request.path);
-}
 
 ordered_json wireTable(const ordered_json &table)
 {

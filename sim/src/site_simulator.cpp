@@ -19,14 +19,14 @@
 
 using ApiReplies::error;
 using ApiReplies::json;
+using ApiReplies::q;
+using ApiReplies::s;
 
 namespace {
 
 constexpr int kAutoApproveDelayMs = 3000;
 constexpr qsizetype kRequestLogSize = 2000;
 
-std::string s(const QString &text) { return text.toStdString(); }
-QString q(const std::string &text) { return QString::fromStdString(text); }
 
 QStringList tail(const QStringList &list, qsizetype from)
 {

@@ -10,11 +10,11 @@
 
 using ApiReplies::error;
 using ApiReplies::json;
+using ApiReplies::q;
+using ApiReplies::s;
 
 namespace {
 
-std::string s(const QString &text) { return text.toStdString(); }
-QString q(const std::string &text) { return QString::fromStdString(text); }
 
 QString formValue(const QList<QPair<QString, QString>> &form, const QString &key)
 {
