@@ -7,6 +7,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
+cmake --build "$BUILD" --target bench_pdf >/dev/null
 QT_QPA_PLATFORM=offscreen "$BUILD/bench/bench_pdf" --benchmark_format=json >"$out"
 python3 - "$out" <<'PY'
 import json, sys
