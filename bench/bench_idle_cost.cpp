@@ -7,6 +7,7 @@
 // Needs QUILLON_TEST_AMQP_* (scripts/lib/peer_rabbitmq.sh) for the sign-in over the message bus; the
 // simulator is $QUILLON_SIM, else <build>/sim/quillon-site-sim. The token the sign-in gives lives
 // longer than a run, so its renewal is not in the figures.
+#include "bench_station.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
@@ -30,21 +31,11 @@
 
 namespace {
 
+using BenchStation::waitFor;
+
 const QString kExchange = QStringLiteral("quillon-mobile.events");
 const QString kOperator = QStringLiteral("operator@quillon.test");
 constexpr int kWaitMs = 30000;
-
-template<class Done> bool waitFor(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 /// "GET /path" without its query and with digits folded, so one kind of request is one line.
 QString requestKind(const QString &line)
@@ -108,29 +99,14 @@ int main(int argc, char **argv)
     StationUpkeep upkeep(station, &installedPrinters);
     int passes = 0;
     QObject::connect(&upkeep, &StationUpkeep::ticked, [&passes] { ++passes; });
-    bool signedIn = false;
-    QObject::connect(&upkeep, &StationUpkeep::signedIn, [&signedIn] { signedIn = true; });
 
     // Signed in as the phone signs a station in: the code the station shows, approved.
     upkeep.start();
     if (!waitFor([&upkeep] { return upkeep.isListening(); }, kWaitMs))
         return fail(QStringLiteral("the station does not listen on the message bus"));
-    QString code;
-    bool failed = false;
-    auto issuing = [](StationUpkeep *upkeep, QString *out, bool *failed) -> QCoro::Task<> {
-        try {
-            *out = co_await upkeep->updateAppCode();
-        } catch (...) {
-            *failed = true;
-        }
-    };
-    [[maybe_unused]] auto running = issuing(&upkeep, &code, &failed);
-    if (!waitFor([&] { return !code.isEmpty() || failed; }, kWaitMs) || failed)
-        return fail(QStringLiteral("no application code from the simulator"));
-    sim.request("POST", QStringLiteral("/_sim/approve"),
-                {{"appCode", code.toStdString()}, {"email", kOperator.toStdString()}, {"location", "LV"}});
-    if (!waitFor([&] { return signedIn; }, kWaitMs))
-        return fail(QStringLiteral("the phone's approval never signed the operator in"));
+    if (const QString problem = BenchStation::signInByPhone(sim, upkeep, kOperator, QStringLiteral("LV"), kWaitMs);
+        !problem.isEmpty())
+        return fail(problem);
     // What the sign-in itself sent is not idle cost: count from the next pass on.
     const int passesBefore = passes;
     if (!waitFor([&] { return passes > passesBefore; }, kWaitMs))

@@ -26,6 +26,7 @@
 //   shift: 300 500), with the private peers: bench/with_peers.sh build/bench/bench_soak [PASSES [SCANS]]
 // Needs QUILLON_TEST_AMQP_* (scripts/lib/peer_rabbitmq.sh), CUPS_SERVER and QUILLON_TEST_CUPS_*
 // (scripts/lib/peer_cups.sh); the simulator is $QUILLON_SIM, else <build>/sim/quillon-site-sim.
+#include "bench_station.h"
 #include "cups_peer.h"
 #include "key_typing.h"
 #include "site_sim.h"
@@ -71,6 +72,8 @@
 #include <unistd.h>
 
 namespace {
+
+using BenchStation::waitFor;
 
 const QString kExchange = QStringLiteral("quillon-mobile.events");
 const QString kOperator = QStringLiteral("operator@quillon.test");
@@ -143,19 +146,6 @@ void printGrowth(const char *since, const Sample &now, const Sample &from, const
                 since, now.rssMb - from.rssMb, limit, now.heapMb - from.heapMb, now.fds - from.fds,
                 now.threads - from.threads, now.children - from.children, now.widgets - from.widgets,
                 now.banners - from.banners);
-}
-
-/// Runs the event loop until `done` holds or `timeoutMs` passes; false on the timeout.
-template<class Done> bool waitFor(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
 }
 
 /// The routes the shift meets as they are in the station; any other is a page the scans open.
@@ -371,25 +361,7 @@ public:
 private:
     QString signIn()
     {
-        QString code;
-        bool failed = false;
-        auto issuing = [](StationUpkeep *upkeep, QString *out, bool *failed) -> QCoro::Task<> {
-            try {
-                *out = co_await upkeep->updateAppCode();
-            } catch (...) {
-                *failed = true;
-            }
-        };
-        [[maybe_unused]] auto running = issuing(m_upkeep.get(), &code, &failed);
-        if (!waitFor([&] { return !code.isEmpty() || failed; }, kWaitMs) || failed)
-            return QStringLiteral("no application code from the simulator");
-        bool signedIn = false;
-        QObject::connect(m_upkeep.get(), &StationUpkeep::signedIn, [&signedIn] { signedIn = true; });
-        m_sim.request("POST", QStringLiteral("/_sim/approve"),
-                      {{"appCode", code.toStdString()}, {"email", kOperator.toStdString()}, {"location", "LV"}});
-        if (!waitFor([&] { return signedIn; }, kWaitMs))
-            return QStringLiteral("the phone's approval never signed the operator in");
-        return {};
+        return BenchStation::signInByPhone(m_sim, *m_upkeep, kOperator, QStringLiteral("LV"), kWaitMs);
     }
 
     Page *currentPage() const { return qobject_cast<Page *>(m_navigator->currentPage()); }
