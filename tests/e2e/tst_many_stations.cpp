@@ -280,12 +280,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!desk->upkeep().isListening(), kOutageMs);
         // The outage is the scenario itself: the broker stays away for 15 s whatever the stations do.
         QVERIFY(QTest::qWaitFor([&] { return outage.hasExpired(kOutageMs); }, 2 * kOutageMs));
-        QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
+        // Counted from the start command: the broker's own start-up is part of the wait.
         QElapsedTimer back;
         back.start();
         std::vector<std::unique_ptr<QSignalSpy>> ticks;
         for (const auto &desk : m_desks)
             ticks.push_back(std::make_unique<QSignalSpy>(&desk->upkeep(), &StationUpkeep::ticked));
+        QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
         // For each station, the passes it began before it listened again.
         std::vector<int> ticksToListen(kStations, -1);
         const auto allListening = [&] {
