@@ -140,7 +140,8 @@ QCoro::Task<bool> StationUpkeep::updateWexleyTokenAndSettings(QString email)
     } catch (...) {
         const QString text = errorText(std::current_exception());
         m_station.paperTrail().sendWarningMessageToPaperTrail(text);
-        if (self)
+        // A refusal for an operator who has gone since says nothing about the one at the station now.
+        if (self && session == m_session)
             Q_EMIT signInRefused(text);
         co_return false;
     }
