@@ -11,9 +11,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWidget *parent)
+QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWidget *parent,
+                                     StationUpkeep::PrinterLister printers)
     : QWidget(parent)
-    , m_upkeep(station, &installedPrinters)
+    , m_upkeep(station, printers ? std::move(printers) : StationUpkeep::PrinterLister(&installedPrinters))
     , m_routers(m_upkeep)
     , m_navigator(new Navigator(
           station,
@@ -33,8 +34,14 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     connect(&m_upkeep, &StationUpkeep::warning, this,
             [this](const QString &text) { showWarningNotification(m_navigator, text); });
     connect(&m_upkeep, &StationUpkeep::signedIn, this, [this] {
-        // Back on the login page the operator has signed out: the next pass sees to token and listener.
-        QCoro::connect(m_navigator->push(Routes::appsPage), this, [this](const QVariant &) { m_upkeep.tick(); });
+        // A later approval takes the station over: the earlier operator's pages go.
+        const int page = ++m_appsPages;
+        m_navigator->popUntilFirst();
+        // Closing the apps page is how an operator leaves the station.
+        QCoro::connect(m_navigator->push(Routes::appsPage), this, [this, page](const QVariant &) {
+            if (page == m_appsPages)
+                m_upkeep.signOut();
+        });
     });
     connect(&m_upkeep, &StationUpkeep::signInRefused, m_navigator, &Navigator::popUntilFirst);
     connect(&m_upkeep, &StationUpkeep::pdfJobReceived, this, [this](const QByteArray &pdf) {

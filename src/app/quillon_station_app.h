@@ -16,7 +16,9 @@ class QuillonStationApp : public QWidget
 {
     Q_OBJECT
 public:
-    QuillonStationApp(Station &station, const QString &title, QWidget *parent = nullptr);
+    /// `printers` lists the printer queues the station may print on (null: this computer's).
+    QuillonStationApp(Station &station, const QString &title, QWidget *parent = nullptr,
+                      StationUpkeep::PrinterLister printers = nullptr);
     Navigator *navigator() const { return m_navigator; }
     StationUpkeep &upkeep() { return m_upkeep; }
 
@@ -24,4 +26,7 @@ private:
     StationUpkeep m_upkeep;
     Routers m_routers;
     Navigator *m_navigator;
+    // Counts the apps pages opened by sign-ins: only closing the newest signs its operator out
+    // (one pushed aside by a later approval leaves that operator signed in).
+    int m_appsPages = 0;
 };

@@ -2,6 +2,7 @@
 // scan-and-route page matched with its read, each scan settled once; the feedback each outcome
 // gives; the deployment's optional scan tone settings.
 #include "core/settings/deployment_config.h"
+#include "core/printing/print_journal.h"
 #include "core/station/scan_feedback.h"
 #include "core/station/scan_journal.h"
 #include "core/station/station.h"
@@ -95,6 +96,36 @@ private Q_SLOTS:
         QVERIFY(journal.claim(QStringLiteral("S"), Source::Scanner) != settledRead);
         QCOMPARE(claimed.size(), 4);
         QCOMPARE(journal.entries().size(), 6);
+    }
+
+    void aSignedOutOperatorsRowsLeaveBothJournals()
+    {
+        ScanJournal scans;
+        PrintJournal prints;
+        scans.record(QStringLiteral("before"), Source::Scanner);
+        prints.add(QStringLiteral("Zebra1"), QStringLiteral("Label"));
+        for (const char *email : {"ann@quillon.test", "bob@quillon.test"}) {
+            scans.setOperator(QString::fromLatin1(email));
+            prints.setOperator(QString::fromLatin1(email));
+            scans.claim(QStringLiteral("scan of ") + QString::fromLatin1(email), Source::Camera);
+            prints.add(QStringLiteral("Zebra1"), QStringLiteral("label of ") + QString::fromLatin1(email));
+        }
+        QSignalSpy scansChanged(&scans, &ScanJournal::changed);
+        QSignalSpy printsChanged(&prints, &PrintJournal::changed);
+        scans.forgetOperator(QStringLiteral("ann@quillon.test"));
+        prints.forgetOperator(QStringLiteral("ann@quillon.test"));
+        QCOMPARE(codes(scans), (QStringList{QStringLiteral("scan of bob@quillon.test"), QStringLiteral("before")}));
+        QCOMPARE(prints.entries().size(), 2);
+        QCOMPARE(prints.entries().first().what, QStringLiteral("label of bob@quillon.test"));
+        QCOMPARE(prints.entries().last().operatorEmail, QString());
+        QCOMPARE(scansChanged.size(), 1);
+        QCOMPARE(printsChanged.size(), 1);
+        // Nobody's rows (read while no one was signed in) are no operator's to take away.
+        scans.forgetOperator(QString());
+        prints.forgetOperator(QString());
+        QCOMPARE(scans.entries().size(), 2);
+        QCOMPARE(prints.entries().size(), 2);
+        QCOMPARE(scansChanged.size(), 1);
     }
 
     void outcomeLines()

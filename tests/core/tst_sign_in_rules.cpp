@@ -35,8 +35,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("chosen");
-        QTest::addColumn<bool>("listen");
-        QTest::addRow("no printer: no listener") << QStringList{} << "Zebra1" << "Zebra1" << false;
+        QTest::addColumn<bool>("anyChosen");
+        QTest::addRow("no printer: none chosen") << QStringList{} << "Zebra1" << "Zebra1" << false;
         QTest::addRow("current one kept") << QStringList{"Office", "Zebra1", "Zebra2"} << "Zebra1" << "Zebra1" << true;
         QTest::addRow("none chosen yet: the last") << QStringList{"Office", "Zebra2"} << "" << "Zebra2" << true;
         QTest::addRow("current one gone: the last") << QStringList{"Office", "Zebra2"} << "Zebra1" << "Zebra2" << true;
@@ -46,9 +46,9 @@ private Q_SLOTS:
         QFETCH(QStringList, installed);
         QFETCH(QString, current);
         QFETCH(QString, chosen);
-        QFETCH(bool, listen);
+        QFETCH(bool, anyChosen);
         const std::optional<QString> printer = chooseLabelPrinter(installed, current);
-        QCOMPARE(printer.has_value(), listen);
+        QCOMPARE(printer.has_value(), anyChosen);
         if (printer)
             QCOMPARE(*printer, chosen);
     }

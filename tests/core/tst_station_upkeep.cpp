@@ -95,11 +95,12 @@ private Q_SLOTS:
         m_station.reset();
     }
 
-    void listensOnlyOnceALabelPrinterIsThere()
+    void listensWithOrWithoutALabelPrinter()
     {
+        // Approvals reach a station before its printer is installed.
         g_printers.clear();
         tick();
-        QVERIFY(!m_upkeep->isListening());
+        QVERIFY(m_upkeep->isListening());
         QCOMPARE(m_station->appSettings().printer.name, QString());
 
         g_printers = {QStringLiteral("Office"), QStringLiteral("Zebra1")};

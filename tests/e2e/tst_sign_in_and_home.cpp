@@ -14,8 +14,10 @@
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/platform/platform.h"
+#include "core/printing/print_journal.h"
 #include "core/settings/deployment_config.h"
 #include "core/station/network_clients.h"
+#include "core/station/scan_journal.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 #include "ui/shell/app_style.h"
@@ -164,6 +166,23 @@ private:
             return;
         QCoreApplication::sendPostedEvents();
         m_app->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    /// The operator closes the apps page, as a shift ends.
+    void closeTheAppsPage()
+    {
+        QVERIFY(appsPage());
+        QTest::mouseClick(appsPage()->findChild<QPushButton *>(QStringLiteral("backButton")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames(), QStringList{QStringLiteral("loginPage")}, 10000);
+        // The sign-out follows the page's leaving.
+        QTRY_VERIFY(!upkeep().wexleyToken());
+    }
+
+    /// A code typed as a wedge scanner ending its codes with Enter does.
+    void wedge(QWidget *page, const QString &code)
+    {
+        QTest::keyClicks(page, code);
+        QTest::keyClick(page, Qt::Key_Return);
     }
 
     AppTile *tile(const QString &name) const
@@ -576,6 +595,158 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames().value(2), QStringLiteral("binInfoPage"), 10000);
         const QStringList requests = m_sim.serviceRequests();
         QVERIFY2(requests.contains(QStringLiteral("GET /quillon/lv/api/ship-groups/SG30001")), qPrintable(requests.join(QLatin1Char('\n'))));
+    }
+
+    void closingTheAppsPageSignsTheOperatorOut()
+    {
+        startStation();
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        const QString usedCode = upkeep().appCode();
+        // The operator's own rows: a scan and a phone's label printed while signed in.
+        wedge(appsPage(), QStringLiteral("A12"));
+        QTRY_COMPARE_WITH_TIMEOUT(navigator()->routeNames().value(2), QStringLiteral("binInfoPage"), 15000);
+        navigator()->pop();
+        const qsizetype printsSignedIn = m_station.printJournal().entries().size();
+        sendPrintingJob(E2eSite::printerQueue, QStringLiteral("zpl"), QByteArray("^XA^FDsigned in^FS^XZ"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_station.printJournal().entries().size(), printsSignedIn + 1, 20000);
+        QCOMPARE(m_station.scanJournal().entries().first().operatorEmail, E2eSite::operatorEmail);
+        QCOMPARE(m_station.printJournal().entries().first().operatorEmail, E2eSite::operatorEmail);
+
+        closeTheAppsPage();
+        QCOMPARE(clients().user(), QString());
+        for (RestClient *client : {&clients().quillonRestClient(), &clients().kelvaneRestClient(),
+                                   &clients().varrickRestClient(), &clients().dravoRestClient()}) {
+            QCOMPARE(client->accessToken(), QString());
+            QCOMPARE(client->user(), QString());
+        }
+        // The station lives through every test of this class: rows of earlier ones may stay, not the operator's.
+        for (const ScanJournalEntry &entry : m_station.scanJournal().entries())
+            QVERIFY2(entry.operatorEmail.isEmpty(), qPrintable(entry.code));
+        for (const PrintJournalEntry &entry : m_station.printJournal().entries())
+            QVERIFY2(entry.operatorEmail.isEmpty(), qPrintable(entry.what));
+        auto *note = loginPage()->findChild<QLabel *>(QStringLiteral("signedOutNote"));
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), E2eSite::operatorEmail + QStringLiteral(" was signed out"));
+        // A fresh code for the next operator, and the listener still there for the approval.
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().appCode() != usedCode, 15000);
+        QVERIFY(upkeep().isListening());
+        screenshot(QStringLiteral("login-page-signed-out"));
+
+        // The phones still print through the station while nobody is signed in.
+        m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
+        const qsizetype printsBefore = m_station.printJournal().entries().size();
+        const QByteArray label("^XA^FDnobody signed in^FS^XZ");
+        sendPrintingJob(E2eSite::printerQueue, QStringLiteral("zpl"), label);
+        QTRY_COMPARE_WITH_TIMEOUT(lastSimPrintJob(), label, 30000);
+        QCOMPARE(m_station.printJournal().entries().size(), printsBefore + 1);
+        QCOMPARE(m_station.printJournal().entries().first().operatorEmail, QString());
+
+        signIn();
+        QVERIFY(!note->isVisible());
+        QCOMPARE(upkeep().wexleyToken()->payload.email, E2eSite::operatorEmail);
+    }
+
+    void scansBeforeSignInSaySignInFirst_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addRow("wedge on the status page") << "status page";
+        QTest::addRow("tap on the scan journal") << "journal";
+    }
+    void scansBeforeSignInSaySignInFirst()
+    {
+        QFETCH(QString, where);
+        startStation();
+        QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("stationStatusButton")), Qt::LeftButton);
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("stationStatusPage"));
+        m_sim.clearRequests();
+        if (where == QLatin1String("status page")) {
+            wedge(navigator()->currentPage(), QStringLiteral("SG30001"));
+        } else {
+            const int earlier = m_station.scanJournal().record(QStringLiteral("SG30001"), ScanJournalEntry::Source::Scanner);
+            [[maybe_unused]] auto journal = navigator()->push(Routes::scanJournalPage);
+            QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("scanJournalPage"));
+            QPushButton *row = nullptr;
+            for (QPushButton *candidate : navigator()->currentPage()->findChild<QWidget *>(QStringLiteral("scanRows"))
+                                              ->findChildren<QPushButton *>(QStringLiteral("listRow"))) {
+                if (candidate->property("scanId").toInt() == earlier)
+                    row = candidate;
+            }
+            QVERIFY(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("Sign in first"), 10000);
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("stationStatusPage"));
+        const ScanJournalEntry scan = m_station.scanJournal().entries().first();
+        QCOMPARE(scan.code, QStringLiteral("SG30001"));
+        QCOMPARE(scan.outcome, ScanJournalEntry::Outcome::Failed);
+        QCOMPARE(scan.text, QStringLiteral("Sign in first"));
+        const QStringList requests = m_sim.serviceRequests();
+        QVERIFY2(!requests.join(QLatin1Char(' ')).contains(QLatin1String("SG30001")), qPrintable(requests.join(QLatin1Char('\n'))));
+        QVERIFY(!logged(QStringLiteral("don't have the access")));
+    }
+
+    void stationWithoutAPrinterListensAndSaysWhatItCannotPrint()
+    {
+        m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"), nullptr,
+                                                    []() -> QCoro::Task<QStringList> { co_return QStringList(); });
+        m_app->resize(1280, 800);
+        m_app->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!upkeep().appCode().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 30000);
+        QCOMPARE(settings().printer.name, QString());
+        const QString cannotPrint =
+            QStringLiteral("Cannot print the job from the phone: this station has no printer installed");
+        sendPrintingJob(QString(), QStringLiteral("zpl"), QByteArray("^XA^FDno printer^FS^XZ"));
+        QTRY_COMPARE_WITH_TIMEOUT(banner(), cannotPrint, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("WARNING")) && logged(cannotPrint), 10000);
+        // The QR code it shows can be approved.
+        signIn();
+    }
+
+    void signedOutOperatorIsInNoLaterLogLine()
+    {
+        startStation();
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(!appsPage()->isLoading(), 20000);
+        const QString token = upkeep().wexleyToken()->accessToken;
+        QVERIFY(logged(E2eSite::operatorEmail));
+        closeTheAppsPage();
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Signed out")), 10000);
+
+        // What a station does next: upkeep passes, a scan, a phone's print job, another station's
+        // approval naming the same operator.
+        tick();
+        QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("stationStatusButton")), Qt::LeftButton);
+        QTRY_COMPARE(navigator()->currentRoute(), QStringLiteral("stationStatusPage"));
+        wedge(navigator()->currentPage(), QStringLiteral("PB20001"));
+        QTRY_COMPARE_WITH_TIMEOUT(banner(), QStringLiteral("Sign in first"), 10000);
+        const qsizetype printsBefore = m_station.printJournal().entries().size();
+        sendPrintingJob(E2eSite::printerQueue, QStringLiteral("zpl"), QByteArray("^XA^FDafter sign-out^FS^XZ"));
+        RawAmqpPeer phone(QStringLiteral("/"));
+        const nlohmann::ordered_json otherStation{{"appId", "1111111111111"},
+                                                  {"user", {{"email", E2eSite::operatorEmail.toStdString()}}},
+                                                  {"location", "LV"}};
+        phone.publish(E2eSite::exchange, QStringLiteral("tx.lv.quillon-mobile.auth"),
+                      QByteArray::fromStdString(otherStation.dump()));
+        QTRY_VERIFY_WITH_TIMEOUT(logged(QStringLiteral("Ignored a message for station 1111111111111")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_station.printJournal().entries().size() == printsBefore + 1
+                                     && m_station.printJournal().entries().first().isFinal(),
+                                 30000);
+        tick();
+
+        const QStringList lines = m_sim.logLines();
+        const auto signedOut = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+            return line.endsWith(QLatin1String("Signed out"));
+        });
+        QVERIFY(signedOut != lines.end());
+        int later = 0;
+        for (auto line = signedOut + 1; line != lines.end(); ++line, ++later) {
+            QVERIFY2(!line->contains(E2eSite::operatorEmail, Qt::CaseInsensitive), qPrintable(*line));
+            QVERIFY2(!line->contains(token), qPrintable(*line));
+        }
+        qInfo("%d log lines after the sign-out, none with the operator's e-mail or token", later);
+        QVERIFY(later > 5);
     }
 };
 

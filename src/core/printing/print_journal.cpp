@@ -33,6 +33,7 @@ int PrintJournal::add(const QString &printer, const QString &what, PrintJournalE
     entry.state = state;
     entry.reason = reason;
     entry.printSystemJobId = printSystemJobId;
+    entry.operatorEmail = m_operator;
     m_entries.prepend(entry);
     while (m_entries.size() > kMaxEntries)
         m_entries.removeLast();
@@ -80,4 +81,12 @@ void PrintJournal::setPrintSystemJobId(int id, int printSystemJobId)
     const PrintJournalEntry copy = *entry;
     emit entryChanged(copy);
     emit changed();
+}
+
+void PrintJournal::forgetOperator(const QString &email)
+{
+    if (email.isEmpty())
+        return;
+    if (m_entries.removeIf([&email](const PrintJournalEntry &entry) { return entry.operatorEmail == email; }) > 0)
+        emit changed();
 }

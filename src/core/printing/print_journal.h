@@ -35,6 +35,8 @@ struct PrintJournalEntry {
     QString reason;
     /// The print system's job number; 0 when it has none (a refused job, a network printer).
     int printSystemJobId = 0;
+    /// Who was signed in when the job was sent ("" for nobody, such as a phone's job then).
+    QString operatorEmail;
 
     /// "sent", "printing", "printed", "stopped", "failed".
     static QString stateText(State state);
@@ -65,6 +67,11 @@ public:
     const QList<PrintJournalEntry> &entries() const { return m_entries; }
     std::optional<PrintJournalEntry> entry(int id) const;
 
+    /// Jobs recorded from now on are this operator's ("" while nobody is signed in).
+    void setOperator(const QString &email) { m_operator = email; }
+    /// An operator signed out: their jobs leave the journal, so the next operator sees none of them.
+    void forgetOperator(const QString &email);
+
 signals:
     void entryAdded(const PrintJournalEntry &entry);
     void entryChanged(const PrintJournalEntry &entry);
@@ -76,4 +83,5 @@ private:
 
     QList<PrintJournalEntry> m_entries;
     int m_nextId = 1;
+    QString m_operator;
 };

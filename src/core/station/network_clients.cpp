@@ -122,6 +122,7 @@ void NetworkClients::init(const QString &user, const QString &location, const st
                           const std::optional<QString> &varrickToken, const std::optional<QString> &wexleyToken)
 {
     AppSettings &settings = m_settings;
+    m_user = user;
 
     QStringList programName;
     for (const QString &part : {location.toLower(), user}) {

@@ -44,6 +44,8 @@ public:
     NetworkClients &operator=(const NetworkClients &) = delete;
 
     AppSettings &appSettings() { return m_settings; }
+    /// The operator the registry was last signed in for; "" while nobody is signed in.
+    QString user() const { return m_user; }
 
     RestClient &quillonRestClient();
     RestClient &wexleyRestClient();
@@ -106,4 +108,5 @@ private:
     /// none before the first and after a configuration change. The upkeep calls `init` every pass:
     /// the configuration flows into the settings and the services once per location, not per pass.
     std::optional<QString> m_pointedAt;
+    QString m_user;
 };

@@ -43,6 +43,7 @@ int ScanJournal::record(const QString &code, ScanJournalEntry::Source source)
     entry.time = QDateTime::currentDateTime();
     entry.code = code;
     entry.source = source;
+    entry.operatorEmail = m_operator;
     m_entries.prepend(entry);
     while (m_entries.size() > kMaxEntries)
         m_claimed.removeOne(m_entries.takeLast().id);
@@ -109,4 +110,18 @@ ScanJournalEntry *ScanJournal::find(int id)
             return &e;
     }
     return nullptr;
+}
+
+void ScanJournal::forgetOperator(const QString &email)
+{
+    if (email.isEmpty())
+        return;
+    const qsizetype removed = m_entries.removeIf([this, &email](const ScanJournalEntry &entry) {
+        if (entry.operatorEmail != email)
+            return false;
+        m_claimed.removeOne(entry.id);
+        return true;
+    });
+    if (removed > 0)
+        Q_EMIT changed();
 }

@@ -34,6 +34,8 @@ struct ScanJournalEntry {
     Source source = Source::Scanner;
     Outcome outcome = Outcome::Pending;
     QString text;
+    /// Who was signed in when the code was read ("" for nobody).
+    QString operatorEmail;
 
     /// "scanner", "camera", "typed", "again".
     static QString sourceText(Source source);
@@ -74,6 +76,11 @@ public:
     const QList<ScanJournalEntry> &entries() const { return m_entries; }
     std::optional<ScanJournalEntry> entry(int id) const;
 
+    /// Scans recorded from now on are this operator's ("" while nobody is signed in).
+    void setOperator(const QString &email) { m_operator = email; }
+    /// An operator signed out: their scans leave the journal, so the next operator sees none of them.
+    void forgetOperator(const QString &email);
+
 Q_SIGNALS:
     void entryAdded(const ScanJournalEntry &entry);
     void claimed(int id);
@@ -89,4 +96,5 @@ private:
     QList<ScanJournalEntry> m_entries;
     QList<int> m_claimed;
     int m_nextId = 1;
+    QString m_operator;
 };

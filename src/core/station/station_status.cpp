@@ -177,8 +177,6 @@ StationStatus::Listener StationStatus::listener() const
         listener.state = Listener::State::listening;
     else if (m_upkeep.isListenerOpening())
         listener.state = Listener::State::opening;
-    else if (m_station.appSettings().printer.name.isEmpty())
-        listener.state = Listener::State::noPrinter;
     else
         listener.state = Listener::State::notListening;
     listener.target = masked(listener.target);

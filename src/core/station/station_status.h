@@ -46,7 +46,7 @@ public:
 
     /// The upkeep's listener on the message bus.
     struct Listener {
-        enum class State { listening, opening, notListening, noPrinter };
+        enum class State { listening, opening, notListening };
         State state = State::notListening;
         /// "host:port/vhost, exchange …, key …" (never the account's password).
         QString target;

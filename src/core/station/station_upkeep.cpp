@@ -6,20 +6,16 @@
 #include "core/network/rest_client.h"
 #include "core/platform/global.h"
 #include "core/printing/lpr_service.h"
+#include "core/printing/print_journal.h"
 #include "core/programs/aws_s3_utils.h"
 #include "core/station/network_clients.h"
+#include "core/station/scan_journal.h"
 #include "core/base/error_text.h"
 #include "core/station/station.h"
 #include "core/base/station_exception.h"
 
 #include <QDateTime>
 #include <QPointer>
-
-namespace {
-
-constexpr int kTickMs = 10000;
-
-} // namespace
 
 StationUpkeep::StationUpkeep(Station &station, PrinterLister installedPrinters, QObject *parent)
     : QObject(parent)
@@ -34,7 +30,7 @@ StationUpkeep::StationUpkeep(Station &station, PrinterLister installedPrinters, 
 void StationUpkeep::start()
 {
     tick();
-    m_timer.start(kTickMs);
+    m_timer.start(m_tickMs);
 }
 
 bool StationUpkeep::isListening() const
@@ -90,9 +86,37 @@ QCoro::Task<> StationUpkeep::approveInMobile(QString email)
     co_await m_station.amqpClient().sendAuthMessageFromStation(email, m_appCode);
 }
 
+void StationUpkeep::signOut()
+{
+    ++m_session;
+    NetworkClients &clients = m_station.networkClients();
+    const QString email = m_wexleyToken ? m_wexleyToken->payload.email : clients.user();
+    m_wexleyToken.reset();
+    // Empty tokens, not absent ones: an absent token would leave the operator's in the clients.
+    const std::optional<QString> noToken{QString()};
+    clients.init(QString(), clients.appSettings().defaultLocation, noToken, noToken, noToken, noToken, noToken);
+    journalOperatorChanged(email, QString());
+    // Nothing of who it was: the log outlives the operator's time on this station.
+    m_station.paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("Signed out"));
+    if (!email.isEmpty())
+        Q_EMIT signedOut(email);
+    tick();
+}
+
+void StationUpkeep::journalOperatorChanged(const QString &former, const QString &email)
+{
+    m_station.scanJournal().setOperator(email);
+    m_station.printJournal().setOperator(email);
+    if (former != email) {
+        m_station.scanJournal().forgetOperator(former);
+        m_station.printJournal().forgetOperator(former);
+    }
+}
+
 QCoro::Task<> StationUpkeep::login(QString email)
 {
     QPointer<StationUpkeep> self(this);
+    ++m_session;
     const bool tokenInPlace = co_await updateWexleyTokenAndSettings(email);
     // A refused impersonation leaves the station where it is: the apps page would only fail
     // request after request with someone else's (or no) token.
@@ -105,6 +129,7 @@ QCoro::Task<> StationUpkeep::login(QString email)
 QCoro::Task<bool> StationUpkeep::updateWexleyTokenAndSettings(QString email)
 {
     QPointer<StationUpkeep> self(this);
+    const quint64 session = m_session;
     networkClientsInit(m_wexleyToken);
     NetworkClients &clients = m_station.networkClients();
     const AppSettings &settings = clients.appSettings();
@@ -115,14 +140,17 @@ QCoro::Task<bool> StationUpkeep::updateWexleyTokenAndSettings(QString email)
     } catch (...) {
         const QString text = errorText(std::current_exception());
         m_station.paperTrail().sendWarningMessageToPaperTrail(text);
-        if (self)
+        // A refusal for an operator who has gone since says nothing about the one at the station now.
+        if (self && session == m_session)
             Q_EMIT signInRefused(text);
         co_return false;
     }
-    if (!self)
+    if (!self || session != m_session)
         co_return false;
+    const QString former = m_wexleyToken ? m_wexleyToken->payload.email : QString();
     m_wexleyToken = token;
     networkClientsInit(m_wexleyToken);
+    journalOperatorChanged(former, token.payload.email);
     co_return true;
 }
 
@@ -134,16 +162,15 @@ QCoro::Task<> StationUpkeep::choosePrinterAndListen()
         co_return;
     AppSettings &settings = m_station.appSettings();
     const std::optional<QString> printer = chooseLabelPrinter(printers, settings.printer.name);
-    // Without a printer the station is not a print station yet, and it does not listen either.
-    if (printer) {
-        if (*printer != settings.printer.name) {
-            settings.printer.name = *printer;
-            Q_EMIT printerChanged(*printer);
-        }
-        co_await waitMessageFromMobile();
-        if (!self)
-            co_return;
+    if (printer && *printer != settings.printer.name) {
+        settings.printer.name = *printer;
+        Q_EMIT printerChanged(*printer);
     }
+    // A station without a printer still listens: approvals reach it, and a print job it cannot
+    // print is said so instead of lost.
+    co_await waitMessageFromMobile();
+    if (!self)
+        co_return;
     Q_EMIT listenerChecked();
 }
 
@@ -266,9 +293,15 @@ void StationUpkeep::onMessage(const ordered_json &body, const QString &routingKe
 {
     PaperTrailClient &log = m_station.paperTrail();
     AppSettings &settings = m_station.appSettings();
-    log.sendInfoMessageToPaperTrail(QString::fromStdString(body.dump()));
-    if (messageAppId(body) != settings.appId)
+    const QString appId = messageAppId(body);
+    if (appId != settings.appId) {
+        // Another station's approval or print job: its operator's e-mail and its data are none of
+        // this station's log.
+        log.sendInfoMessageToPaperTrail(QStringLiteral("Ignored a message for station ") + appId
+                                        + QStringLiteral(" on ") + routingKey);
         return;
+    }
+    log.sendInfoMessageToPaperTrail(QString::fromStdString(body.dump()));
     if (routingKey.contains(QLatin1String("auth"))) {
         const auto user = body.find("user");
         const bool hasEmail = user != body.end() && user->is_object() && user->contains("email")
@@ -312,6 +345,12 @@ QCoro::Task<> StationUpkeep::printLabel(PrintingData printingData)
     QPointer<StationUpkeep> self(this);
     AppSettings &settings = m_station.appSettings();
     const QString printer = printingData.printer.isEmpty() ? settings.printer.name : printingData.printer;
+    if (printer.isEmpty()) {
+        const QString text = QStringLiteral("Cannot print the job from the phone: this station has no printer installed");
+        m_station.paperTrail().sendWarningMessageToPaperTrail(text);
+        Q_EMIT warning(text);
+        co_return;
+    }
     bool printed = false;
     QString failure;
     try {

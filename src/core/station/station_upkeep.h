@@ -35,8 +35,11 @@ public:
     /// `station` outlives the upkeep.
     StationUpkeep(Station &station, PrinterLister installedPrinters, QObject *parent = nullptr);
 
-    /// One pass now, then one every 10 seconds.
+    /// One pass now, then one every tick interval.
     void start();
+    /// The time between passes: 10 seconds on a station; tests shorten it. Takes effect at `start`.
+    void setTickInterval(int ms) { m_tickMs = ms; }
+    int tickInterval() const { return m_tickMs; }
     /// One upkeep pass (the timer's; tests call it instead of waiting).
     void tick();
 
@@ -45,6 +48,10 @@ public:
     QCoro::Task<QString> updateAppCode();
     /// Asks Quillon-Mobile to approve this station for `email` (when the phone cannot scan).
     QCoro::Task<> approveInMobile(QString email);
+    /// The operator leaves the station: the token goes, the services are signed in for nobody, the
+    /// journals drop the operator's rows. The listener stays for the next sign-in and the phones'
+    /// print jobs.
+    void signOut();
 
     QString appCode() const { return m_appCode; }
     const std::optional<WexleyToken> &wexleyToken() const { return m_wexleyToken; }
@@ -71,6 +78,8 @@ Q_SIGNALS:
     void utilitiesChecked();
     /// The operator's approval arrived and the operator's token is in place: time for the apps page.
     void signedIn();
+    /// The operator of that e-mail has been signed out.
+    void signedOut(const QString &email);
     /// An approval arrived but the operator could not be signed in (the text is logged already).
     void signInRefused(const QString &text);
     /// A PDF arrived from a device, to be shown for printing.
@@ -83,6 +92,8 @@ private:
     /// True once the operator's new token is in place.
     QCoro::Task<bool> updateWexleyTokenAndSettings(QString email);
     void networkClientsInit(const std::optional<WexleyToken> &token);
+    /// Whose rows the scan and print journals record from now on, dropping a former operator's.
+    void journalOperatorChanged(const QString &former, const QString &email);
     QCoro::Task<> choosePrinterAndListen();
     QCoro::Task<> waitMessageFromMobile();
     QCoro::Task<> checkUtilities();
@@ -95,9 +106,13 @@ private:
     Station &m_station;
     PrinterLister m_installedPrinters;
     QTimer m_timer;
+    int m_tickMs = 10000;
 
     QString m_appCode;
     std::optional<WexleyToken> m_wexleyToken;
+    // Moves on at every approval and every sign-out: a token that arrives for an older one is
+    // someone's who has gone (a renewal under way when the operator signed out).
+    quint64 m_session = 0;
     bool m_utilitiesChecked = false;
     // Utilities with an install, a status check or a run of this station under way, by name: they
     // are left alone until it is over, so a utility is never started beside its own running copy.

@@ -45,6 +45,7 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
     , m_anyDeskCheck(new QCheckBox(this))
     , m_printerQr(nullptr)
     , m_configError(centredLabel(QString(), QStringLiteral("loginMessage"), this))
+    , m_signedOutNote(centredLabel(QString(), QStringLiteral("signedOutNote"), this))
     , m_centre(new QWidget(this))
     , m_codeQr(new QrCodeView(m_centre))
     , m_showQrButton(new QPushButton(QStringLiteral("Show QR code"), m_centre))
@@ -117,6 +118,8 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
     body->setColumnMinimumWidth(0, 160);
     body->setColumnMinimumWidth(2, 160);
     contentLayout()->addWidget(m_configError);
+    m_signedOutNote->setVisible(false);
+    contentLayout()->addWidget(m_signedOutNote);
     contentLayout()->addLayout(body, 1);
     // Before anyone signs in is when IT most needs to see what the station reaches.
     auto *statusRow = new QHBoxLayout;
@@ -142,6 +145,8 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
     connect(&m_upkeep, &StationUpkeep::ticked, this, &LoginPage::onTick);
     connect(&m_upkeep, &StationUpkeep::printerChanged, this, &LoginPage::redraw);
     connect(&m_upkeep, &StationUpkeep::signInRefused, this, [this] { setLoading(false); });
+    connect(&m_upkeep, &StationUpkeep::signedOut, this, &LoginPage::onSignedOut);
+    connect(&m_upkeep, &StationUpkeep::signedIn, m_signedOutNote, &QWidget::hide);
 
     const DeploymentConfig &config = station().deploymentConfig();
     // Without its deployment values the station cannot sign in; say why instead of a dead QR code.
@@ -211,6 +216,15 @@ void LoginPage::approveInMobile()
         m_showEmailInput = false;
         redraw();
     });
+}
+
+void LoginPage::onSignedOut(const QString &email)
+{
+    // The next operator sees that the station is free, and whom it was taken from.
+    m_signedOutNote->setText(email + QStringLiteral(" was signed out"));
+    m_signedOutNote->show();
+    // The code shown before was used for that sign-in: the next operator gets a fresh one.
+    updateAppCode();
 }
 
 void LoginPage::openPrintersList(const PrintingData &printingData)

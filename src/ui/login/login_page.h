@@ -33,6 +33,7 @@ private:
     void updateAppCode();
     void approveInMobile();
     void openPrintersList(const PrintingData &printingData);
+    void onSignedOut(const QString &email);
     bool isVisibleRoute() const;
 
     StationUpkeep &m_upkeep;
@@ -42,6 +43,7 @@ private:
     QCheckBox *m_anyDeskCheck;
     PrinterQrCode *m_printerQr;
     QLabel *m_configError;
+    QLabel *m_signedOutNote;
     QWidget *m_centre;
     QrCodeView *m_codeQr;
     QPushButton *m_showQrButton;

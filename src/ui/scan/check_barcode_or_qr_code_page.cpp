@@ -120,6 +120,16 @@ void CheckBarcodeOrQrCodePage::setStatus(const QString &text)
 
 void CheckBarcodeOrQrCodePage::start()
 {
+    // Without an operator every lookup would go out with no token and come back as missing rights.
+    if (station().networkClients().user().isEmpty()) {
+        const QString text = QStringLiteral("Sign in first");
+        if (!m_barcode.isEmpty())
+            m_scanId = station().scanJournal().claim(m_barcode, ScanJournalEntry::Source::Scanner);
+        showWarningNotification(this, text);
+        leave();
+        settleScan(ScanJournalEntry::Outcome::Failed, text);
+        return;
+    }
     if (!m_barcode.isEmpty()) {
         dispatch(ScannedCode{m_barcode, false});
         return;

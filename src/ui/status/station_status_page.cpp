@@ -243,7 +243,6 @@ void StationStatusPage::redraw()
     const StationStatus::Listener listener = m_status->listener();
     QString state;
     const char *tone = "bad";
-    QString note;
     switch (listener.state) {
     case StationStatus::Listener::State::listening:
         state = QStringLiteral("listening");
@@ -256,14 +255,9 @@ void StationStatusPage::redraw()
     case StationStatus::Listener::State::notListening:
         state = QStringLiteral("not listening");
         break;
-    case StationStatus::Listener::State::noPrinter:
-        state = QStringLiteral("not listening");
-        tone = "neutral";
-        note = QStringLiteral("The station listens once it has a label printer queue.");
-        break;
     }
     m_listener->addWidget(statusRow(QStringLiteral("Sign-ins and print jobs from Quillon-Mobile"),
-                                    {listener.target.isEmpty() ? QStringLiteral("no broker set yet") : listener.target, note},
+                                    {listener.target.isEmpty() ? QStringLiteral("no broker set yet") : listener.target},
                                     listener.failure.isEmpty() ? QString() : QStringLiteral("Last error: ") + listener.failure,
                                     state, tone, m_body));
 
