@@ -16,6 +16,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(15, 0));
@@ -243,9 +245,14 @@ private Q_SLOTS:
         m_sim.clearRequests();
 
         // The page tries again with the group it holds, which no answer has updated.
-        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(ready, true));
-        QVERIFY(outcome.label);
-        QCOMPARE(outcome.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
+        std::optional<ShippingFlow::Label> outcome;
+        try {
+            outcome = awaitTask(flow.shippingLabel(ready, true));
+        } catch (const std::exception &failure) {
+            QFAIL(failure.what());
+        }
+        QVERIFY(outcome->label);
+        QCOMPARE(outcome->group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
         const QStringList requests = m_sim.serviceRequests();
         QVERIFY2(!requests.isEmpty() && requests.first() == QStringLiteral("GET /quillon/lv/api/ship-groups/") + ready.barcode,
                  qPrintable(requests.join(QLatin1Char('\n'))));

@@ -331,8 +331,12 @@ void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
         const PressSheet sheet = awaitTask(clients.pressSheetsApi().fetchPressSheet(qint64(12345)));
         ProductBox box = awaitTask(clients.productBoxesApi().fetchProductBox(QStringLiteral("12345")));
         box.expiresAt = sheet.expiresAt;
+        int status = 0;
         m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/12345"}, {"status", 200}, {"body", box.toJson()}});
+                      {{"path", "/quillon/lv/api/product-boxes/12345"}, {"status", 200}, {"body", box.toJson().dump()}},
+                      &status);
+        QCOMPARE(status, 200);
+        QCOMPARE(awaitTask(clients.productBoxesApi().fetchProductBox(QStringLiteral("12345"))).expiresAt, sheet.expiresAt);
     }
     station.scan(QStringLiteral("12345"));
     QTRY_COMPARE_WITH_TIMEOUT(station.scanPage() ? station.scanPage()->statusText() : QString(),
