@@ -182,6 +182,7 @@ private slots:
     void letterPagesWithStandardFontsAndNoImages();
     void captionsOutsideTheStandardCharacters();
     void madeOffThreadAsInPlace();
+    void crossReferenceTablePointsAtEachObject();
 };
 
 void TstPdfCreator::cellCount_data()
@@ -312,9 +313,12 @@ void TstPdfCreator::fewCodesShareTheGridHeight()
 void TstPdfCreator::captionsAndHumanReadableText()
 {
     const QStringList codes = numbered(QStringLiteral("8800"), 10, 30);
+    // Brackets and a backslash end or escape a PDF string unless escaped themselves.
+    const QString unbalanced = QStringLiteral("L(1)) \\2(");
     RenderedPdf pdf(PdfCreator::renderPdf({
         {QStringLiteral("61"), codes, {}},
         {QStringLiteral("62"), codes, QStringList(30, QStringLiteral("TRAY"))},
+        {QStringLiteral("63"), {QStringLiteral("C1")}, {unbalanced}},
     }));
     const QString withoutLabels = pdf.document().getAllText(0).text();
     const QString withLabels = pdf.document().getAllText(1).text();
@@ -326,6 +330,38 @@ void TstPdfCreator::captionsAndHumanReadableText()
     QCOMPARE(withoutLabels.count(QStringLiteral("TRAY")), 0);
     // The page code under the header and footer bars.
     QCOMPARE(withoutLabels.count(QStringLiteral("61")), 2);
+    const QString brackets = pdf.document().getAllText(2).text();
+    QVERIFY2(brackets.contains(unbalanced), qPrintable(brackets));
+}
+
+// Each cross-reference entry is 20 bytes and points at its object's first byte: readers repair a
+// table that is off without a word, so the bytes themselves are checked.
+void TstPdfCreator::crossReferenceTablePointsAtEachObject()
+{
+    const QByteArray pdf = PdfCreator::renderPdf({{QStringLiteral("5017"), numbered(QStringLiteral("7401"), 100, 30),
+                                                   QStringList(30, QStringLiteral("BOX (12x9x4)"))},
+                                                  {QStringLiteral("88"), numbered(QStringLiteral("B"), 1, 4), {}}});
+    const auto lineAt = [&pdf](qsizetype from) { return pdf.mid(from, pdf.indexOf('\n', from) - from); };
+    const qsizetype startxref = pdf.lastIndexOf("startxref\n");
+    QVERIFY(startxref > 0);
+    const qsizetype xref = lineAt(startxref + 10).toLongLong();
+    QCOMPARE(pdf.mid(xref, 5), QByteArray("xref\n"));
+    const QByteArray subsection = lineAt(xref + 5);
+    QVERIFY2(subsection.startsWith("0 "), subsection.constData());
+    const int count = subsection.mid(2).toInt();
+    // Catalog, page tree, resources, two fonts, information, and a page and its contents per page.
+    QCOMPARE(count, 1 + 6 + 2 * 2);
+    const qsizetype entries = xref + 5 + subsection.size() + 1;
+    QCOMPARE(pdf.mid(entries, 20), QByteArray("0000000000 65535 f \n"));
+    for (int object = 1; object < count; ++object) {
+        const QByteArray entry = pdf.mid(entries + 20 * object, 20);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{10} 00000 n \n$")).match(QString::fromLatin1(entry)).hasMatch(),
+                 entry.constData());
+        const QByteArray header = QByteArray::number(object) + " 0 obj\n";
+        QCOMPARE(pdf.mid(entry.left(10).toLongLong(), header.size()), header);
+    }
+    QCOMPARE(pdf.mid(entries + 20 * count, 8), QByteArray("trailer\n"));
+    QVERIFY(pdf.contains("/Size " + QByteArray::number(count) + " "));
 }
 
 void TstPdfCreator::letterPagesWithStandardFontsAndNoImages()

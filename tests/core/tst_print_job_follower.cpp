@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,7 @@ private slots:
     void stoppedQueueKeepsTheJobAndTryAgainPrintsItOnce_data();
     void stoppedQueueKeepsTheJobAndTryAgainPrintsItOnce();
     void rejectingQueuePrintsNothingAndTryAgainSendsIt();
+    void heldJobIsStoppedAndTryAgainReleasesIt();
 
 private:
     /// The settled outcome of the next job, waited for.
@@ -226,6 +228,37 @@ void TstPrintJobFollower::rejectingQueuePrintsNothingAndTryAgainSendsIt()
     QCOMPARE(outcome.what, QStringLiteral("Box name S"));
     QCOMPARE(m_journal->entries().size(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(CupsPeer::capturedJobs().size(), before.size() + 1, 15000);
+}
+
+void TstPrintJobFollower::heldJobIsStoppedAndTryAgainReleasesIt()
+{
+    REQUIRE_CUPS();
+    QSignalSpy settled(m_follower.get(), &PrintJobFollower::settled);
+    const QStringList before = CupsPeer::capturedJobs();
+    // The queue holds every new job until someone releases it.
+    const auto noHold = qScopeGuard(
+        [this] { CupsPeer::lpadmin({QStringLiteral("-p"), m_queue, QStringLiteral("-o"), QStringLiteral("job-hold-until-default=no-hold")}); });
+    QString output;
+    QVERIFY2(CupsPeer::lpadmin({QStringLiteral("-p"), m_queue, QStringLiteral("-o"),
+                                QStringLiteral("job-hold-until-default=indefinite")},
+                               &output),
+             qPrintable(output));
+
+    QVERIFY(QCoro::waitFor(m_lpr->printData(m_queue, "^XA^FDheld^FS^XZ")));
+    PrintJournalEntry outcome = nextOutcome(settled);
+    QCOMPARE(outcome.state, JobOutcome::Stopped);
+    QVERIFY(outcome.printSystemJobId > 0);
+    QVERIFY(m_follower->canTryAgain(outcome.id));
+    QCOMPARE(CupsJobs::report(m_queue, outcome.printSystemJobId).state, CupsJobReport::JobState::held);
+    QCOMPARE(CupsPeer::capturedJobs(), before);
+
+    // Try again lets the job CUPS keeps print; it is not sent a second time.
+    m_follower->tryAgain(outcome.id);
+    outcome = nextOutcome(settled);
+    QCOMPARE(outcome.state, JobOutcome::Printed);
+    QCOMPARE(m_journal->entries().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(CupsPeer::capturedJobs().size(), before.size() + 1, 15000);
+    QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), QByteArray("^XA^FDheld^FS^XZ"));
 }
 
 STATION_TEST_GUILESS_MAIN(TstPrintJobFollower)

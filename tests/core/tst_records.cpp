@@ -196,6 +196,8 @@ void TestRecords::keyRules_data()
     const QString none;
     // Required / optional / null / mistyped.
     QTest::addRow("box without weight") << "ProductBox" << "weight" << QByteArray() << "ProductBox: key \"weight\" missing" << none;
+    QTest::addRow("box without order_item") << "ProductBox" << "order_item" << QByteArray()
+                                            << "ProductBox: key \"order_item\" missing" << none;
     QTest::addRow("box weight as text") << "ProductBox" << "weight" << QByteArray("\"3\"")
                                         << "ProductBox: key \"weight\" is not a number (got string)" << none;
     QTest::addRow("box quantity 2.0") << "ProductBox" << "quantity" << QByteArray("2.0")
@@ -374,6 +376,7 @@ void TestRecords::dateTimes_data()
     QTest::addRow("date only") << "2024-03-05" << "";
     QTest::addRow("month 13") << "2024-13-05T00:00:00" << "";
     QTest::addRow("trailing junk") << "2024-03-05T14:30:00Zjunk" << "";
+    QTest::addRow("junk after the offset") << "2024-03-05T14:30:00+02:00junk" << "";
     QTest::addRow("empty fraction") << "2024-03-05T14:30:00.Z" << "";
     QTest::addRow("words") << "yesterday" << "";
     QTest::addRow("empty") << "" << "";

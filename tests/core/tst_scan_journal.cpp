@@ -128,6 +128,20 @@ private Q_SLOTS:
         QCOMPARE(scansChanged.size(), 1);
     }
 
+    void aReadOlderThanTheClaimWindowIsNotClaimed()
+    {
+        ScanJournal journal;
+        const int stale = journal.record(QStringLiteral("A12"), Source::Scanner);
+        const QDateTime readAt = journal.entry(stale)->time;
+        QTRY_VERIFY_WITH_TIMEOUT(readAt.msecsTo(QDateTime::currentDateTime()) > ScanJournal::kClaimMs,
+                                 ScanJournal::kClaimMs + 5000);
+        // A hand-over this late is a scan of its own; the old read stays pending and unclaimed.
+        const int handedOver = journal.claim(QStringLiteral("A12"), Source::Scanner);
+        QVERIFY(handedOver != stale);
+        QVERIFY(!journal.isClaimed(stale));
+        QCOMPARE(journal.entries().size(), 2);
+    }
+
     void outcomeLines()
     {
         ScanJournalEntry entry;

@@ -16,6 +16,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QDateTime kNow = QDateTime(QDate(2026, 12, 16), QTime(15, 0));
@@ -211,6 +213,50 @@ private Q_SLOTS:
         QCOMPARE(shipments.size(), 2);
         QVERIFY(outcome.label);
         QCOMPARE(outcome.label->toLatin1(), QByteArray::fromBase64(shipments.first().data.toLatin1()));
+    }
+
+    void aLabelTriedAgainAfterAnUnansweredStartReadsTheGroupFirst_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("postsOnTheRetry");
+        // The server started the step and the answer was lost: the group read again says so.
+        QTest::addRow("answer lost") << "reset" << QStringList();
+        // The server refused: the group read again is still ready, and the retry starts the step.
+        QTest::addRow("refused") << "status" << QStringList{"POST /quillon/lv/api/ship-groups/SG30003/transition"};
+    }
+    void aLabelTriedAgainAfterAnUnansweredStartReadsTheGroupFirst()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, postsOnTheRetry);
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
+                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
+                          m_site.networkClients().varrickApi());
+        const ShipGroup ready = siteGroup(QStringLiteral("SG30003"));
+        nlohmann::ordered_json body{{"path", "/quillon/lv/api/ship-groups/SG30003/transition"}};
+        if (fault == QLatin1String("reset"))
+            body["reset"] = true;
+        else
+            body["status"] = 500;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
+        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.shippingLabel(ready)));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+
+        // The page tries again with the group it holds, which no answer has updated.
+        std::optional<ShippingFlow::Label> outcome;
+        try {
+            outcome = awaitTask(flow.shippingLabel(ready, true));
+        } catch (const std::exception &failure) {
+            QFAIL(failure.what());
+        }
+        QVERIFY(outcome->label);
+        QCOMPARE(outcome->group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
+        const QStringList requests = m_sim.serviceRequests();
+        QVERIFY2(!requests.isEmpty() && requests.first() == QStringLiteral("GET /quillon/lv/api/ship-groups/") + ready.barcode,
+                 qPrintable(requests.join(QLatin1Char('\n'))));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
     }
 
     void reprintStartsNothing()

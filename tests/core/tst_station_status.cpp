@@ -10,6 +10,8 @@
 #include "core/station/config_check.h"
 #include "core/station/service_status.h"
 #include "core/station/station.h"
+#include "core/station/station_status.h"
+#include "core/station/station_upkeep.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -185,6 +187,39 @@ private Q_SLOTS:
         QCOMPARE(order.mid(0, 2), (QStringList{"Order management QTX", "Order management LV"}));
         QCOMPARE(order.indexOf(QStringLiteral("Print provider QTX")), 10);
         QCOMPARE(order.size(), 16);
+    }
+
+    // The print provider serves every site on one host, each site with a key of its own: what the
+    // station's own requests met belongs to its own site's row, and no key shows anywhere.
+    void printProviderAnswersOnTheOwnSiteOnlyAndEveryKeyMasked()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.respond("GET", "/api/v1/shipping/order/5052/labels", {200, "OK", "[]"});
+        DeploymentConfig config;
+        config.error.clear();
+        config.sablewayHost = server.baseUrl();
+        QStringList keys;
+        for (const QString site : {"LV", "TRNW", "KY", "KY2", "QTX", "DE"}) {
+            keys << QStringLiteral("pk-%1-7f3a9c2e51").arg(site);
+            config.sablewayClients.insert(site, SablewayClient{QStringLiteral("station-") + site, keys.last()});
+        }
+        Station station(config);
+        station.appSettings().defaultLocation = QStringLiteral("KY");
+        awaitTask(station.networkClients().sablewayRestClient().get(
+            QUrl(server.baseUrl() + QStringLiteral("/api/v1/shipping/order/5052/labels"))));
+        StationUpkeep upkeep(station, {});
+        const StationStatus status(station, upkeep);
+
+        QStringList answered;
+        for (const ServiceStatus &service : status.services()) {
+            if (!service.answered.isEmpty())
+                answered << service.title + QStringLiteral(": ") + service.answered;
+        }
+        QCOMPARE(answered, QStringList{"Print provider KY: GET /api/v1/shipping/order/5052/labels"});
+
+        QCOMPARE(status.masked(QStringLiteral("refused ") + keys.join(QStringLiteral(", "))),
+                 QStringLiteral("refused ***, ***, ***, ***, ***, ***"));
     }
 };
 

@@ -30,7 +30,8 @@ QStringList g_printers;
 
 QCoro::Task<QStringList> listedPrinters()
 {
-    co_return g_printers;
+    // A copy: co_return moves from whatever it is given, and the list must last for the next pass.
+    co_return QStringList(g_printers);
 }
 
 } // namespace
@@ -121,6 +122,7 @@ private Q_SLOTS:
 
         QSignalSpy signedIn(m_upkeep.get(), &StationUpkeep::signedIn);
         QSignalSpy refused(m_upkeep.get(), &StationUpkeep::signInRefused);
+        QSignalSpy listenerChecked(m_upkeep.get(), &StationUpkeep::listenerChecked);
         int status = 0;
         m_sim.request("POST", QStringLiteral("/_sim/approve"),
                       {{"appCode", code.toStdString()}, {"email", SiteSim::kOperatorEmail.toStdString()}, {"location", "QTX"}},
@@ -133,6 +135,22 @@ private Q_SLOTS:
         QCOMPARE(m_upkeep->wexleyToken()->payload.email, SiteSim::kOperatorEmail);
         QCOMPARE(m_station->appSettings().defaultLocation, QStringLiteral("QTX"));
         QCOMPARE(m_station->networkClients().quillonRestClient().accessToken(), m_upkeep->wexleyToken()->accessToken);
+
+        // The station now prints for QTX: the sign-in's pass reopens the listener on QTX's key, and
+        // a phone's job sent there arrives.
+        QTRY_VERIFY_WITH_TIMEOUT(!listenerChecked.isEmpty(), 30000);
+        QVERIFY(m_upkeep->isListening());
+        QSignalSpy pdf(m_upkeep.get(), &StationUpkeep::pdfJobReceived);
+        const QByteArray document("%PDF-1.4 for QTX");
+        RawAmqpPeer phone(kVirtualHost);
+        phone.publish(kExchange, QStringLiteral("tx.qtx.quillon-mobile.printing"),
+                      QByteArray::fromStdString(nlohmann::ordered_json{{"appId", appId()},
+                                                                       {"printer", ""},
+                                                                       {"dataFormat", "pdf"},
+                                                                       {"data", document.toBase64().toStdString()}}
+                                                    .dump()));
+        QVERIFY(pdf.wait(20000));
+        QCOMPARE(pdf.first().first().toByteArray(), document);
     }
 
     void refusedApprovalLeavesTheStationSignedOut()

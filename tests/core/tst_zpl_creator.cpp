@@ -101,6 +101,9 @@ void TstZplCreator::builderOperations_data()
                                     << QStringList{"^FO10,20", "^BY3", "^BCN,200,Y,N,N", "^FH", "^FDA_5EB^FS"} << 220;
     QTest::addRow("^ in a QR code") << "caretQr" << QStringList{"^FO300,20", "^BQN,2,10", "^FH", "^FDQA,A_5EB^FS"}
                                     << 120;
+    // A tab or line feed in a field breaks the printer's reading of it: escaped the same way.
+    QTest::addRow("control characters in a text go hex-escaped")
+        << "control" << QStringList{"^FO10,20", "^ASN,50,50", "^FH", "^FDa_09b_0Ac_7F^FS"} << 70;
     QTest::addRow("a plain text with _ stays as typed")
         << "underscore" << QStringList{"^FO10,20", "^ASN,50,50", "^FDa_b^FS"} << 70;
 }
@@ -129,6 +132,8 @@ void TstZplCreator::builderOperations()
         y = zpl.addBarcode("A^B", 10, 20);
     else if (operation == "caretQr")
         y = zpl.addQrCode("A^B", 20);
+    else if (operation == "control")
+        y = zpl.addText(QStringLiteral("a\tb\nc\x7f"), 10, 20);
     else if (operation == "underscore")
         y = zpl.addText("a_b", 10, 20);
     QCOMPARE(zpl.commands(), commands);

@@ -227,6 +227,13 @@ private Q_SLOTS:
         const QString line = check.line({QStringLiteral("program store"),
                                          QStringLiteral("refused key %1 and password %2").arg(key, password)});
         QCOMPARE(line, QStringLiteral("FAILED  program store: refused key *** and password ***"));
+        // Every site's print-provider key, as the print provider may quote it back.
+        QStringList apiKeys;
+        for (const SablewayClient &client : std::as_const(config.sablewayClients))
+            apiKeys << client.apiKey;
+        QCOMPARE(apiKeys.size(), 6);
+        const QString providerLine = check.line({QStringLiteral("print provider"), apiKeys.join(QLatin1Char(' '))});
+        QCOMPARE(providerLine, QStringLiteral("FAILED  print provider: *** *** *** *** *** ***"));
     }
 };
 

@@ -120,6 +120,8 @@ private:
     QHash<QString, ordered_json> m_cleanState;
     /// The routes shown since the operator's try after a fault began (empty before it).
     std::optional<QStringList> m_routesSinceRetry;
+    /// Jobs the station has handed to a printer so far.
+    int m_printJobsSent = 0;
 
     Navigator *navigator() const { return m_app->navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
@@ -179,6 +181,24 @@ private:
             QTest::qWait(5);
         }
         QTRY_VERIFY(overlays()->visibleBannerText().isEmpty());
+    }
+
+    /// No print job is under way: each has its outcome in the journal, and its confirmation banner
+    /// is queued by then.
+    bool noPrintUnderWay()
+    {
+        const QList<PrintJournalEntry> &entries = m_station.printJournal().entries();
+        return std::none_of(entries.cbegin(), entries.cend(), [](const PrintJournalEntry &entry) {
+            return entry.state == PrintJournalEntry::State::Sent || entry.state == PrintJournalEntry::State::Printing;
+        });
+    }
+    /// The jobs sent since `sentBefore` (one at least) have their outcome, and its confirmation is off
+    /// the screen: it would otherwise be the first message of the next row.
+    void awaitPrintConfirmations(int sentBefore)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_printJobsSent > sentBefore, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(noPrintUnderWay(), 30000);
+        clearMessages();
     }
 
     /// The first message the operator is shown from now on (a dialog's text or a banner), or "".
@@ -397,6 +417,9 @@ private:
         std::function<ordered_json(TestFaultMatrix &)> left;
         /// Without a fault, `first` leaves the operator on the way (the bin to scan): `retry` goes on.
         bool firstStopsHalfway = false;
+        /// A finished run sends a job to the station's own printer: its confirmation comes once CUPS
+        /// has printed it, seconds after the operation finished.
+        bool printsOnTheStationPrinter = false;
     };
     static Act tapping(const QString &button)
     {
@@ -466,11 +489,11 @@ private:
             {"shipping label",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage")); },
               tapping(QStringLiteral("printShippingLabelButton")), tapping(QStringLiteral("printShippingLabelButton")),
-              printing, record(QStringLiteral("shipGroups"), QStringLiteral("SG30003"))}},
+              printing, record(QStringLiteral("shipGroups"), QStringLiteral("SG30003")), false, true}},
             {"packing list of a bin",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("A14"), QStringLiteral("binInfoPage")); },
               tapping(QStringLiteral("printPackingListButton")), tapping(QStringLiteral("printPackingListButton")),
-              printing, record(QStringLiteral("shipGroups"), QStringLiteral("SG30006"))}},
+              printing, record(QStringLiteral("shipGroups"), QStringLiteral("SG30006")), false, true}},
             {"bin out",
              {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("SG30002"), QStringLiteral("binningOutPage")); },
               binOut, tapping(QStringLiteral("scanBoxesButton")), onRoute(QStringLiteral("singleOperationPage")),
@@ -676,6 +699,7 @@ private:
     {
         const Operation &operation = operations().value(name);
         m_sim.reset();
+        const int sentBefore = m_printJobsSent;
         operation.open(*this);
         operation.first(*this);
         if (operation.firstStopsHalfway) {
@@ -683,6 +707,8 @@ private:
             operation.retry(*this);
         }
         QTRY_VERIFY2_WITH_TIMEOUT(operation.finished(*this), qPrintable(where()), 20000);
+        if (operation.printsOnTheStationPrinter)
+            awaitPrintConfirmations(sentBefore);
         m_cleanState.insert(name, operation.left(*this));
         backToTheAppsPage();
     }
@@ -737,6 +763,7 @@ private Q_SLOTS:
             if (m_routesSinceRetry)
                 m_routesSinceRetry->append(route);
         });
+        connect(&m_station.printJournal(), &PrintJournal::entryAdded, this, [this] { ++m_printJobsSent; });
         signIn();
         // The press proxy's settings page is where the station asks Dravo for its machines.
         tap(tile(QStringLiteral("PressProxy"))->findChild<QPushButton *>(QStringLiteral("installButton")));
@@ -764,6 +791,9 @@ private Q_SLOTS:
             QFAIL(qPrintable(m_problem));
         QVERIFY2(m_app, "the station is gone");
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        // Each row starts from a quiet station: an earlier row's print confirmation, shown late,
+        // would be read as this row's message.
+        QTRY_VERIFY2_WITH_TIMEOUT(noPrintUnderWay(), "a print job of an earlier row is still under way", 30000);
         clearMessages();
         // A row that failed may have left the station signed out; the next row starts signed in.
         if (navigator()->currentRoute() == QLatin1String("loginPage")) {
@@ -850,8 +880,11 @@ private Q_SLOTS:
         m_sim.clearRequests();
         m_routesSinceRetry.emplace();
         const auto stopWatching = qScopeGuard([this] { m_routesSinceRetry.reset(); });
+        const int sentBefore = m_printJobsSent;
         op.retry(*this);
         QTRY_VERIFY2_WITH_TIMEOUT(op.finished(*this), qPrintable(where()), 20000);
+        if (op.printsOnTheStationPrinter)
+            awaitPrintConfirmations(sentBefore);
         const ordered_json after = op.left(*this);
         const ordered_json clean = m_cleanState.value(operation);
         QVERIFY2(after == clean, qPrintable(QStringLiteral("the site holds %1 where a run without the fault leaves %2")

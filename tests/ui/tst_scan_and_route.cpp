@@ -1,10 +1,13 @@
+#include "await_task.h"
 #include "log_listener.h"
 #include "screenshot.h"
 #include "site_sim.h"
 #include "station_window.h"
 #include "test_broker.h"
 
+#include "core/api/quillon/bins_api.h"
 #include "core/api/quillon/press_sheets_api.h"
+#include "core/api/quillon/product_boxes_api.h"
 #include "core/api/kelvane/product_table_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/api/wexley/wexley_api.h"
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void linksAndEmptyCodesCloseWithoutALookup();
     void authorisationFailureStopsTheScan_data();
     void authorisationFailureStopsTheScan();
+    void sameCodeOnSheetAndBoxOffersAChoice_data();
     void sameCodeOnSheetAndBoxOffersAChoice();
     void codeFromTheScannerPage();
     void cameraReadIsNotedOnce();
@@ -280,6 +284,8 @@ void TestScanAndRoute::authorisationFailureStopsTheScan_data()
     QTest::addRow("press sheet") << "/quillon/lv/api/press-sheets/" << "10001" << "pressSheets";
     QTest::addRow("tag") << "/varrick/" << "TG70000101" << "varrick";
     QTest::addRow("packer table") << "/kelvane/" << "PT-A" << "productTable";
+    // SG30001 is being binned: its scan opens its bin.
+    QTest::addRow("bin of a ship group being binned") << "/quillon/lv/api/bins/" << "SG30001" << "bins";
 }
 
 void TestScanAndRoute::authorisationFailureStopsTheScan()
@@ -293,6 +299,7 @@ void TestScanAndRoute::authorisationFailureStopsTheScan()
     NetworkClients &clients = station.station.networkClients();
     const QString expected = api == QLatin1String("pressSheets") ? clients.pressSheetsApi().makeAuthErrorMessage()
         : api == QLatin1String("varrick")                        ? clients.varrickApi().makeAuthErrorMessage()
+        : api == QLatin1String("bins")                           ? clients.binsApi().makeAuthErrorMessage()
                                                                  : clients.productTableApi().makeAuthErrorMessage();
     station.scan(code);
     QTRY_COMPARE_WITH_TIMEOUT(station.dialogMessage(), expected, 15000);
@@ -303,13 +310,34 @@ void TestScanAndRoute::authorisationFailureStopsTheScan()
     // Nothing after the refused stage is asked.
     const QStringList lines = requests();
     QVERIFY2(lines.last().contains(faultPath) || lines.mid(0, 3).join(' ').contains(faultPath), qPrintable(lines.join('\n')));
-    QVERIFY(!lines.join(' ').contains(QLatin1String("/api/bins/")));
+    QVERIFY(api == QLatin1String("bins") || !lines.join(' ').contains(QLatin1String("/api/bins/")));
+}
+
+void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice_data()
+{
+    QTest::addColumn<bool>("sameExpiry");
+    QTest::addRow("the box expires later") << false;
+    QTest::addRow("both expire at the same moment") << true;
 }
 
 void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
 {
+    QFETCH(bool, sameExpiry);
     ScanWindow station;
     QCOMPARE(signIn(station), QString());
+    if (sameExpiry) {
+        // The box as the site holds it, but expiring at the sheet's moment.
+        NetworkClients &clients = station.station.networkClients();
+        const PressSheet sheet = awaitTask(clients.pressSheetsApi().fetchPressSheet(qint64(12345)));
+        ProductBox box = awaitTask(clients.productBoxesApi().fetchProductBox(QStringLiteral("12345")));
+        box.expiresAt = sheet.expiresAt;
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/12345"}, {"status", 200}, {"body", box.toJson().dump()}},
+                      &status);
+        QCOMPARE(status, 200);
+        QCOMPARE(awaitTask(clients.productBoxesApi().fetchProductBox(QStringLiteral("12345"))).expiresAt, sheet.expiresAt);
+    }
     station.scan(QStringLiteral("12345"));
     QTRY_COMPARE_WITH_TIMEOUT(station.scanPage() ? station.scanPage()->statusText() : QString(),
                               QStringLiteral("Choose entity"), 15000);
@@ -319,7 +347,7 @@ void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
     QStringList titles;
     for (QPushButton *button : buttons)
         titles << button->accessibleName();
-    // The box expires later than the sheet, so it comes first.
+    // The box comes first: it expires later than the sheet, or at the same moment.
     QCOMPARE(titles, (QStringList{QStringLiteral("Product Box 12345"), QStringLiteral("Press Sheet 12345")}));
     for (QPushButton *button : buttons)
         QVERIFY(button->height() >= 64);

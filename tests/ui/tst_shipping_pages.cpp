@@ -221,6 +221,32 @@ private Q_SLOTS:
         QCOMPARE(page->printButton()->text(), QStringLiteral("Reprint Shipping Label"));
     }
 
+    // The server started the label step and its answer was lost: Try again reads the group before
+    // anything else and starts nothing a second time.
+    void aLabelTriedAgainAfterAnUnansweredStartReadsTheGroupFirst()
+    {
+        StationWindow station({QStringLiteral("shippingMenuPage")});
+        auto *page = openShipping(station, "SG30003");
+        QVERIFY(page);
+        const QString barcode = page->group().barcode;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/ship-groups/SG30003/transition"}, {"reset", true}});
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(station.banner().endsWith(QStringLiteral("Tap Print Shipping Label to try again")),
+                                 PageSite::kServerMs);
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("printingMenuPage"), PageSite::kServerMs);
+        QStringList groupRequests = m_sim.serviceRequests();
+        groupRequests.removeIf([](const QString &line) { return !line.contains(QLatin1String("/api/ship-groups/")); });
+        QVERIFY2(!groupRequests.isEmpty()
+                     && groupRequests.first() == QStringLiteral("GET /quillon/lv/api/ship-groups/") + barcode,
+                 qPrintable(groupRequests.join(QLatin1Char('\n'))));
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+    }
+
     void oneItemFailingLeavesEveryRowWithoutPicture()
     {
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/product-boxes/PB20005"}, {"status", 500}});
