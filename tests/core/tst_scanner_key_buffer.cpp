@@ -180,6 +180,26 @@ private Q_SLOTS:
         QCOMPARE(outcome.bufferAfter, bufferAfter);
     }
 
+    // The two ranges of control characters, each end and the character beside it.
+    void controlCharacterRanges_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("control");
+        QTest::addRow("NUL") << 0x00 << true;
+        QTest::addRow("unit separator") << 0x1F << true;
+        QTest::addRow("space") << 0x20 << false;
+        QTest::addRow("tilde") << 0x7E << false;
+        QTest::addRow("DEL") << 0x7F << true;
+        QTest::addRow("last C1") << 0x9F << true;
+        QTest::addRow("no-break space") << 0xA0 << false;
+    }
+    void controlCharacterRanges()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, control);
+        QCOMPARE(ScannerKeyBuffer::isControlCharacter(QString(QChar(char16_t(code)))), control);
+    }
+
     void aScanTypedIntoAFieldStartsWhereTheFieldWasLeft()
     {
         // The page takes the field's text at the first key of each run: the run that turns out a

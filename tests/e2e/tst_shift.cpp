@@ -38,6 +38,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -620,11 +621,17 @@ private Q_SLOTS:
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/"}, {"status", 503}}, &status);
         QCOMPARE(status, 200);
         const auto faultsGone = qScopeGuard([this] { m_sim.request("DELETE", QStringLiteral("/_sim/faults")); });
+        // Banners of the steps before may still be showing: the operator's comes in its turn.
+        QSignalSpy banners(overlays(), &OverlayHost::bannerQueued);
         scanStamped(QStringLiteral("PB20001"), 1000);
         const QString told =
             QStringLiteral("Cannot check 'PB20001': the order-management server answered 503 \u2014 scan again");
         QTRY_COMPARE_WITH_TIMEOUT(lastScans(1), QStringList{QStringLiteral("PB20001 scanner | ") + told}, kServerMs);
-        QTRY_COMPARE_WITH_TIMEOUT(overlays()->visibleBannerText(), told, kServerMs);
+        QStringList warnings;
+        for (const QList<QVariant> &banner : std::as_const(banners))
+            if (banner.at(1).toBool())
+                warnings << banner.at(0).toString();
+        QVERIFY2(warnings.contains(told), qPrintable(warnings.join(QLatin1Char('\n'))));
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
     }
 
