@@ -66,6 +66,9 @@ struct WexleySettings {
 /// What the site's wedge scanners are set to send; the deployment's optional "barcodeScanner" sets
 /// it, these are the values when it does not.
 struct BarcodeScannerSettings {
+    /// The longest a scanner stalls inside one code: no gap between two keys at scanner speed is longer.
+    static constexpr int kLongestStallMs = 150;
+
     QString prefix = QStringLiteral("=::=");
     QString postfix = QStringLiteral(":==:");
     /// The characters that end a code and are never part of it (Return and Enter are CR). Not part

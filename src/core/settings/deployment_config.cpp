@@ -1,7 +1,5 @@
 #include "core/settings/deployment_config.h"
 
-#include "core/station/scanner_key_buffer.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -85,9 +83,9 @@ BarcodeScannerSettings barcodeScanner(const ordered_json &scanner)
         // Beyond a scanner's longest stall inside a code, a person's typing would pass for a scan.
         const ordered_json &gap = scanner["maxKeyGapMs"];
         if (!gap.is_number_integer() || gap.get<long long>() < 1
-            || gap.get<long long>() > ScannerKeyBuffer::kScanPauseMs)
+            || gap.get<long long>() > BarcodeScannerSettings::kLongestStallMs)
             throw ConfigError("key \"barcodeScanner.maxKeyGapMs\" must be a whole number from 1 to "
-                              + std::to_string(ScannerKeyBuffer::kScanPauseMs));
+                              + std::to_string(BarcodeScannerSettings::kLongestStallMs));
         settings.maxKeyGapMs = gap.get<int>();
     }
     return settings;

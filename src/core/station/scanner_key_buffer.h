@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/settings/app_settings.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
-
-struct BarcodeScannerSettings;
 
 /// The station's one keyboard stream and the wedge scanner's rules on it: which key strokes make up
 /// one scanned code, where it ends, and which keys a person typed into an input field instead. Kept
@@ -36,7 +36,7 @@ public:
     /// Shorter runs at scanner speed in a field are a person's quick keys, not a scan.
     static constexpr int kMinScanLength = 3;
     /// The longest stall of a scanner inside one code, and how many a code may hold.
-    static constexpr qint64 kScanPauseMs = 150;
+    static constexpr qint64 kScanPauseMs = BarcodeScannerSettings::kLongestStallMs;
     static constexpr int kMaxScanPauses = 2;
     /// A scan that follows this long a silence owes nothing to the keys typed before it.
     static constexpr qint64 kStrayPauseMs = 1000;
