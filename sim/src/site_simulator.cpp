@@ -144,6 +144,11 @@ ordered_json SiteSimulator::deploymentConfig() const
                    {"secretKey", s3.value("secretKey", std::string())}}},
         {"paperTrail", {{"host", loopback}, {"port", m_logSink->port()}}},
         {"companionApp", {{"storeUrl", base + "/files/companion-app"}}},
+        // The scanners of the demo's keyboard: the station's own defaults, written out as a site would.
+        {"barcodeScanner", {{"prefix", "=::="},
+                            {"postfix", ":==:"},
+                            {"suffixes", nlohmann::ordered_json::array({"\r", "\n", "\t"})},
+                            {"maxKeyGapMs", 50}}},
     };
 }
 

@@ -17,8 +17,9 @@ struct Outcome {
 };
 
 /// Plays a key script: every character is one key-down, 5 ms after the one before (a wedge
-/// scanner's pace). "·" makes the next key come 300 ms later (a person's pace), "⏎" is the Return
-/// key, "⇧" holds Shift for the next key, "®" makes it a held key's repeat, "¶" is a change of page.
+/// scanner's pace). "·" makes the next key come 300 ms later (a person's pace), "‖" 120 ms later (a
+/// scanner's stall), "…" 2 s later; "⏎" is the Return key, "⇧" holds Shift for the next key, "⌃"
+/// Ctrl and "⌥" Alt, "®" makes it a held key's repeat, "¶" is a change of page.
 Outcome play(const QString &script, bool intoField)
 {
     const BarcodeScannerSettings scanner;
@@ -29,8 +30,16 @@ Outcome play(const QString &script, bool intoField)
     ScannerKeyBuffer::Key key;
     key.intoField = intoField;
     for (const QChar c : script) {
-        if (c == QChar(0x00B7)) {
-            gap = 300;
+        if (c == QChar(0x00B7) || c == QChar(0x2016) || c == QChar(0x2026)) {
+            gap = c == QChar(0x00B7) ? 300 : c == QChar(0x2016) ? 120 : 2000;
+            continue;
+        }
+        if (c == QChar(0x2303)) {
+            key.control = true;
+            continue;
+        }
+        if (c == QChar(0x2325)) {
+            key.alt = true;
             continue;
         }
         if (c == QChar(0x21E7)) {
@@ -56,6 +65,8 @@ Outcome play(const QString &script, bool intoField)
         outcome.fieldLineEnds += step.fieldLineEnd ? 1 : 0;
         outcome.keptFromField += step.endsScan ? 1 : 0;
         key.shift = false;
+        key.control = false;
+        key.alt = false;
         key.autoRepeat = false;
     }
     outcome.bufferAfter = buffer.text();
@@ -96,9 +107,29 @@ private Q_SLOTS:
                                                            << "";
         QTest::addRow("Ctrl+A is neither kept nor ends a code") << "42\x01" << false << QStringList{} << 0 << 0
                                                                 << "42";
-        QTest::addRow("Tab is neither kept nor ends a code") << "42\t\r" << false << QStringList{"42"} << 0 << 1
-                                                             << "";
+        QTest::addRow("Tab ends a code and is not part of it") << "42\t" << false << QStringList{"42"} << 0 << 1
+                                                               << "";
+        QTest::addRow("three Tab-ended scans are three codes")
+            << "SG30001\tSG30002\tPB20001\t" << false << QStringList{"SG30001", "SG30002", "PB20001"} << 0 << 3 << "";
+        QTest::addRow("Shift+Tab is a person's") << "42⇧\t" << false << QStringList{} << 0 << 0 << "42";
         QTest::addRow("Escape alone") << "\x1b" << false << QStringList{} << 0 << 0 << "";
+        QTest::addRow("Escape neither joins nor ends a code") << "4\x1b" "2\r" << false << QStringList{"42"} << 0 << 1
+                                                              << "";
+        QTest::addRow("Alt+x neither joins nor ends a code") << "4⌥x2\r" << false << QStringList{"42"} << 0 << 1 << "";
+        QTest::addRow("Ctrl+Tab still ends it, Ctrl+v joins nothing")
+            << "4⌃v2⌃\t" << false << QStringList{"42"} << 0 << 1 << "";
+        QTest::addRow("AltGr's characters join") << "a⌃⌥@b\r" << false << QStringList{"a@b"} << 0 << 1 << "";
+        QTest::addRow("Ctrl+J is the scanner's line feed") << "42⌃\n" << false << QStringList{"42"} << 0 << 1 << "";
+        QTest::addRow("a stray key before a pause is dropped") << "x…SG30001\r" << false << QStringList{"SG30001"}
+                                                              << 0 << 1 << "";
+        QTest::addRow("a stray key before a stalling scan is dropped")
+            << "x…SG3‖0001\r" << false << QStringList{"SG30001"} << 0 << 1 << "";
+        QTest::addRow("typing by hand after a pause is one code") << "x…4·2·⏎" << false << QStringList{"x42"} << 0 << 1
+                                                                 << "";
+        QTest::addRow("two keys after a pause are no scanner's run") << "x…42\r" << false << QStringList{"x42"} << 0
+                                                                    << 1 << "";
+        QTest::addRow("a postfix's suffix belongs to its scan") << "=::=AB:==:\r\n" << false << QStringList{"AB"} << 0
+                                                               << 3 << "";
         QTest::addRow("shifted LF ends what is there") << "42⇧\n" << false << QStringList{"42"} << 0 << 1 << "";
 
         // A field has the focus.
@@ -119,6 +150,18 @@ private Q_SLOTS:
         QTest::addRow("framed codes are scans at any pace, nothing focused")
             << "·=·:·:·=·A·B·:·=·=·:" << false << QStringList{"AB"} << 0 << 1 << "";
         QTest::addRow("typing after a pause starts again") << "SB3·1·2" << true << QStringList{} << 0 << 0 << "2";
+        QTest::addRow("a scanner's stalls inside a code") << "SG‖300‖01\r" << true << QStringList{"SG30001"} << 0 << 1
+                                                         << "";
+        QTest::addRow("a stall just before the suffix") << "SG30001‖\r" << true << QStringList{"SG30001"} << 0 << 1
+                                                       << "";
+        QTest::addRow("a person's lone key before a stall is not the scan's")
+            << "·1‖SB30003\r" << true << QStringList{"SB30003"} << 0 << 1 << "";
+        QTest::addRow("a person's quick pair and a key are no scan") << "·12‖5‖⏎" << true << QStringList{} << 1 << 0
+                                                                    << "";
+        QTest::addRow("a Tab-ended scan in a field") << "SB30003\t" << true << QStringList{"SB30003"} << 0 << 1 << "";
+        QTest::addRow("a person's Tab in a field is the field's") << "·1·2·\t" << true << QStringList{} << 0 << 0 << "";
+        QTest::addRow("a postfix-only scan with a stall in a field") << "SG3‖0001:==:" << true
+                                                                   << QStringList{"SG30001"} << 0 << 1 << "";
     }
 
     void keyStreams()
@@ -135,6 +178,26 @@ private Q_SLOTS:
         QCOMPARE(outcome.fieldLineEnds, fieldLineEnds);
         QCOMPARE(outcome.keptFromField, keptFromField);
         QCOMPARE(outcome.bufferAfter, bufferAfter);
+    }
+
+    // The two ranges of control characters, each end and the character beside it.
+    void controlCharacterRanges_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("control");
+        QTest::addRow("NUL") << 0x00 << true;
+        QTest::addRow("unit separator") << 0x1F << true;
+        QTest::addRow("space") << 0x20 << false;
+        QTest::addRow("tilde") << 0x7E << false;
+        QTest::addRow("DEL") << 0x7F << true;
+        QTest::addRow("last C1") << 0x9F << true;
+        QTest::addRow("no-break space") << 0xA0 << false;
+    }
+    void controlCharacterRanges()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, control);
+        QCOMPARE(ScannerKeyBuffer::isControlCharacter(QString(QChar(char16_t(code)))), control);
     }
 
     void aScanTypedIntoAFieldStartsWhereTheFieldWasLeft()

@@ -114,6 +114,59 @@ private Q_SLOTS:
         QVERIFY(!config.error.contains(QStringLiteral("<16-character")));
     }
 
+    // The scanners' keys are optional: each left out keeps its default, each given is checked.
+    void barcodeScannerFromTheDeployment_data()
+    {
+        QTest::addColumn<QByteArray>("scanner"); // the "barcodeScanner" value; empty: left out
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("postfix");
+        QTest::addColumn<QString>("suffixes");
+        QTest::addColumn<int>("maxKeyGapMs");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("left out") << QByteArray() << "=::=" << ":==:" << "\r\n\t" << 50 << "";
+        QTest::addRow("empty") << QByteArray("{}") << "=::=" << ":==:" << "\r\n\t" << 50 << "";
+        using json = nlohmann::ordered_json;
+        const auto text = [](const json &value) { return QByteArray::fromStdString(value.dump()); };
+        QTest::addRow("every key")
+            << text({{"prefix", ""}, {"postfix", "#"}, {"suffixes", json::array({"\t"})}, {"maxKeyGapMs", 80}}) << ""
+            << "#" << "\t" << 80 << "";
+        QTest::addRow("suffix of two characters") << text({{"suffixes", json::array({"\r\n"})}}) << "" << "" << "" << 0
+                                                  << "key \"barcodeScanner.suffixes\" must be a list of one-character";
+        QTest::addRow("no suffix at all") << QByteArray(R"({"suffixes":[]})") << "" << "" << "" << 0
+                                          << "key \"barcodeScanner.suffixes\"";
+        QTest::addRow("gap longer than a stall") << QByteArray(R"({"maxKeyGapMs":151})") << "" << "" << "" << 0
+                                                 << "key \"barcodeScanner.maxKeyGapMs\" must be a whole number from 1 to 150";
+        QTest::addRow("prefix not a text") << QByteArray(R"({"prefix":5})") << "" << "" << "" << 0
+                                           << "key \"barcodeScanner.prefix\" must be a text";
+    }
+    void barcodeScannerFromTheDeployment()
+    {
+        QFETCH(QByteArray, scanner);
+        QFETCH(QString, prefix);
+        QFETCH(QString, postfix);
+        QFETCH(QString, suffixes);
+        QFETCH(int, maxKeyGapMs);
+        QFETCH(QString, error);
+        auto json = nlohmann::ordered_json::parse(exampleConfig().toStdString());
+        json.erase("barcodeScanner");
+        if (!scanner.isEmpty())
+            json["barcodeScanner"] = nlohmann::ordered_json::parse(scanner.toStdString());
+        const DeploymentConfig config =
+            DeploymentConfig::loadFile(writeConfig(QStringLiteral("scanner.json"), QByteArray::fromStdString(json.dump())));
+        if (!error.isEmpty()) {
+            QVERIFY2(config.error.contains(error), qPrintable(config.error));
+            return;
+        }
+        QVERIFY2(config.isLoaded(), qPrintable(config.error));
+        // The station's key stream reads them from its settings.
+        Station station(config);
+        const BarcodeScannerSettings &settings = station.appSettings().barcodeScanner;
+        QCOMPARE(settings.prefix, prefix);
+        QCOMPARE(settings.postfix, postfix);
+        QCOMPARE(settings.suffixes, suffixes);
+        QCOMPARE(settings.maxKeyGapMs, maxKeyGapMs);
+    }
+
     void missingDeploymentConfigIsAClearMessage()
     {
         const DeploymentConfig config = DeploymentConfig::loadFile(m_dir.filePath("absent.json"));

@@ -5,6 +5,7 @@
 #include "barcode_reader.h"
 #include "cups_peer.h"
 #include "e2e_site.h"
+#include "key_typing.h"
 #include "site_sim.h"
 #include "screenshot.h"
 #include "test_broker.h"
@@ -36,6 +37,8 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -276,6 +279,32 @@ private:
                 return false;
         }
         return waitForPage(QStringLiteral("appsPage")) || backHome();
+    }
+
+    /// The wedge scanner with its keys stamped: `code` at scanner speed `gapBeforeMs` after the key
+    /// before, then `suffix` (Return, or Tab for a scanner set up for Tab).
+    void scanStamped(const QString &code, qint64 gapBeforeMs, Qt::Key suffix = Qt::Key_Return)
+    {
+        const auto target = [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->window() == m_app.get() ? focus : top();
+        };
+        for (qsizetype i = 0; i < code.size(); ++i)
+            KeyTyping::sendKey(target(), Qt::Key(code.at(i).toUpper().unicode()), code.mid(i, 1), Qt::NoModifier,
+                               i == 0 ? int(gapBeforeMs) : KeyTyping::kScannerMs);
+        KeyTyping::sendKey(target(), suffix, suffix == Qt::Key_Tab ? QStringLiteral("\t") : QStringLiteral("\r"),
+                           Qt::NoModifier, KeyTyping::kScannerMs);
+    }
+
+    /// The newest `count` rows of the scan journal, oldest first, as "code source | outcome".
+    QStringList lastScans(int count)
+    {
+        QStringList rows;
+        const QList<ScanJournalEntry> &entries = m_station.scanJournal().entries();
+        for (int i = std::min<int>(count, int(entries.size())) - 1; i >= 0; --i)
+            rows << entries.at(i).code + QLatin1Char(' ') + ScanJournalEntry::sourceText(entries.at(i).source)
+                    + QLatin1String(" | ") + entries.at(i).outcomeLine();
+        return rows;
     }
 
     QString where() const
@@ -542,6 +571,68 @@ private Q_SLOTS:
         for (const QString &line : std::as_const(written))
             QVERIFY2(!line.contains(QLatin1String("Bearer ")), qPrintable(line.left(120)));
         qInfo("the shift took %lld ms", shift.elapsed());
+    }
+
+    // A scanner set up to end its codes with Tab: three scans, three codes.
+    void tabEndedScansAreCodesOfTheirOwn()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        QVERIFY2(signedIn(), qPrintable(where()));
+        m_sim.reset();
+        const QList<std::pair<QString, QString>> scans{{"SG30001", "binInfoPage"},
+                                                       {"SG30002", "binningOutPage"},
+                                                       {"PB20001", "singleOperationPage"}};
+        for (const auto &[code, route] : scans) {
+            scanStamped(code, 1000, Qt::Key_Tab);
+            QVERIFY2(waitForPage(route), qPrintable(code + QLatin1String(": ") + where()));
+            // The ship boxing page keeps the codes scanned on it: each scan starts from the apps page.
+            QVERIFY(backHome());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lastScans(3),
+                                  (QStringList{"SG30001 scanner | Bin: A12", "SG30002 scanner | Bin out: SB30002",
+                                               "PB20001 scanner | ID - PB20001"}),
+                                  kServerMs);
+    }
+
+    // A key pressed by accident two seconds before a scan is not part of the scanned code.
+    void aStrayKeyBeforeAScanIsDropped()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        QVERIFY2(signedIn(), qPrintable(where()));
+        m_sim.reset();
+        KeyTyping::sendKey(top(), Qt::Key_X, QStringLiteral("x"), Qt::NoModifier, KeyTyping::kPersonMs);
+        scanStamped(QStringLiteral("SG30001"), 2000);
+        QVERIFY2(waitForPage(QStringLiteral("binInfoPage")), qPrintable(where()));
+        QTRY_COMPARE_WITH_TIMEOUT(lastScans(1), QStringList{"SG30001 scanner | Bin: A12"}, kServerMs);
+        QVERIFY(backHome());
+    }
+
+    // The order-management server answering 503: the operator is told it could not be asked, not
+    // that the box does not exist.
+    void anOutageIsNoMiss()
+    {
+        if (!m_problem.isEmpty())
+            QFAIL(qPrintable(m_problem));
+        QVERIFY2(signedIn(), qPrintable(where()));
+        m_sim.reset();
+        int status = 0;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/"}, {"status", 503}}, &status);
+        QCOMPARE(status, 200);
+        const auto faultsGone = qScopeGuard([this] { m_sim.request("DELETE", QStringLiteral("/_sim/faults")); });
+        // Banners of the steps before may still be showing: the operator's comes in its turn.
+        QSignalSpy banners(overlays(), &OverlayHost::bannerQueued);
+        scanStamped(QStringLiteral("PB20001"), 1000);
+        const QString told =
+            QStringLiteral("Cannot check 'PB20001': the order-management server answered 503 \u2014 scan again");
+        QTRY_COMPARE_WITH_TIMEOUT(lastScans(1), QStringList{QStringLiteral("PB20001 scanner | ") + told}, kServerMs);
+        QStringList warnings;
+        for (const QList<QVariant> &banner : std::as_const(banners))
+            if (banner.at(1).toBool())
+                warnings << banner.at(0).toString();
+        QVERIFY2(warnings.contains(told), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
     }
 
     // Every page as the README's demo tour reaches it, on a site fresh from its seed: from the apps

@@ -233,7 +233,7 @@ void TestBaseScaffold::keySequences_data()
     QTest::addRow("prefix and postfix") << "=::=AB1:==:" << QStringList{"AB1"} << "";
     QTest::addRow("text before the prefix is dropped") << "xy=::=42\n" << QStringList{"42"} << "";
     QTest::addRow("line feed without framing") << "42\n" << QStringList{"42"} << "";
-    QTest::addRow("tab is neither kept nor completes") << "42\t" << QStringList{} << "42";
+    QTest::addRow("tab ends the code and is not part of it") << "42\t" << QStringList{"42"} << "";
     QTest::addRow("ctrl+a is neither kept nor completes") << "42\x01" << QStringList{} << "42";
     QTest::addRow("return key ends the code") << "SG30001\r" << QStringList{"SG30001"} << "";
     QTest::addRow("keypad enter ends the code") << "SG30001⏎" << QStringList{"SG30001"} << "";

@@ -5,9 +5,13 @@
 #include "station_window.h"
 #include "test_broker.h"
 
+#include "await_task.h"
 #include "core/api/quillon/bins_api.h"
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/api/quillon/product_boxes_api.h"
+#include "core/api/quillon/ship_groups_api.h"
+#include "core/data/transition.h"
+#include "core/station/scan_journal.h"
 #include "core/api/kelvane/product_table_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/api/wexley/wexley_api.h"
@@ -118,6 +122,9 @@ private Q_SLOTS:
     void cameraReadIsNotedOnce();
     void signInCodeReachesTheOtherStationOverTheBroker_data();
     void signInCodeReachesTheOtherStationOverTheBroker();
+    void serviceThatCannotBeAskedIsNoMiss_data();
+    void serviceThatCannotBeAskedIsNoMiss();
+    void shipGroupWithItsLabelStepUnderWayOpensShipping();
 };
 
 void TestScanAndRoute::routesEveryKindOfHit_data()
@@ -173,14 +180,14 @@ void TestScanAndRoute::codeThatMatchesNothingAsksEveryStageInOrder()
     QVERIFY(station.opened.isEmpty());
 
     QStringList lines = requests();
-    QCOMPARE(lines.size(), 8);
-    // The first three run together; their order on the wire is the network's.
-    QStringList firstStage = lines.mid(0, 3);
+    QCOMPARE(lines.size(), 7);
+    // The first stage runs together; its order on the wire is the network's. A code without leading
+    // digits names no press sheet, so none is asked for.
+    QStringList firstStage = lines.mid(0, 2);
     firstStage.sort();
-    QCOMPARE(firstStage, (QStringList{QStringLiteral("GET /quillon/lv/api/press-sheets/"),
-                                      QStringLiteral("GET /quillon/lv/api/product-boxes/NOPE-1-2"),
+    QCOMPARE(firstStage, (QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes/NOPE-1-2"),
                                       QStringLiteral("GET /quillon/lv/api/ship-groups/NOPE-1-2")}));
-    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes?barcode-starts-with=NOPE-1-2-"),
+    QCOMPARE(lines.mid(2), (QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes?barcode-starts-with=NOPE-1-2-"),
                                         QStringLiteral("GET /quillon/lv/api/components/NOPE-1-2"),
                                         QStringLiteral("GET /varrick/api/v1/LV/getTagInfo/NOPE-1-2"),
                                         QStringLiteral("GET /kelvane/api/v1/LV/table/NOPE-1-2"),
@@ -474,6 +481,77 @@ void TestScanAndRoute::signInCodeReachesTheOtherStationOverTheBroker()
     QCOMPARE(body["user"].value("email", std::string()), std::string("operator@quillon.test"));
     // The other station is moved to this operator's site.
     QCOMPARE(body.value("location", std::string()), std::string("LV"));
+}
+
+void TestScanAndRoute::serviceThatCannotBeAskedIsNoMiss_data()
+{
+    QTest::addColumn<QString>("faultPath");
+    QTest::addColumn<QString>("fault"); // the fault's key; its value is true, or the status for "status"
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("told");  // what the operator is told, "" when the scan opens `route`
+    QTest::addColumn<QString>("route");
+
+    QTest::addRow("order management answers 503") << "/quillon/lv/api/" << "status" << "PB20001"
+                                                  << "Cannot check 'PB20001': the order-management server answered 503 "
+                                                     "\u2014 scan again"
+                                                  << "";
+    QTest::addRow("tag service's answer cannot be read")
+        << "/varrick/" << "malformed" << "TG70000101"
+        << "Cannot check 'TG70000101': the tag service sent an answer the station cannot read \u2014 scan again" << "";
+    QTest::addRow("cutting-table service resets") << "/kelvane/" << "reset" << "PT-A"
+                                                  << "Cannot check 'PT-A': the cutting-table service did not answer (" << "";
+    // A service that failed does not hide what another one found.
+    QTest::addRow("tag service down, the bin found") << "/varrick/" << "status" << "A12" << "" << "binInfoPage";
+}
+
+// A lookup that failed for another reason than "there is none" leaves the code unchecked: the
+// operator is told which service failed and to scan again, never that the thing does not exist.
+void TestScanAndRoute::serviceThatCannotBeAskedIsNoMiss()
+{
+    QFETCH(QString, faultPath);
+    QFETCH(QString, fault);
+    QFETCH(QString, code);
+    QFETCH(QString, told);
+    QFETCH(QString, route);
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    json body{{"path", faultPath.toStdString()}};
+    if (fault == QLatin1String("status"))
+        body["status"] = 503;
+    else
+        body[fault.toStdString()] = true;
+    m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
+    station.scan(code);
+    if (!route.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+        QCOMPARE(station.opened.first().route, route);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("home"), 15000);
+    QVERIFY(station.opened.isEmpty());
+    QVERIFY2(station.banner().startsWith(told), qPrintable(station.banner()));
+    QVERIFY2(station.banner().endsWith(QStringLiteral(" \u2014 scan again")), qPrintable(station.banner()));
+    const ScanJournalEntry row = station.station.scanJournal().entries().first();
+    QCOMPARE(row.code, code);
+    QCOMPARE(row.outcome, ScanJournalEntry::Outcome::Failed);
+    QCOMPARE(row.outcomeLine(), station.banner());
+}
+
+// The label step started, the label's fetch failed and the operator left the page: the group's
+// scan opens its shipping page again, where the label is fetched.
+void TestScanAndRoute::shipGroupWithItsLabelStepUnderWayOpensShipping()
+{
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    ShipGroupsApi &groups = station.station.networkClients().shipGroupsApi();
+    const ShipGroup started = awaitTask(
+        groups.requestTransition(Transition{QStringLiteral("SG30007"), WorkflowAction::ship_label, TransitionEvent::start}));
+    QCOMPARE(started.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
+
+    station.scan(QStringLiteral("SG30007"));
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+    QCOMPARE(station.opened.first().route, QStringLiteral("shippingMenuPage"));
+    QCOMPARE(StationWindow::describe(station.opened.first().argument), QStringLiteral("ShipGroup SG30007"));
 }
 
 STATION_TEST_MAIN(TestScanAndRoute)

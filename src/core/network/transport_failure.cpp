@@ -2,7 +2,14 @@
 
 #include <QNetworkReply>
 
-StationException transportFailure(const QNetworkReply &reply, const QString &shownAddress)
+TransportFailure::TransportFailure(const QString &text, bool timedOut, const QString &reason)
+    : StationException(StationException::Kind::Transport, text)
+    , m_timedOut(timedOut)
+    , m_reason(reason)
+{
+}
+
+TransportFailure transportFailure(const QNetworkReply &reply, const QString &shownAddress)
 {
     // The transfer time limit is what cancels a request that gets no answer.
     const bool timedOut =
@@ -10,5 +17,5 @@ StationException transportFailure(const QNetworkReply &reply, const QString &sho
     const QString text = timedOut ? QStringLiteral("No answer from ") + shownAddress + QStringLiteral(" in time")
                                   : QStringLiteral("No answer from ") + shownAddress + QStringLiteral(": ")
                                         + reply.errorString();
-    return StationException(StationException::Kind::Transport, text);
+    return TransportFailure(text, timedOut, reply.errorString());
 }

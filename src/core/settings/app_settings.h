@@ -63,13 +63,20 @@ struct WexleySettings {
     ordered_json toJson() const;
 };
 
+/// What the site's wedge scanners are set to send; the deployment's optional "barcodeScanner" sets
+/// it, these are the values when it does not.
 struct BarcodeScannerSettings {
+    /// The longest a scanner stalls inside one code: no gap between two keys at scanner speed is longer.
+    static constexpr int kLongestStallMs = 150;
+
     QString prefix = QStringLiteral("=::=");
     QString postfix = QStringLiteral(":==:");
+    /// The characters that end a code and are never part of it (Return and Enter are CR). Not part
+    /// of the record's JSON form, like the gap below.
+    QString suffixes = QStringLiteral("\r\n\t");
     /// The longest pause between two keys of one scan typed into a focused input field; slower keys
     /// are a person's typing. Wedge scanners send a key every 2–20 ms (Bluetooth ones up to about
-    /// 35 ms); a person's run of three keys and Return is never this fast throughout. Not part of
-    /// the record's JSON form.
+    /// 35 ms); a person's run of three keys and Return is never this fast throughout.
     int maxKeyGapMs = 50;
     ordered_json toJson() const;
 };

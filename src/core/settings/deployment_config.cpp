@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <stdexcept>
 
 using ordered_json = nlohmann::ordered_json;
@@ -55,6 +56,39 @@ int port(const ordered_json &obj, const std::string &key, const std::string &pat
 QString host(const ordered_json &root, const std::string &service)
 {
     return text(object(root, service), "host", service + ".");
+}
+
+/// The scanners' settings: each key given replaces its default.
+BarcodeScannerSettings barcodeScanner(const ordered_json &scanner)
+{
+    BarcodeScannerSettings settings;
+    const std::string path = "barcodeScanner.";
+    // An empty prefix or postfix is a scanner set up without one.
+    if (scanner.contains("prefix"))
+        settings.prefix = text(scanner, "prefix", path);
+    if (scanner.contains("postfix"))
+        settings.postfix = text(scanner, "postfix", path);
+    if (scanner.contains("suffixes")) {
+        const ordered_json &suffixes = scanner["suffixes"];
+        const auto oneCharacter = [](const ordered_json &suffix) {
+            return suffix.is_string() && QString::fromStdString(suffix.get<std::string>()).size() == 1;
+        };
+        if (!suffixes.is_array() || suffixes.empty() || !std::all_of(suffixes.begin(), suffixes.end(), oneCharacter))
+            throw ConfigError("key \"barcodeScanner.suffixes\" must be a list of one-character texts, such as [\"\\r\", \"\\t\"]");
+        settings.suffixes.clear();
+        for (const ordered_json &suffix : suffixes)
+            settings.suffixes += QString::fromStdString(suffix.get<std::string>());
+    }
+    if (scanner.contains("maxKeyGapMs")) {
+        // Beyond a scanner's longest stall inside a code, a person's typing would pass for a scan.
+        const ordered_json &gap = scanner["maxKeyGapMs"];
+        if (!gap.is_number_integer() || gap.get<long long>() < 1
+            || gap.get<long long>() > BarcodeScannerSettings::kLongestStallMs)
+            throw ConfigError("key \"barcodeScanner.maxKeyGapMs\" must be a whole number from 1 to "
+                              + std::to_string(BarcodeScannerSettings::kLongestStallMs));
+        settings.maxKeyGapMs = gap.get<int>();
+    }
+    return settings;
 }
 
 DeploymentConfig parse(const ordered_json &root)
@@ -124,6 +158,8 @@ DeploymentConfig parse(const ordered_json &root)
             c.scanTonesVolume = volume.get<int>();
         }
     }
+    if (root.contains("barcodeScanner") && !root["barcodeScanner"].is_null())
+        c.barcodeScanner = barcodeScanner(object(root, "barcodeScanner"));
     c.error.clear();
     return c;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/app_settings.h"
+
 #include <QMap>
 #include <QString>
 
@@ -26,6 +28,9 @@ struct DeploymentConfig {
     /// Optional "scanTones": {"enabled": true/false, "volume": 0–100}.
     bool scanTonesEnabled = true;
     int scanTonesVolume = 60;
+    /// Optional "barcodeScanner": {"prefix", "postfix", "suffixes" (a list of one-character texts),
+    /// "maxKeyGapMs"}; each key left out keeps its default.
+    BarcodeScannerSettings barcodeScanner;
 
     /// Where the file was looked for / found, and why it could not be used ("" when it loaded).
     QString path;

@@ -32,6 +32,7 @@ Station::Station(DeploymentConfig config, std::unique_ptr<Platform> platform)
     m_scanJournal = std::make_unique<ScanJournal>();
     m_scanFeedback = std::make_unique<ScanFeedback>(*m_scanJournal);
     m_settings.scanTones = {m_config.scanTonesEnabled, m_config.scanTonesVolume};
+    m_settings.barcodeScanner = m_config.barcodeScanner;
     m_lprService = std::make_unique<LprService>(*m_platform, *m_paperTrail);
     m_lprService->setFollower(m_printJobFollower.get());
 }
@@ -45,6 +46,7 @@ void Station::setDeploymentConfig(DeploymentConfig config)
     m_config = std::move(config);
     m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
     m_settings.scanTones = {m_config.scanTonesEnabled, m_config.scanTonesVolume};
+    m_settings.barcodeScanner = m_config.barcodeScanner;
     m_networkClients->deploymentConfigChanged();
 }
 

@@ -11,9 +11,8 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/api/wexley/wexley_api.h"
-#include "core/data/json_parse_error.h"
 #include "core/messaging/amqp_client.h"
-#include "core/network/custom_exception.h"
+#include "core/network/lookup.h"
 #include "core/network/unauthorised_exception.h"
 #include "core/station/network_clients.h"
 #include "core/base/error_text.h"
@@ -85,6 +84,11 @@ ScanOutcome outcome(ScanOutcome::Kind kind, const QString &message = {})
 
 ScanOutcome stopped(const QString &message) { return outcome(ScanOutcome::Kind::Stopped, message); }
 
+// The services as the operator is told which one could not be asked.
+const QString kOrderManagement = QStringLiteral("the order-management server");
+const QString kTagService = QStringLiteral("the tag service");
+const QString kCuttingTableService = QStringLiteral("the cutting-table service");
+
 // Notes are a courtesy to the people who read the entity's history: nobody waits for them and
 // their failures are nobody's business at the scanner.
 QCoro::Task<void> swallow(QCoro::Task<bool> note)
@@ -117,10 +121,12 @@ QString ScanDispatcher::noteText(const QString &appName, const QString &version)
 
 bool ScanDispatcher::shipGroupQualifies(const ShipGroup &group)
 {
+    // A label step in progress is one whose label fetch failed: the shipping page fetches it again.
+    const WorkflowStatus label = group.workflowStatus(WorkflowAction::ship_label);
     return group.workflowStatus(WorkflowAction::binning) == WorkflowStatus::in_progress
         || group.workflowStatus(WorkflowAction::ship_boxing) == WorkflowStatus::in_progress
-        || group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::is_ready_for
-        || group.workflowStatus(WorkflowAction::ship_label) == WorkflowStatus::done;
+        || label == WorkflowStatus::is_ready_for || label == WorkflowStatus::in_progress
+        || label == WorkflowStatus::done;
 }
 
 QList<ScanCandidate> ScanDispatcher::buildCandidates(const PressSheet &sheet, const ShipGroup &group,
@@ -195,35 +201,38 @@ QCoro::Task<ScanOutcome> ScanDispatcher::dispatch(QString code)
 
 QCoro::Task<ScanOutcome> ScanDispatcher::lookUpEntity(QString code)
 {
-    // The three first-stage requests run at the same time and are joined before any rule runs.
-    auto sheetRequest = m_clients.pressSheetsApi().fetchPressSheet(ProgressHelper::filteredJobId(code));
-    auto groupRequest = m_clients.shipGroupsApi().fetchShipGroup(code);
-    auto boxRequest = m_clients.productBoxesApi().fetchProductBox(code);
+    // The three first-stage requests run at the same time and are joined before any rule runs. A
+    // code without leading digits names no press sheet: asking for an empty id would ask the server
+    // for its whole collection.
+    const QString sheetId = ProgressHelper::filteredJobId(code);
+    std::optional<QCoro::Task<Lookup<PressSheet>>> sheetRequest;
+    if (!sheetId.isEmpty())
+        sheetRequest.emplace(lookUp(m_clients.pressSheetsApi().fetchPressSheet(sheetId), kOrderManagement));
+    auto groupRequest = lookUp(m_clients.shipGroupsApi().fetchShipGroup(code), kOrderManagement);
+    auto boxRequest = lookUp(m_clients.productBoxesApi().fetchProductBox(code), kOrderManagement);
 
-    PressSheet sheet;
-    bool sheetUnauthorised = false;
-    try {
-        sheet = co_await std::move(sheetRequest);
-    } catch (const UnauthorisedException &) {
-        sheetUnauthorised = true;
-    } catch (const std::exception &) {
-    }
-    ShipGroup group;
-    try {
-        group = co_await std::move(groupRequest);
-    } catch (const std::exception &) {
-    }
-    ProductBox box = ProductBox::placeholder();
-    try {
-        box = co_await std::move(boxRequest);
-    } catch (const std::exception &) {
-    }
-    if (sheetUnauthorised)
+    Lookup<PressSheet> sheet = Lookup<PressSheet>::notFound();
+    if (sheetRequest)
+        sheet = co_await std::move(*sheetRequest);
+    const Lookup<ShipGroup> group = co_await std::move(groupRequest);
+    const Lookup<ProductBox> box = co_await std::move(boxRequest);
+    // The order-management server refusing this operator ends the scan, whichever lookup heard it.
+    if (sheet.refused())
         co_return stopped(m_clients.pressSheetsApi().makeAuthErrorMessage());
+    if (group.refused())
+        co_return stopped(m_clients.shipGroupsApi().makeAuthErrorMessage());
+    if (box.refused())
+        co_return stopped(m_clients.productBoxesApi().makeAuthErrorMessage());
 
-    const QList<ScanCandidate> candidates = buildCandidates(sheet, group, box);
-    if (candidates.isEmpty())
-        co_return co_await laterStages(code);
+    const QList<ScanCandidate> candidates =
+        buildCandidates(sheet.recordOr(PressSheet{}), group.recordOr(ShipGroup{}), box.recordOr(ProductBox::placeholder()));
+    if (candidates.isEmpty()) {
+        Unanswered unanswered;
+        unanswered.note(sheet);
+        unanswered.note(group);
+        unanswered.note(box);
+        co_return co_await laterStages(code, unanswered);
+    }
     if (const auto chosen = immediateChoice(candidates, code))
         co_return co_await choose(*chosen);
     ScanOutcome choice = outcome(ScanOutcome::Kind::Candidates);
@@ -294,51 +303,54 @@ QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
     co_return ScanOutcome::toWork(ScanFound::Work::Shipping, group);
 }
 
-QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code)
+QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code, Unanswered unanswered)
 {
-    QList<ProductBox> phantoms;
-    try {
-        phantoms = co_await m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code));
-    } catch (const std::exception &) {
-    }
-    if (!phantoms.isEmpty()) {
+    // One stage after the other, each asked only when the one before found nothing.
+    const Lookup<QList<ProductBox>> phantoms = co_await lookUp(
+        m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code)), kOrderManagement);
+    if (phantoms.isFound() && !phantoms.record().isEmpty()) {
         if (m_options.writeNote) {
-            for (const ProductBox &box : phantoms)
+            for (const ProductBox &box : phantoms.record())
                 sendNote(m_clients.notesApi().sendProductBoxNote(
                     box.barcode, m_options.noteText + QStringLiteral(" as Phantom Box")));
         }
-        co_return ScanOutcome::toWork(ScanFound::Work::PhantomBoxes, phantoms);
+        co_return ScanOutcome::toWork(ScanFound::Work::PhantomBoxes, phantoms.record());
     }
+    unanswered.note(phantoms);
 
-    try {
-        const Component component = co_await m_clients.componentsApi().fetchComponent(code);
+    const Lookup<Component> component =
+        co_await lookUp(m_clients.componentsApi().fetchComponent(code), kOrderManagement);
+    if (component.isFound()) {
         if (m_options.writeNote)
-            sendNote(m_clients.notesApi().sendComponentNote(component.barcode, m_options.noteText));
-        co_return ScanOutcome::toWork(ScanFound::Work::Operation, OperationEntity(component));
-    } catch (const std::exception &) {
+            sendNote(m_clients.notesApi().sendComponentNote(component.record().barcode, m_options.noteText));
+        co_return ScanOutcome::toWork(ScanFound::Work::Operation, OperationEntity(component.record()));
     }
+    unanswered.note(component);
 
-    try {
-        const Tag tag = co_await m_clients.varrickApi().fetchTag(code);
-        co_return ScanOutcome::toWork(ScanFound::Work::Tag, tag);
-    } catch (const UnauthorisedException &) {
+    const Lookup<Tag> tag = co_await lookUp(m_clients.varrickApi().fetchTag(code), kTagService);
+    if (tag.isFound())
+        co_return ScanOutcome::toWork(ScanFound::Work::Tag, tag.record());
+    if (tag.refused())
         co_return stopped(m_clients.varrickApi().makeAuthErrorMessage());
-    } catch (const std::exception &) {
-    }
+    unanswered.note(tag);
 
-    try {
-        const ProductTable table = co_await m_clients.productTableApi().fetchProductTable(code);
-        co_return ScanOutcome::toWork(ScanFound::Work::PackerTable, table);
-    } catch (const UnauthorisedException &) {
+    const Lookup<ProductTable> table =
+        co_await lookUp(m_clients.productTableApi().fetchProductTable(code), kCuttingTableService);
+    if (table.isFound())
+        co_return ScanOutcome::toWork(ScanFound::Work::PackerTable, table.record());
+    if (table.refused())
         co_return stopped(m_clients.productTableApi().makeAuthErrorMessage());
-    } catch (const std::exception &) {
-    }
+    unanswered.note(table);
 
-    try {
-        const Bin bin = co_await m_clients.binsApi().fetchBin(code);
-        co_return ScanOutcome::toWork(ScanFound::Work::Bin, bin);
-    } catch (const std::exception &) {
-    }
+    const Lookup<Bin> bin = co_await lookUp(m_clients.binsApi().fetchBin(code), kOrderManagement);
+    if (bin.isFound())
+        co_return ScanOutcome::toWork(ScanFound::Work::Bin, bin.record());
+    unanswered.note(bin);
+
+    // Nothing matched; a service that could not be asked may still hold the code.
+    if (unanswered.first)
+        co_return outcome(ScanOutcome::Kind::NotChecked, QStringLiteral("Cannot check '") + code + QStringLiteral("': ")
+                                                             + *unanswered.first + QStringLiteral(" \u2014 scan again"));
     co_return outcome(ScanOutcome::Kind::NotFound, QStringLiteral("Cannot find '") + code + QLatin1Char('\''));
 }
 

@@ -8,6 +8,7 @@
 #include "core/data/product_table.h"
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
+#include "core/network/lookup.h"
 #include "core/workflow/operation_entity.h"
 
 #include <QDateTime>
@@ -63,6 +64,7 @@ struct ScanOutcome {
         Found,        ///< open the work of `found` in place of the page
         Close,        ///< leave the page without a word
         NotFound,     ///< warn with `message`, then leave
+        NotChecked,   ///< nothing matched but a service could not be asked: warn with `message`, then leave
         Stopped,      ///< show `message` as status and in a warning dialog; the operator goes back
         Candidates,   ///< let the operator choose among `candidates`
         SignedIn,     ///< the other station was signed in; `message` is a warning to show first, if any
@@ -84,7 +86,9 @@ struct ScanOutcome {
 
 /// Finds out what a scanned code stands for and where the station goes with it: press sheet, ship
 /// group and product box at once, then phantom boxes, component, tag, packer table and bin one
-/// after the other; codes longer than 200 characters are another station's sign-in code.
+/// after the other; codes longer than 200 characters are another station's sign-in code. Each
+/// lookup answers found, not found or failed: a code that matched nothing while a service could
+/// not be asked is "not checked", never "not found".
 class ScanDispatcher
 {
 public:
@@ -104,7 +108,8 @@ public:
     /// Where a chosen first-stage entity leads.
     QCoro::Task<ScanOutcome> choose(ScanCandidate candidate);
 
-    /// A ship group counts when it is being binned or ship-boxed, or its ship label is due or done.
+    /// A ship group counts when it is being binned or ship-boxed, or its ship label is due, under way
+    /// or done.
     static bool shipGroupQualifies(const ShipGroup &group);
     /// Placeholders (sheet id 0, group id "", box barcode "") are no candidates; a qualifying ship
     /// group hides a product box of the same code.
@@ -129,7 +134,16 @@ public:
 
 private:
     QCoro::Task<ScanOutcome> lookUpEntity(QString code);
-    QCoro::Task<ScanOutcome> laterStages(QString code);
+    /// The first lookup that could not tell, as the operator is told ("the tag service answered 503").
+    struct Unanswered {
+        std::optional<QString> first;
+        template<class T> void note(const Lookup<T> &lookup)
+        {
+            if (lookup.isFailed() && !first)
+                first = lookup.failureText();
+        }
+    };
+    QCoro::Task<ScanOutcome> laterStages(QString code, Unanswered unanswered);
     QCoro::Task<ScanOutcome> signIn(QString code);
     QCoro::Task<ScanOutcome> choosePressSheet(PressSheet sheet);
     QCoro::Task<ScanOutcome> chooseShipGroup(ShipGroup group);

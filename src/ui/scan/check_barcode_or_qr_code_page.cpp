@@ -208,9 +208,12 @@ void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
         settleScan(ScanJournalEntry::Outcome::NotFound, QStringLiteral("A web link, not looked up"));
         return;
     case ScanOutcome::Kind::NotFound:
+    case ScanOutcome::Kind::NotChecked:
         showWarningNotification(this, outcome.message);
         leave();
-        settleScan(ScanJournalEntry::Outcome::NotFound, outcome.message);
+        settleScan(outcome.kind == ScanOutcome::Kind::NotFound ? ScanJournalEntry::Outcome::NotFound
+                                                               : ScanJournalEntry::Outcome::Failed,
+                   outcome.message);
         return;
     case ScanOutcome::Kind::Stopped: {
         setStatus(outcome.message);

@@ -4,6 +4,7 @@
 #include "core/platform/log_categories.h"
 #include "core/station/scan_journal.h"
 #include "core/station/station.h"
+#include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
@@ -16,6 +17,7 @@
 #include <QMetaEnum>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -84,6 +86,12 @@ void BaseScaffold::onCodeScanned(const QString &code)
 
 void BaseScaffold::onFieldSubmitted(QWidget *)
 {
+}
+
+void BaseScaffold::settleScanAsTaken()
+{
+    if (m_scanId != 0)
+        station().scanJournal().settle(m_scanId, ScanJournalEntry::Outcome::Taken, appBar()->title().trimmed());
 }
 
 bool BaseScaffold::readsKeyAt(QObject *watched) const
@@ -168,12 +176,17 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
     key.text = event.text();
     key.lineEndKey = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
     key.shift = event.modifiers().testFlag(Qt::ShiftModifier);
+    key.control = event.modifiers().testFlag(Qt::ControlModifier);
+    key.alt = event.modifiers().testFlag(Qt::AltModifier);
     key.autoRepeat = event.isAutoRepeat();
     key.atMs = keyTime(event);
     key.intoField = editor != nullptr;
     const ScannerKeyBuffer::Step step = navigator().scannerKeys().feed(key, station().appSettings().barcodeScanner);
     if (step.startsRun)
-        m_fieldBefore = FieldBefore{editor, editor ? editor->text() : QString(), editor ? editor->cursorPosition() : 0};
+        m_fieldBefore.clear();
+    if (step.startsRun || step.startsStretch)
+        m_fieldBefore.append(FieldBefore{step.keyNumber, editor, editor ? editor->text() : QString(),
+                                         editor ? editor->cursorPosition() : 0});
 
     PaperTrailClient &log = station().paperTrail();
     if (step.appended)
@@ -191,14 +204,20 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
         });
         return false;
     }
+    // The Tab that ends a scan must not move the focus on.
+    const bool keepKey = step.endsScan && (editor || step.tab);
     if (!step.code)
-        return step.endsScan && editor;
+        return keepKey;
 
-    // A scan that went into a field leaves the field as it was before it.
-    if (editor && m_fieldBefore.editor == editor) {
-        editor->setText(m_fieldBefore.text);
-        editor->setCursorPosition(m_fieldBefore.cursor);
+    // A scan that went into a field leaves the field as it was before the scan's first key.
+    const auto before = std::find_if(m_fieldBefore.crbegin(), m_fieldBefore.crend(), [&](const FieldBefore &held) {
+        return held.keyNumber <= step.codeFromKey;
+    });
+    if (editor && before != m_fieldBefore.crend() && before->editor == editor) {
+        editor->setText(before->text);
+        editor->setCursorPosition(before->cursor);
     }
+    m_fieldBefore.clear();
     const QString &code = *step.code;
     qCDebug(lcScan) << "code" << code << "completed by"
                     << (step.carriageReturn ? "carriage return" : "postfix or line end");
@@ -206,8 +225,9 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
                                     + step.character + QStringLiteral(" control: ") + boolText(step.control)
                                     + QStringLiteral(", modifiers: ") + boolText(key.shift));
     log.sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
-    station().scanJournal().record(code, ScanJournalEntry::Source::Scanner);
+    m_scanId = station().scanJournal().record(code, ScanJournalEntry::Source::Scanner);
     Q_EMIT codeScanned(code);
     onCodeScanned(code);
-    return editor != nullptr;
+    m_scanId = 0;
+    return keepKey;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/shell/page.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -39,6 +40,9 @@ protected:
     /// What the page does when a person ends typing into one of its input fields with Return or
     /// Enter, after the field has taken the key: nothing unless the page says so.
     virtual void onFieldSubmitted(QWidget *field);
+    /// From `onCodeScanned`: the page used the code for its own work and stays; the scan journal
+    /// shows it as read on this page.
+    void settleScanAsTaken();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -51,14 +55,17 @@ private:
     bool dialogOpen() const;
     void reclaimFocus();
 
-    /// What the focused field held before the current run of keys: a run that turns out to be a
-    /// scan leaves the field as it was.
+    /// What the focused field held before each stretch of the current run of keys (by the number of
+    /// the stretch's first key): a scan leaves the field as it was before the scan's first key.
     struct FieldBefore {
+        qint64 keyNumber = 0;
         QPointer<QLineEdit> editor;
         QString text;
         int cursor = 0;
     };
-    FieldBefore m_fieldBefore;
+    QList<FieldBefore> m_fieldBefore;
+    /// The scan being handed to `onCodeScanned`, as the journal recorded it.
+    int m_scanId = 0;
     bool m_focusRequested = false;
     QWidget *m_watchedWindow = nullptr;
 };

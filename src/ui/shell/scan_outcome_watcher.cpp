@@ -22,6 +22,14 @@ ScanOutcomeWatcher::ScanOutcomeWatcher(Navigator &navigator, ScanJournal &journa
         m_pending = 0;
         m_deadline.stop();
     });
+    // A page that settled its scan itself said what came of it.
+    connect(&journal, &ScanJournal::settled, this, [this](const ScanJournalEntry &entry) {
+        if (entry.id != m_pending)
+            return;
+        m_pending = 0;
+        m_deadline.stop();
+        m_pagesAtScan.clear();
+    });
     connect(&navigator, &Navigator::routeShown, this, &ScanOutcomeWatcher::onRouteShown);
     connect(&feedback, &ScanFeedback::good, this, [this] { flash(true); });
     connect(&feedback, &ScanFeedback::bad, this, [this] { flash(false); });

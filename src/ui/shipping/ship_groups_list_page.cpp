@@ -39,6 +39,7 @@ void ShipGroupsListPage::onCodeScanned(const QString &code)
 {
     if (m_search->lineEdit()->hasFocus()) {
         m_search->lineEdit()->setText(code);
+        settleScanAsTaken();
         return;
     }
     BaseScaffold::onCodeScanned(code);
