@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -285,6 +286,8 @@ private Q_SLOTS:
         QTRY_VERIFY(scroll->widget()->height() > scroll->viewport()->height());
         QVERIFY(page->checkNowButton()->height() >= 64);
         QTRY_VERIFY(rowsShown(page));
+        QVERIFY2(QRegularExpression(QStringLiteral("^All \\d+ checks pass$")).match(page->summaryText()).hasMatch(),
+                 qPrintable(page->summaryText()));
         saveScreenshot(m_app.get(), "station_status_login");
 
         checkNow(page);
@@ -387,6 +390,34 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(listenerDown(), 40000);
         verifyNoSecret(page);
+        // Both problems named first thing on the page, each a tap away from its row, which leads its section.
+        QTRY_COMPARE(page->summaryText(), QStringLiteral("2 problems: Message broker, Bus listener"));
+        QTRY_VERIFY(rowsShown(page));
+        saveScreenshot(m_app.get(), "station_status_broker_stopped");
+        const QList<QFrame *> rows = page->findChildren<QFrame *>(QStringLiteral("statusRow"));
+        const auto titleOf = [](QFrame *row) { return row->findChild<QLabel *>(QStringLiteral("statusTitle"))->text(); };
+        QFrame *brokerRow = nullptr;
+        for (QFrame *row : rows)
+            if (titleOf(row) == QLatin1String("Message broker and exchange"))
+                brokerRow = row;
+        QVERIFY(brokerRow);
+        for (QFrame *row : rows)
+            if (titleOf(row).startsWith(QLatin1String("Order management")) || titleOf(row) == QLatin1String("Deployment configuration"))
+                QVERIFY2(row->y() > brokerRow->y(), qPrintable(titleOf(row)));
+        QPushButton *listenerLink = nullptr;
+        for (QPushButton *link : page->findChildren<QPushButton *>(QStringLiteral("problemLink")))
+            if (link->text() == QLatin1String("Bus listener"))
+                listenerLink = link;
+        QVERIFY(listenerLink && listenerLink->isVisible());
+        QTest::mouseClick(listenerLink, Qt::LeftButton);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("statusScroll"));
+        QFrame *listenerRow = nullptr;
+        for (QFrame *row : rows)
+            if (titleOf(row) == QLatin1String("Sign-ins and print jobs from Quillon-Mobile"))
+                listenerRow = row;
+        QVERIFY(listenerRow);
+        QCOMPARE(scroll->verticalScrollBar()->value(),
+                 std::min(listenerRow->mapTo(scroll->widget(), QPoint(0, 0)).y(), scroll->verticalScrollBar()->maximum()));
 
         QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
         QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 40000);

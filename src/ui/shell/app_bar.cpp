@@ -1,18 +1,10 @@
 #include "ui/shell/app_bar.h"
 
-#include "ui/shell/app_style.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
-
-namespace {
-
-const QColor kGoodFlash(0x2E, 0x7D, 0x32);
-const QColor kBadFlash(0xC6, 0x28, 0x28);
-
-} // namespace
 
 AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent)
@@ -47,39 +39,41 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     connect(m_back, &QPushButton::clicked, this, &AppBar::backRequested);
     connect(m_journal, &QPushButton::clicked, this, &AppBar::journalRequested);
     connect(m_flashTimer, &QTimer::timeout, this, [this] {
-        m_flash = QColor();
-        applyColor();
+        m_flash.clear();
+        applyTone();
     });
 }
 
 void AppBar::setTitle(const QString &title) { m_title->setText(title); }
 QString AppBar::title() const { return m_title->text(); }
 
-void AppBar::setColor(const QColor &color)
+void AppBar::setTone(const QString &tone)
 {
-    m_color = color;
-    applyColor();
+    m_tone = tone;
+    applyTone();
 }
 
 void AppBar::flash(bool good)
 {
-    m_flash = good ? kGoodFlash : kBadFlash;
-    applyColor();
+    m_flash = good ? QStringLiteral("good") : QStringLiteral("bad");
+    applyTone();
     m_flashTimer->start();
 }
 
 QString AppBar::flashing() const
 {
-    if (!m_flash.isValid())
-        return QString();
-    return m_flash == kGoodFlash ? QStringLiteral("good") : QStringLiteral("bad");
+    return m_flash;
 }
 
-void AppBar::applyColor()
+void AppBar::applyTone()
 {
-    const QColor color = m_flash.isValid() ? m_flash : m_color;
-    setStyleSheet(color.isValid() ? QStringLiteral("QWidget#appBar { background: %1; }").arg(color.name())
-                                  : QString());
+    const QString tone = m_flash.isEmpty() ? m_tone : m_flash;
+    if (property("tone").toString() == tone)
+        return;
+    // The application's stylesheet colours the bar by its tone; a changed property needs a new polish.
+    setProperty("tone", tone);
+    style()->unpolish(this);
+    style()->polish(this);
 }
 
 void AppBar::setBackVisible(bool visible) { m_back->setVisible(visible); }

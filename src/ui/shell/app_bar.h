@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QColor>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -18,8 +18,8 @@ public:
 
     void setTitle(const QString &title);
     QString title() const;
-    /// Colours the bar (pages show an entity's validity this way); an invalid colour restores blue.
-    void setColor(const QColor &color);
+    /// Colours the bar (pages show an entity's validity this way): "good" green, "bad" red, "" blue.
+    void setTone(const QString &tone);
     void setBackVisible(bool visible);
     void addAction(QWidget *widget);
 
@@ -39,13 +39,13 @@ Q_SIGNALS:
     void journalRequested();
 
 private:
-    void applyColor();
+    void applyTone();
 
     QLabel *m_title;
     QPushButton *m_back;
     QHBoxLayout *m_actions;
     QPushButton *m_journal;
     QTimer *m_flashTimer;
-    QColor m_color;
-    QColor m_flash;
+    QString m_tone;
+    QString m_flash;
 };
