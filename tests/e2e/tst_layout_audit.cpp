@@ -33,7 +33,6 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 
 #include <memory>
 
@@ -113,14 +112,12 @@ void checkLabel(const QLabel *label, Findings &findings)
         int longest = 0;
         for (const QString &word : label->text().split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+")), Qt::SkipEmptyParts))
             longest = std::max(longest, QFontMetrics(label->font()).horizontalAdvance(word));
-        QTextDocument document;
-        document.setDefaultFont(label->font());
-        document.setDocumentMargin(0);
-        document.setPlainText(label->text());
-        document.setTextWidth(room.width());
-        if (longest > room.width() + 1 || document.size().height() > room.height() + 2)
+        const QRect wrapped = QFontMetrics(label->font())
+                                  .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | label->alignment(), label->text());
+        if (longest > room.width() + 1 || wrapped.height() > room.height() + 1)
             findings.cut << describe(label);
-    } else if (textWidth(label->font(), label->text()) > room.width() + 1) {
+    } else if (textWidth(label->font(), label->text()) > room.width() + 1
+               || QFontMetrics(label->font()).height() * (label->text().count(QLatin1Char('\n')) + 1) > room.height() + 2) {
         findings.cut << describe(label);
     }
 }
@@ -242,13 +239,14 @@ private:
     {
         m_app->resize(size);
         QString before;
-        QTest::qWaitFor(
+        // Geometries that stay put from one look to the next: the layouts are done.
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
             [&] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 const QString now = geometries(m_app.get());
-                const bool settled = now == before;
+                const bool same = now == before;
                 before = now;
-                return settled;
+                return same;
             },
             5000);
         return m_app->size() == size;

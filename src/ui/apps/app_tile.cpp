@@ -108,7 +108,8 @@ void AppTile::fitName()
     if (m_name->text() != shown)
         m_name->setText(shown);
     m_name->setStyleSheet(QStringLiteral("QLabel#appName { font-size: %1pt; }").arg(points));
-    // At most two lines: a long name is cut rather than pushing the buttons out of the tile.
+    // One line at least, at most two: a long name is cut rather than pushing the buttons out of the tile.
+    m_name->setMinimumHeight(QFontMetrics(font).height() + 2);
     m_name->setMaximumHeight(2 * QFontMetrics(font).lineSpacing() + 4);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shell/app_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_title(new QLabel(title, this))
+    , m_fullTitle(title)
     , m_back(new QPushButton(QStringLiteral("\u2190"), this))
     , m_actions(new QHBoxLayout)
     , m_journal(new QPushButton(QStringLiteral("Scans"), this))
@@ -16,8 +18,16 @@ AppBar::AppBar(const QString &title, QWidget *parent)
 {
     setObjectName(QStringLiteral("appBar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setMinimumHeight(80);
+    // As tall as its buttons need (a bordered button of the stylesheet is 80 high), however much the
+    // page below would like the room: a page that changes its buttons later would otherwise get
+    // the bar laid out for the buttons it had first.
+    setMinimumHeight(kMinimumHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
+    // The title takes the room the bar's buttons leave and is shortened in the middle to fit it (a
+    // file's path as title keeps its start and its name).
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setFixedWidth(72);
     m_back->setFocusPolicy(Qt::NoFocus);
@@ -44,8 +54,27 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     });
 }
 
-void AppBar::setTitle(const QString &title) { m_title->setText(title); }
-QString AppBar::title() const { return m_title->text(); }
+void AppBar::setTitle(const QString &title)
+{
+    m_fullTitle = title;
+    fitTitle();
+}
+
+QString AppBar::title() const { return m_fullTitle; }
+
+void AppBar::fitTitle()
+{
+    const QString shown = m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideMiddle, m_title->contentsRect().width());
+    if (m_title->text() != shown)
+        m_title->setText(shown);
+}
+
+bool AppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        fitTitle();
+    return QWidget::eventFilter(watched, event);
+}
 
 void AppBar::setTone(const QString &tone)
 {

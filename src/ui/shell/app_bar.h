@@ -17,6 +17,7 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
+    /// The whole title (the bar shows it shortened when it does not fit).
     QString title() const;
     /// Colours the bar (pages show an entity's validity this way): "good" green, "bad" red, "" blue.
     void setTone(const QString &tone);
@@ -33,15 +34,21 @@ public:
     QString flashing() const;
 
     static constexpr int kFlashMs = 600;
+    static constexpr int kMinimumHeight = 92;
 
 Q_SIGNALS:
     void backRequested();
     void journalRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void applyTone();
+    void fitTitle();
 
     QLabel *m_title;
+    QString m_fullTitle;
     QPushButton *m_back;
     QHBoxLayout *m_actions;
     QPushButton *m_journal;

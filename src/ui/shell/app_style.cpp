@@ -58,6 +58,7 @@ QPushButton#okButton { background: #E67E22; }
 QPushButton#cancelButton { background: #757575; }
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
 QComboBox QAbstractItemView::item, QFileDialog QAbstractItemView::item { min-height: 76px; }
+QCheckBox { min-height: 48px; }
 QCheckBox::indicator { width: 40px; height: 40px; }
 QLabel#notFound { font-size: 28pt; }
 QLineEdit#labelText { font-size: 28pt; min-height: 80px; }
@@ -89,6 +90,7 @@ QPushButton#boxingEntry:pressed { background: #1B5E20; }
 QPushButton#boxingEntry[boxed="true"]:pressed { background: #455A64; }
 QPushButton#boxingEntry QLabel { color: white; font-size: 22pt; font-weight: bold; }
 QPushButton#candidateButton QLabel { color: white; }
+QPushButton#candidateButton QLabel#candidateTitle { font-size: 24pt; font-weight: bold; }
 QScrollArea#buttonList QScrollBar:vertical { width: 28px; }
 QPushButton#phantomBoxEntry { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; }
 QPushButton#phantomBoxEntry:pressed { background: #BBDEFB; }
@@ -115,6 +117,7 @@ QLabel#expiryLine[expired="true"] { color: #C62828; }
 QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }
+QAbstractButton#appsPrinterQr QLabel#printerQrCaption { font-size: 14pt; }
 QLabel#appBarText, QLabel#signedInAs { color: white; font-size: 16pt; }
 QPushButton#cannotScanLink { background: transparent; color: #1565C0; text-decoration: underline; }
 QFrame#appTile, QFrame#utilityTile { background: #9E9E9E; border-radius: 12px; }
