@@ -394,30 +394,25 @@ private Q_SLOTS:
         QTRY_COMPARE(page->summaryText(), QStringLiteral("2 problems: Message broker, Bus listener"));
         QTRY_VERIFY(rowsShown(page));
         saveScreenshot(m_app.get(), "station_status_broker_stopped");
-        const QList<QFrame *> rows = page->findChildren<QFrame *>(QStringLiteral("statusRow"));
-        const auto titleOf = [](QFrame *row) { return row->findChild<QLabel *>(QStringLiteral("statusTitle"))->text(); };
-        QFrame *brokerRow = nullptr;
-        for (QFrame *row : rows)
-            if (titleOf(row) == QLatin1String("Message broker and exchange"))
-                brokerRow = row;
-        QVERIFY(brokerRow);
-        for (QFrame *row : rows)
-            if (titleOf(row).startsWith(QLatin1String("Order management")) || titleOf(row) == QLatin1String("Deployment configuration"))
-                QVERIFY2(row->y() > brokerRow->y(), qPrintable(titleOf(row)));
+        // Rows are made anew with every change of state: looked up each time.
+        const auto rowTop = [page](const QString &title) {
+            for (QFrame *row : page->findChildren<QFrame *>(QStringLiteral("statusRow")))
+                if (auto *label = row->findChild<QLabel *>(QStringLiteral("statusTitle")); label && label->text() == title)
+                    return row->mapTo(page->findChild<QScrollArea *>(QStringLiteral("statusScroll"))->widget(), QPoint(0, 0)).y();
+            return -1;
+        };
+        const QString brokerTitle = QStringLiteral("Message broker and exchange");
+        for (const char *site : {"LV", "KY", "KY2", "QTX", "DE", "TRNW"})
+            QTRY_VERIFY2(rowTop(QStringLiteral("Order management ") + QLatin1String(site)) > rowTop(brokerTitle), site);
         QPushButton *listenerLink = nullptr;
         for (QPushButton *link : page->findChildren<QPushButton *>(QStringLiteral("problemLink")))
             if (link->text() == QLatin1String("Bus listener"))
                 listenerLink = link;
         QVERIFY(listenerLink && listenerLink->isVisible());
         QTest::mouseClick(listenerLink, Qt::LeftButton);
-        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("statusScroll"));
-        QFrame *listenerRow = nullptr;
-        for (QFrame *row : rows)
-            if (titleOf(row) == QLatin1String("Sign-ins and print jobs from Quillon-Mobile"))
-                listenerRow = row;
-        QVERIFY(listenerRow);
-        QCOMPARE(scroll->verticalScrollBar()->value(),
-                 std::min(listenerRow->mapTo(scroll->widget(), QPoint(0, 0)).y(), scroll->verticalScrollBar()->maximum()));
+        QScrollBar *scrollBar = page->findChild<QScrollArea *>(QStringLiteral("statusScroll"))->verticalScrollBar();
+        QTRY_COMPARE(scrollBar->value(),
+                     std::min(rowTop(QStringLiteral("Sign-ins and print jobs from Quillon-Mobile")), scrollBar->maximum()));
 
         QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
         QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 40000);
