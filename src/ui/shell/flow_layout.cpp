@@ -55,22 +55,35 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool place) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
     int y = area.y();
+    // Items of one line, placed once the line is full, centred on the line's height.
+    QList<QPair<QLayoutItem *, QSize>> line;
+    int lineWidth = 0;
     int lineHeight = 0;
+    const auto endLine = [&] {
+        int x = area.x();
+        for (const auto &[item, size] : std::as_const(line)) {
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size));
+            x += size.width() + m_gap;
+        }
+        y += lineHeight;
+        line.clear();
+        lineWidth = 0;
+        lineHeight = 0;
+    };
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
-        if (x > area.x() && x + size.width() > area.right() + 1) {
-            x = area.x();
-            y += lineHeight + m_gap;
-            lineHeight = 0;
+        if (!line.isEmpty() && lineWidth + m_gap + size.width() > area.width()) {
+            endLine();
+            y += m_gap;
         }
-        if (place)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + m_gap;
+        lineWidth += (line.isEmpty() ? 0 : m_gap) + size.width();
         lineHeight = std::max(lineHeight, size.height());
+        line.append({item, size});
     }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
+    endLine();
+    return y - rect.y() + contentsMargins().bottom();
 }
