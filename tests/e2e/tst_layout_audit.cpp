@@ -9,13 +9,10 @@
 #include "station_operator.h"
 
 #include "app/quillon_station_app.h"
+#include "core/messaging/amqp_client.h"
 #include "core/station/station.h"
-#include "core/station/station_upkeep.h"
 #include "ui/shell/app_style.h"
-#include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
-#include "ui/shell/page.h"
-#include "ui/status/station_status_page.h"
 #include "test_main.h"
 
 #include <QAbstractButton>
