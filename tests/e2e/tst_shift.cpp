@@ -8,6 +8,7 @@
 #include "key_typing.h"
 #include "site_sim.h"
 #include "screenshot.h"
+#include "station_operator.h"
 #include "test_broker.h"
 
 #include "core/messaging/amqp_client.h"
@@ -88,21 +89,6 @@ QString text(const ordered_json &value)
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-/// What a finger can hit: a visible, enabled button whose text, first line of its accessible name,
-/// one of its labels or its object name is `label`.
-bool labelled(QAbstractButton *button, const QString &label)
-{
-    if (!button->isVisible() || !button->isEnabled())
-        return false;
-    if (button->text() == label || button->objectName() == label
-        || button->accessibleName().section(QLatin1Char('\n'), 0, 0) == label)
-        return true;
-    for (QLabel *line : button->findChildren<QLabel *>())
-        if (line->text() == label)
-            return true;
-    return false;
-}
-
 /// The codes ZXing reads on every page of a PDF, page by page.
 QList<QStringList> codesOnPages(const QByteArray &pdf)
 {
@@ -137,11 +123,13 @@ private:
     Station m_station{DeploymentConfig{}};
     std::unique_ptr<QuillonStationApp> m_app;
 
-    Navigator *navigator() const { return m_app->navigator(); }
+    StationOperator m_operator{m_sim, m_station, m_app};
+
+    Navigator *navigator() const { return m_operator.navigator(); }
     LoginPage *loginPage() const { return m_app->findChild<LoginPage *>(); }
     StationUpkeep &upkeep() const { return m_app->upkeep(); }
-    QWidget *top() const { return navigator()->currentPage(); }
-    OverlayHost *overlays() const { return OverlayHost::forWidget(m_app.get()); }
+    QWidget *top() const { return m_operator.top(); }
+    OverlayHost *overlays() const { return m_operator.overlays(); }
 
     ordered_json state() { return m_sim.request("GET", QStringLiteral("/_sim/state?site=LV")); }
     ordered_json shipGroup(const QString &id) { return find(state()["site"]["shipGroups"], "id", id.toStdString()); }
@@ -173,113 +161,14 @@ private:
         return CupsPeer::capturedJob(CupsPeer::capturedJobs().at(before));
     }
 
-    /// The wedge scanner: the code's keys, then Enter, into whatever page is in front.
-    void scan(const QString &code)
-    {
-        QWidget *page = top();
-        QTest::keyClicks(page, code);
-        QTest::keyClick(page, Qt::Key_Return);
-    }
-
-    /// Taps the button labelled `label` on the dialog in front, else on the page in front; waits
-    /// for it to be there. "Card > label" taps the one beside the text "Card" (a tile's or a
-    /// card's own button). False when it never was there.
-    bool tap(const QString &label)
-    {
-        const QString near = label.contains(QLatin1String(" > ")) ? label.section(QLatin1String(" > "), 0, 0) : QString();
-        const QString name = near.isEmpty() ? label : label.section(QLatin1String(" > "), 1);
-        QAbstractButton *target = nullptr;
-        const auto buttonIn = [&](QWidget *scope) {
-            for (QAbstractButton *button : scope->findChildren<QAbstractButton *>())
-                if (labelled(button, name))
-                    return button;
-            return static_cast<QAbstractButton *>(nullptr);
-        };
-        const bool found = QTest::qWaitFor(
-            [&] {
-                QWidget *scope = overlays()->topDialog() ? overlays()->topDialog() : top();
-                if (auto *page = qobject_cast<Page *>(scope); page && page->isLoading())
-                    return false;
-                if (near.isEmpty())
-                    return (target = buttonIn(scope)) != nullptr;
-                for (QLabel *line : scope->findChildren<QLabel *>())
-                    if (line->isVisible() && line->text() == near)
-                        for (QWidget *card = line->parentWidget(); card && card != scope; card = card->parentWidget())
-                            if ((target = buttonIn(card)))
-                                return true;
-                return false;
-            },
-            kServerMs);
-        if (!found)
-            return false;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-        return true;
-    }
-
-    /// Waits until `route` is in front and has what it loads; false when it never got there.
-    bool waitForPage(const QString &route)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                auto *page = qobject_cast<Page *>(top());
-                return navigator()->currentRoute() == route && (!page || !page->isLoading());
-            },
-            kServerMs);
-    }
-
-    /// A code shown to the camera of the scanner page that is in front.
-    bool scanOnScannerPage(const QString &code)
-    {
-        if (!waitForPage(QStringLiteral("scannerPage")))
-            return false;
-        scan(code);
-        return true;
-    }
-
-    bool backHome()
-    {
-        while (overlays()->topDialog())
-            tap(QStringLiteral("cancelButton"));
-        while (navigator()->currentRoute() != QLatin1String("appsPage")) {
-            if (!tap(QStringLiteral("backButton")))
-                return false;
-            QTest::qWait(50);
-        }
-        return waitForPage(QStringLiteral("appsPage"));
-    }
-
-    /// True when a visible label or button in front shows `part` within its text.
-    bool showing(const QString &part) const
-    {
-        QWidget *scope = overlays()->topDialog() ? overlays()->topDialog() : top();
-        for (QLabel *line : scope->findChildren<QLabel *>())
-            if (line->isVisible() && line->text().contains(part))
-                return true;
-        for (QAbstractButton *button : scope->findChildren<QAbstractButton *>())
-            if (button->isVisible() && button->text().contains(part))
-                return true;
-        return false;
-    }
-
-    bool signedIn()
-    {
-        if (!m_app) {
-            m_app = std::make_unique<QuillonStationApp>(m_station, QStringLiteral("Quillon-Station"));
-            m_app->resize(1280, 800);
-            m_app->show();
-            if (!QTest::qWaitFor([&] { return loginPage() && !upkeep().appCode().isEmpty() && upkeep().isListening(); },
-                                 30000))
-                return false;
-        }
-        if (navigator()->currentRoute() == QLatin1String("loginPage")) {
-            int status = 0;
-            m_sim.request("POST", QStringLiteral("/_sim/approve"),
-                          {{"appCode", upkeep().appCode().toStdString()}, {"email", E2eSite::operatorEmail.toStdString()}}, &status);
-            if (status != 200)
-                return false;
-        }
-        return waitForPage(QStringLiteral("appsPage")) || backHome();
-    }
+    void scan(const QString &code) { m_operator.scan(code); }
+    bool tap(const QString &label) { return m_operator.tap(label); }
+    bool waitForPage(const QString &route) { return m_operator.waitForPage(route); }
+    bool scanOnScannerPage(const QString &code) { return m_operator.scanOnScannerPage(code); }
+    bool backHome() { return m_operator.backHome(); }
+    bool showing(const QString &part) const { return m_operator.showing(part); }
+    bool signedIn() { return m_operator.signedIn(); }
+    QString where() const { return m_operator.where(); }
 
     /// The wedge scanner with its keys stamped: `code` at scanner speed `gapBeforeMs` after the key
     /// before, then `suffix` (Return, or Tab for a scanner set up for Tab).
@@ -305,12 +194,6 @@ private:
             rows << entries.at(i).code + QLatin1Char(' ') + ScanJournalEntry::sourceText(entries.at(i).source)
                     + QLatin1String(" | ") + entries.at(i).outcomeLine();
         return rows;
-    }
-
-    QString where() const
-    {
-        return navigator()->routeNames().join(QLatin1String(" > ")) + QLatin1String(" | banner: ")
-            + overlays()->visibleBannerText();
     }
 
 private Q_SLOTS:
@@ -637,52 +520,13 @@ private Q_SLOTS:
 
     // Every page as the README's demo tour reaches it, on a site fresh from its seed: from the apps
     // page, the line's codes and taps, then the page and something the operator sees on it.
-    // Steps: "scan:<code>" by the wedge, "camera:<code>" on the scanner page, "tap:<label>".
     void demoTour_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("shows");
-        const auto row = [](const char *name, const QStringList &steps, const char *route, const char *shows) {
-            QTest::newRow(name) << steps << QString::fromLatin1(route) << QString::fromUtf8(shows);
-        };
-        row("apps", {}, "appsPage", "Scanner");
-        row("scan", {"tap:Scan"}, "scannerPage", "Scan Qr or barcode");
-        row("several matches", {"scan:12345"}, "checkBarcodeOrQrCodePage", "Choose entity");
-        row("press sheet", {"scan:10001"}, "singleOperationPage", "printing front");
-        row("uv coater", {"scan:10003"}, "uvCoaterPage", "Choose path to save uv files");
-        row("product box", {"scan:PB20012", "tap:Update"}, "updateProductBoxPage", "Change Box");
-        row("boxing", {"scan:10002"}, "pressSheetBoxingPage", "RUSH");
-        row("lot", {"scan:10002", "tap:boxingEntry"}, "packerItemInfoPage", "Scan Box To Create Product Box");
-        row("phantom boxes", {"scan:L"}, "phantomBoxPage", "L-1");
-        row("binning in", {"scan:PB20001", "tap:binning A12"}, "binningInPage", "Scan bin");
-        row("binning out", {"scan:SG30002"}, "binningOutPage", "Scan boxes");
-        row("bin", {"scan:SG30001"}, "binInfoPage", "Related bins:");
-        row("binning menu", {"tap:Binning"}, "binningMenuPage", "Shipping Boxes In Bins");
-        row("aisles", {"tap:Binning", "tap:Bins"}, "aisleListPage", "C");
-        row("bins", {"tap:Binning", "tap:Bins", "tap:A"}, "binsListPage", "Print labels for A");
-        row("bin labels", {"tap:Binning", "tap:Bins", "tap:A", "tap:Print labels for A"}, "printingPage", "Save as PDF");
-        row("bins in use", {"tap:Binning", "tap:Shipping Boxes In Bins"}, "shipGroupsListPage", "A13");
-        row("inventory", {"tap:Binning", "tap:Inventory"}, "nonPrintableProductListPage", "");
-        row("ship boxes", {"tap:Shipping"}, "shipGroupsListPage", "SB30003");
-        row("shipping", {"scan:SG30003"}, "shippingMenuPage", "Print Shipping Label");
-        row("ship box update", {"scan:SG30003", "tap:Update"}, "updateShipGroupPage", "Update weight");
-        row("tag", {"scan:TG70000116"}, "tagInfoPage", "Tag TG70000116, box type: M");
-        row("tables", {"tap:Tables"}, "packerTablesListPage", "PT-B");
-        row("table", {"tap:Tables", "tap:PT-A"}, "packerTableInfoPage", "Order: 5010");
-        row("labels", {"tap:Labels"}, "labelsMenuPage", "Assign Tags");
-        row("box names", {"tap:Labels", "tap:Print Box Name"}, "boxListPage", "Small");
-        row("label text", {"tap:Labels", "tap:Create Label"}, "labelsCreatorPage", "");
-        row("tag sheets", {"tap:Labels", "tap:Print Box Tags", "camera:S"}, "chooseSheetsCountPage", "Print 120 tags");
-        row("unknown box", {"tap:Labels", "tap:Print Box Tags", "camera:799999"}, "chooseBoxTypePage", "Skip");
-        row("assign", {"tap:Labels", "tap:Assign Tags", "camera:700001"}, "assignBoxPage", "Assign");
-        row("filled sheet", {"tap:Labels", "tap:Assign Tags", "camera:700002", "tap:Show Filled Sheet"},
-            "assignTagsListPage", "TG70000230");
-        row("printers", {"tap:appsPrinterQr"}, "printersListPage", "Zebra1");
-        row("order items", {"tap:Binning", "tap:Inventory", "tap:productButton"}, "orderItemsListPage", "");
-        // Installed once, kept for the rows after it.
-        row("proxy settings", {"tap:PressProxy > installButton"}, "proxySettingsPage", "HP DFE/Ricoh Fiery");
-        row("json editor", {"tap:PressProxy > settingsButton", "tap:Json Editor"}, "jsonEditorPage", "");
+        for (const TourStop &stop : demoTourStops())
+            QTest::newRow(qPrintable(stop.name)) << stop.steps << stop.route << stop.shows;
     }
     void demoTour()
     {
@@ -693,16 +537,8 @@ private Q_SLOTS:
             QFAIL(qPrintable(m_problem));
         QVERIFY2(signedIn(), qPrintable(where()));
         m_sim.reset();
-        for (const QString &step : std::as_const(steps)) {
-            const QString how = step.section(QLatin1Char(':'), 0, 0);
-            const QString what = step.section(QLatin1Char(':'), 1);
-            if (how == QLatin1String("scan"))
-                scan(what);
-            else if (how == QLatin1String("camera"))
-                QVERIFY2(scanOnScannerPage(what), qPrintable(where()));
-            else
-                QVERIFY2(tap(what), qPrintable(step + QLatin1String(" not found: ") + where()));
-        }
+        const QString failed = m_operator.walk(steps);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY2(waitForPage(route), qPrintable(where()));
         QVERIFY2(shows.isEmpty() || QTest::qWaitFor([&] { return showing(shows); }, kServerMs), qPrintable(where()));
         QTest::qWait(300);

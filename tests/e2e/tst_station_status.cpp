@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -285,6 +286,8 @@ private Q_SLOTS:
         QTRY_VERIFY(scroll->widget()->height() > scroll->viewport()->height());
         QVERIFY(page->checkNowButton()->height() >= 64);
         QTRY_VERIFY(rowsShown(page));
+        QVERIFY2(QRegularExpression(QStringLiteral("^All \\d+ checks pass$")).match(page->summaryText()).hasMatch(),
+                 qPrintable(page->summaryText()));
         saveScreenshot(m_app.get(), "station_status_login");
 
         checkNow(page);
@@ -387,6 +390,29 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(listenerDown(), 40000);
         verifyNoSecret(page);
+        // Both problems named first thing on the page, each a tap away from its row, which leads its section.
+        QTRY_COMPARE(page->summaryText(), QStringLiteral("2 problems: Message broker, Bus listener"));
+        QTRY_VERIFY(rowsShown(page));
+        saveScreenshot(m_app.get(), "station_status_broker_stopped");
+        // Rows are made anew with every change of state: looked up each time.
+        const auto rowTop = [page](const QString &title) {
+            for (QFrame *row : page->findChildren<QFrame *>(QStringLiteral("statusRow")))
+                if (auto *label = row->findChild<QLabel *>(QStringLiteral("statusTitle")); label && label->text() == title)
+                    return row->mapTo(page->findChild<QScrollArea *>(QStringLiteral("statusScroll"))->widget(), QPoint(0, 0)).y();
+            return -1;
+        };
+        const QString brokerTitle = QStringLiteral("Message broker and exchange");
+        for (const char *site : {"LV", "KY", "KY2", "QTX", "DE", "TRNW"})
+            QTRY_VERIFY2(rowTop(QStringLiteral("Order management ") + QLatin1String(site)) > rowTop(brokerTitle), site);
+        QPushButton *listenerLink = nullptr;
+        for (QPushButton *link : page->findChildren<QPushButton *>(QStringLiteral("problemLink")))
+            if (link->text() == QLatin1String("Bus listener"))
+                listenerLink = link;
+        QVERIFY(listenerLink && listenerLink->isVisible());
+        QTest::mouseClick(listenerLink, Qt::LeftButton);
+        QScrollBar *scrollBar = page->findChild<QScrollArea *>(QStringLiteral("statusScroll"))->verticalScrollBar();
+        QTRY_COMPARE(scrollBar->value(),
+                     std::min(rowTop(QStringLiteral("Sign-ins and print jobs from Quillon-Mobile")), scrollBar->maximum()));
 
         QVERIFY(TestBroker::ctl({QStringLiteral("start_app")}));
         QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), 40000);

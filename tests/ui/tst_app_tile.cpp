@@ -77,6 +77,23 @@ private Q_SLOTS:
         QCOMPARE(settings.count(), 1);
         QCOMPARE(tapped.count(), 1);
     }
+
+    // A name too long for a utility tile even in its smallest type breaks where its capitals start,
+    // rather than losing its ends ("tationAgen").
+    void longNameBreaksAtItsCapitals()
+    {
+        AppInfo app;
+        app.name = QStringLiteral("StationAgent");
+        app.isInstalled = true;
+        AppTile tile(app, AppTile::Kind::utility);
+        tile.setFixedSize(90, 90);
+        tile.show();
+        auto *name = tile.findChild<QLabel *>(QStringLiteral("appName"));
+        QTRY_COMPARE(name->text(), QStringLiteral("Station\u200BAgent"));
+        for (const QString &piece : name->text().split(QChar(0x200B)))
+            QVERIFY2(name->fontMetrics().horizontalAdvance(piece) <= name->contentsRect().width(), qPrintable(piece));
+        QCOMPARE(tile.app().name, QStringLiteral("StationAgent"));
+    }
 };
 
 STATION_TEST_MAIN(TestAppTile)

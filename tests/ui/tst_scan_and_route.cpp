@@ -25,6 +25,7 @@
 #include "ui/scan/scanner_page.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
+#include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "test_main.h"
@@ -35,6 +36,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +96,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // Pages are sized by the station's stylesheet (touch-sized buttons, large type).
+        applyStationStyle(*qApp);
         m_simProblem = m_sim.start();
     }
 
@@ -356,8 +361,15 @@ void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice()
         titles << button->accessibleName();
     // The box comes first: it expires later than the sheet, or at the same moment.
     QCOMPARE(titles, (QStringList{QStringLiteral("Product Box 12345"), QStringLiteral("Press Sheet 12345")}));
-    for (QPushButton *button : buttons)
-        QVERIFY(button->height() >= 64);
+    // Laid out as tall as a finger needs once they show.
+    const auto heights = [&buttons] {
+        QStringList shown;
+        for (QPushButton *button : buttons)
+            shown << QString::number(button->height());
+        return shown.join(QLatin1Char(' '));
+    };
+    QTRY_VERIFY2(std::all_of(buttons.begin(), buttons.end(), [](QPushButton *button) { return button->height() >= 64; }),
+                 qPrintable(heights()));
     saveScreenshot(&station.window, "scan-choose-entity");
     QVERIFY(station.opened.isEmpty());
 

@@ -159,8 +159,8 @@ private Q_SLOTS:
         QVERIFY(sheet10003 && sheet10004);
         QCOMPARE(page->sheetButtons().first(), sheet10003);
         QCOMPARE(texts(sheet10003, QStringLiteral("uvSubstrate")), QStringList{"Cardstock 14pt (12.0x18.0)"});
-        QCOMPARE(texts(sheet10003, QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: downloading"});
-        QCOMPARE(texts(sheet10003, QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloading"});
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvFrontFile")), QStringList{"Uv Front File: waiting for a folder"});
+        QCOMPARE(texts(sheet10003, QStringLiteral("uvBackFile")), QStringList{"Uv Back File: waiting for a folder"});
         // 10004 has no UV back file.
         QCOMPARE(texts(sheet10004, QStringLiteral("uvBackFile")), QStringList());
         QVERIFY(!isGreen(sheet10003) && !isGreen(sheet10004));

@@ -3,9 +3,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kSmallestNamePoints = 9;
 
 QLabel *tileLabel(const QString &text, const QString &objectName, QWidget *parent)
 {
@@ -75,21 +80,36 @@ void AppTile::fitName()
 {
     const QMargins margins = layout()->contentsMargins();
     const int available = width() - margins.left() - margins.right() - 4;
-    QString longest;
-    for (const QString &word : m_app.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (word.size() > longest.size())
-            longest = word;
-    }
+    const int largest = m_kind == Kind::application ? 20 : 13;
     QFont font = m_name->font();
-    int points = m_kind == Kind::application ? 20 : 13;
-    for (; points > 9; --points) {
-        font.setPointSize(points);
-        if (QFontMetrics(font).horizontalAdvance(longest) <= available)
-            break;
+    font.setBold(true);
+    // The size at which every piece fits, or 0 when none does down to the smallest type.
+    const auto fitting = [&](const QStringList &pieces) {
+        for (int points = largest; points >= kSmallestNamePoints; --points) {
+            font.setPointSize(points);
+            const QFontMetrics metrics(font);
+            if (std::all_of(pieces.begin(), pieces.end(),
+                            [&](const QString &piece) { return metrics.horizontalAdvance(piece) <= available; }))
+                return points;
+        }
+        return 0;
+    };
+    QString shown = m_app.name;
+    int points = fitting(m_app.name.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (points == 0) {
+        // A zero-width space is where the label may break a word.
+        static const QRegularExpression capital(QStringLiteral("(?<=[a-z0-9])(?=[A-Z])"));
+        shown.replace(capital, QStringLiteral("\u200B"));
+        points = fitting(shown.split(QRegularExpression(QStringLiteral("[ \u200B]")), Qt::SkipEmptyParts));
+        if (points == 0)
+            points = kSmallestNamePoints;
     }
     font.setPointSize(points);
-    m_name->setStyleSheet(QStringLiteral("font-size: %1pt;").arg(points));
-    // At most two lines: a long name is cut rather than pushing the buttons out of the tile.
+    if (m_name->text() != shown)
+        m_name->setText(shown);
+    m_name->setStyleSheet(QStringLiteral("QLabel#appName { font-size: %1pt; }").arg(points));
+    // One line at least, at most two: a long name is cut rather than pushing the buttons out of the tile.
+    m_name->setMinimumHeight(QFontMetrics(font).height() + 2);
     m_name->setMaximumHeight(2 * QFontMetrics(font).lineSpacing() + 4);
 }
 

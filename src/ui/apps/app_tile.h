@@ -34,7 +34,8 @@ protected:
 
 private:
     /// Shrinks the name's type until its longest word fits the tile: a program name is often one
-    /// long word ("LabelDesigner") that a label cannot break.
+    /// long word ("LabelDesigner") that a label cannot break. A word too long even at the smallest
+    /// type breaks where its capitals start ("Station" over "Agent").
     void fitName();
 
     AppInfo m_app;

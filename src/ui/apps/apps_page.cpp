@@ -61,12 +61,14 @@ AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const 
         openPrintersList(printingData);
     }, this);
     m_printerQr->setObjectName(QStringLiteral("appsPrinterQr"));
-    m_printerQr->setQrSize(64);
+    // Code, caption and margins within the bar's height.
+    m_printerQr->setQrSize(60);
+    m_printerQr->layout()->setContentsMargins(4, 4, 4, 4);
     appBar()->addAction(m_printerQr);
 
     // The station's own work.
     auto *menu = new QHBoxLayout;
-    // Six buttons of 200 fill the station's 1280 wide screen; the gaps take what is left.
+    // Six buttons of 200 fill the station's 1280 wide screen; on a wider one the gaps take what is left.
     menu->setSpacing(8);
     struct MenuEntry {
         const char *text;
@@ -77,7 +79,9 @@ AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const 
                                    MenuEntry{"Tables", "packerTablesListPage"}, MenuEntry{"Dravo", nullptr}}) {
         auto *button = new QPushButton(QString::fromLatin1(entry.text), this);
         button->setObjectName(QStringLiteral("menuButton"));
-        button->setFixedWidth(kMenuButtonWidth);
+        // 200 wide where the screen has room; narrower on a 1024 wide one.
+        button->setMaximumWidth(kMenuButtonWidth);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const QString route = entry.route ? QString::fromLatin1(entry.route) : QString();
         connect(button, &QPushButton::clicked, this, [this, route] {
             if (route.isEmpty())
@@ -87,7 +91,6 @@ AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const 
         });
         menu->addWidget(button);
     }
-    menu->addStretch(1);
     contentLayout()->addLayout(menu);
 
     auto *divider = new QFrame(this);

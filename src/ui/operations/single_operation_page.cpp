@@ -6,7 +6,6 @@
 #include "core/station/station.h"
 #include "core/workflow/single_operation_rules.h"
 #include "ui/shell/app_bar.h"
-#include "ui/shell/app_style.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -129,7 +128,7 @@ void SingleOperationPage::showEvent(QShowEvent *event)
 void SingleOperationPage::refresh()
 {
     appBar()->setTitle(m_entity.title());
-    appBar()->setColor(m_entity.isValid() ? AppColors::success : AppColors::danger);
+    appBar()->setTone(m_entity.isValid() ? QStringLiteral("good") : QStringLiteral("bad"));
     const QList<std::pair<QPushButton *, Rules::Button>> buttons{
         {m_progressButton, Rules::Button::ProgressActions},
         {m_updateButton, Rules::Button::Update},

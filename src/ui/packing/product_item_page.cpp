@@ -5,7 +5,6 @@
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/phantom_box_helper.h"
-#include "ui/shell/app_style.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -98,7 +97,6 @@ ProductItemPage::ProductItemPage(const PageContext &context, std::shared_ptr<Pro
                               "expiryLine");
     const bool expired = QDateTime::currentDateTime() >= m_lot.expiresAt;
     expiry->setProperty("expired", expired);
-    expiry->setStyleSheet(QStringLiteral("color: %1;").arg((expired ? AppColors::danger : AppColors::success).name()));
     column->addWidget(expiry);
     column->addStretch(1);
 

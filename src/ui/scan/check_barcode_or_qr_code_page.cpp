@@ -5,6 +5,7 @@
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/scan/show_scanner_page.h"
+#include "ui/shell/content_button.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
@@ -20,17 +21,6 @@
 namespace {
 
 constexpr int kCandidatePreviewHeight = 150;
-
-QLabel *buttonLine(const QString &text, const char *objectName, int pointSize)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(objectName));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    label->setFont(font);
-    return label;
-}
 
 struct RouteTo {
     QString route;
@@ -256,25 +246,22 @@ void CheckBarcodeOrQrCodePage::showCandidates(const QList<ScanCandidate> &candid
 
 QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidate)
 {
-    auto *button = new QPushButton;
+    // As tall as its lines and its picture need, also once the picture has come in.
+    auto *button = new ContentButton;
     button->setObjectName(QStringLiteral("candidateButton"));
     button->setAccessibleName(candidate.title());
-    auto *layout = new QVBoxLayout(button);
-    layout->setContentsMargins(20, 12, 20, 12);
-    layout->setSpacing(6);
-    layout->addWidget(buttonLine(candidate.title(), "candidateTitle", 24));
+    button->column()->setContentsMargins(20, 12, 20, 12);
+    button->column()->setSpacing(6);
+    button->addLine(candidate.title(), "candidateTitle");
     if (candidate.kind == ScanCandidate::Kind::PressSheet) {
         auto *preview = new PreviewImage(station().transport(), kCandidatePreviewHeight);
         preview->setObjectName(QStringLiteral("candidatePreview"));
         // A tap on the picture chooses the candidate like a tap anywhere else on its button.
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(preview);
+        button->column()->addWidget(preview);
         preview->setUrl(candidate.pressSheet.frontPreview());
     }
-    layout->addWidget(buttonLine(
-        expiryLine(candidate.expiresAt()),
-        "candidateExpiry", 20));
-    button->setMinimumHeight(layout->sizeHint().height());
+    button->addLine(expiryLine(candidate.expiresAt()), "candidateExpiry");
     connect(button, &QPushButton::clicked, this, [this, candidate] { choose(candidate); });
     return button;
 }

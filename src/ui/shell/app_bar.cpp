@@ -1,22 +1,16 @@
 #include "ui/shell/app_bar.h"
 
-#include "ui/shell/app_style.h"
-
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
-
-namespace {
-
-const QColor kGoodFlash(0x2E, 0x7D, 0x32);
-const QColor kBadFlash(0xC6, 0x28, 0x28);
-
-} // namespace
 
 AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_title(new QLabel(title, this))
+    , m_fullTitle(title)
     , m_back(new QPushButton(QStringLiteral("\u2190"), this))
     , m_actions(new QHBoxLayout)
     , m_journal(new QPushButton(QStringLiteral("Scans"), this))
@@ -24,8 +18,16 @@ AppBar::AppBar(const QString &title, QWidget *parent)
 {
     setObjectName(QStringLiteral("appBar"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setMinimumHeight(80);
+    // As tall as its buttons need (a bordered button of the stylesheet is 80 high), however much the
+    // page below would like the room: a page that changes its buttons later would otherwise get
+    // the bar laid out for the buttons it had first.
+    setMinimumHeight(kMinimumHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
+    // The title takes the room the bar's buttons leave and is shortened in the middle to fit it (a
+    // file's path as title keeps its start and its name).
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setFixedWidth(72);
     m_back->setFocusPolicy(Qt::NoFocus);
@@ -47,39 +49,60 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     connect(m_back, &QPushButton::clicked, this, &AppBar::backRequested);
     connect(m_journal, &QPushButton::clicked, this, &AppBar::journalRequested);
     connect(m_flashTimer, &QTimer::timeout, this, [this] {
-        m_flash = QColor();
-        applyColor();
+        m_flash.clear();
+        applyTone();
     });
 }
 
-void AppBar::setTitle(const QString &title) { m_title->setText(title); }
-QString AppBar::title() const { return m_title->text(); }
-
-void AppBar::setColor(const QColor &color)
+void AppBar::setTitle(const QString &title)
 {
-    m_color = color;
-    applyColor();
+    m_fullTitle = title;
+    fitTitle();
+}
+
+QString AppBar::title() const { return m_fullTitle; }
+
+void AppBar::fitTitle()
+{
+    const QString shown = m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideMiddle, m_title->contentsRect().width());
+    if (m_title->text() != shown)
+        m_title->setText(shown);
+}
+
+bool AppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        fitTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppBar::setTone(const QString &tone)
+{
+    m_tone = tone;
+    applyTone();
 }
 
 void AppBar::flash(bool good)
 {
-    m_flash = good ? kGoodFlash : kBadFlash;
-    applyColor();
+    m_flash = good ? QStringLiteral("good") : QStringLiteral("bad");
+    applyTone();
     m_flashTimer->start();
 }
 
 QString AppBar::flashing() const
 {
-    if (!m_flash.isValid())
-        return QString();
-    return m_flash == kGoodFlash ? QStringLiteral("good") : QStringLiteral("bad");
+    return m_flash;
 }
 
-void AppBar::applyColor()
+void AppBar::applyTone()
 {
-    const QColor color = m_flash.isValid() ? m_flash : m_color;
-    setStyleSheet(color.isValid() ? QStringLiteral("QWidget#appBar { background: %1; }").arg(color.name())
-                                  : QString());
+    const QString tone = m_flash.isEmpty() ? m_tone : m_flash;
+    if (property("tone").toString() == tone)
+        return;
+    // The application's stylesheet colours the bar by its tone; a changed property needs a new polish.
+    setProperty("tone", tone);
+    style()->unpolish(this);
+    style()->polish(this);
 }
 
 void AppBar::setBackVisible(bool visible) { m_back->setVisible(visible); }

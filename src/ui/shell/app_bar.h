@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QColor>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -17,9 +17,10 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
+    /// The whole title (the bar shows it shortened when it does not fit).
     QString title() const;
-    /// Colours the bar (pages show an entity's validity this way); an invalid colour restores blue.
-    void setColor(const QColor &color);
+    /// Colours the bar (pages show an entity's validity this way): "good" green, "bad" red, "" blue.
+    void setTone(const QString &tone);
     void setBackVisible(bool visible);
     void addAction(QWidget *widget);
 
@@ -33,19 +34,25 @@ public:
     QString flashing() const;
 
     static constexpr int kFlashMs = 600;
+    static constexpr int kMinimumHeight = 92;
 
 Q_SIGNALS:
     void backRequested();
     void journalRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void applyColor();
+    void applyTone();
+    void fitTitle();
 
     QLabel *m_title;
+    QString m_fullTitle;
     QPushButton *m_back;
     QHBoxLayout *m_actions;
     QPushButton *m_journal;
     QTimer *m_flashTimer;
-    QColor m_color;
-    QColor m_flash;
+    QString m_tone;
+    QString m_flash;
 };

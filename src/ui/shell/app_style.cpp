@@ -43,6 +43,8 @@ QString appStyleSheet()
     return QStringLiteral(R"(
 QWidget { font-size: 20pt; }
 QWidget#appBar { background: #1565C0; }
+QWidget#appBar[tone="good"] { background: #2E7D32; }
+QWidget#appBar[tone="bad"] { background: #C62828; }
 QLabel#appBarTitle { color: white; font-size: 26pt; font-weight: bold; }
 QPushButton#journalButton { background: #0D47A1; border: 2px solid white; font-size: 18pt; padding: 4px 14px; }
 QPushButton#journalButton:pressed { background: #002171; }
@@ -56,6 +58,7 @@ QPushButton#okButton { background: #E67E22; }
 QPushButton#cancelButton { background: #757575; }
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { min-height: 56px; font-size: 20pt; padding: 2px 8px; }
 QComboBox QAbstractItemView::item, QFileDialog QAbstractItemView::item { min-height: 76px; }
+QCheckBox { min-height: 48px; }
 QCheckBox::indicator { width: 40px; height: 40px; }
 QLabel#notFound { font-size: 28pt; }
 QLineEdit#labelText { font-size: 28pt; min-height: 80px; }
@@ -64,10 +67,11 @@ QFrame#banner { border-radius: 8px; }
 QFrame#banner[warning="true"] { background: #C62828; }
 QFrame#banner[warning="false"] { background: #2E7D32; }
 QFrame#banner QLabel { color: white; font-size: 20pt; }
+QWidget#dialogScrim { background: rgba(0, 0, 0, 110); }
 QFrame#warningDialog { background: #E67E22; border-radius: 12px; }
 QFrame#infoDialog { background: white; border-radius: 12px; }
-QLabel#dialogTitle { font-size: 28pt; font-weight: bold; }
-QLabel#dialogMessage { font-size: 20pt; }
+QLabel#dialogTitle { color: #212121; background: transparent; font-size: 28pt; font-weight: bold; }
+QLabel#dialogMessage { color: #212121; background: transparent; font-size: 20pt; }
 QPushButton#workflowStep { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; min-height: 108px; }
 QPushButton#workflowStep:pressed { background: #BBDEFB; }
 QPushButton#workflowStep:disabled { background: #ECEFF1; border-color: #CFD8DC; }
@@ -86,6 +90,7 @@ QPushButton#boxingEntry:pressed { background: #1B5E20; }
 QPushButton#boxingEntry[boxed="true"]:pressed { background: #455A64; }
 QPushButton#boxingEntry QLabel { color: white; font-size: 22pt; font-weight: bold; }
 QPushButton#candidateButton QLabel { color: white; }
+QPushButton#candidateButton QLabel#candidateTitle { font-size: 24pt; font-weight: bold; }
 QScrollArea#buttonList QScrollBar:vertical { width: 28px; }
 QPushButton#phantomBoxEntry { background: #FAFAFA; border: 2px solid #B0BEC5; border-radius: 10px; padding: 0; }
 QPushButton#phantomBoxEntry:pressed { background: #BBDEFB; }
@@ -107,9 +112,12 @@ QLabel#productName { font-weight: bold; }
 QLabel#productTotal { color: #EF6C00; font-size: 20pt; font-weight: bold; }
 QLabel#orderItemExpiry { color: #2E7D32; font-size: 20pt; }
 QLabel#orderItemExpiry[expired="true"] { color: #C62828; }
+QLabel#expiryLine { color: #2E7D32; }
+QLabel#expiryLine[expired="true"] { color: #C62828; }
 QScrollArea#workflowList QScrollBar:vertical { width: 28px; }
 QPushButton#qcButton { background: #FFB300; color: #212121; }
 QPushButton#qcButton:disabled { background: #9E9E9E; color: #EEEEEE; }
+QAbstractButton#appsPrinterQr QLabel#printerQrCaption { font-size: 14pt; }
 QLabel#appBarText, QLabel#signedInAs { color: white; font-size: 16pt; }
 QPushButton#cannotScanLink { background: transparent; color: #1565C0; text-decoration: underline; }
 QFrame#appTile, QFrame#utilityTile { background: #9E9E9E; border-radius: 12px; }
@@ -173,6 +181,11 @@ QFrame#statusRow QLabel#statusBadge { color: white; font-size: 20pt; font-weight
 QFrame#statusRow QLabel#statusBadge[tone="good"] { background: #2E7D32; }
 QFrame#statusRow QLabel#statusBadge[tone="bad"] { background: #C62828; }
 QFrame#statusRow QLabel#statusBadge[tone="waiting"] { background: #FBC02D; color: #212121; }
+QLabel#statusSummary { color: #212121; font-size: 24pt; font-weight: bold; padding: 0 8px; }
+QLabel#statusSummary[tone="good"] { color: #2E7D32; }
+QLabel#statusSummary[tone="bad"] { color: #C62828; }
+QPushButton#problemLink { background: #C62828; }
+QPushButton#problemLink:pressed { background: #8E0000; }
 QLabel#checkingLabel { color: #212121; background: #FBC02D; font-size: 20pt; font-weight: bold; border-radius: 6px; padding: 6px 12px; }
 QPushButton#stationStatusButton { background: #37474F; min-height: 72px; }
 QPushButton#checkNowButton { background: #0D47A1; border: 2px solid white; }

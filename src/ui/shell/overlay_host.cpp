@@ -21,8 +21,9 @@ public:
         : QWidget(parent)
         , m_onOutsideTap(std::move(onOutsideTap))
     {
+        // The application's stylesheet dims it by name: a rule of its own would reach the dialog on it.
+        setObjectName(QStringLiteral("dialogScrim"));
         setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 110);"));
     }
 
 protected:
@@ -51,6 +52,7 @@ OverlayHost::OverlayHost(QWidget *window, PaperTrailClient *log)
     , m_window(window)
     , m_log(log)
     , m_bannerTimer(new QTimer(this))
+    , m_windowMargins(window->contentsMargins())
 {
     setObjectName(QStringLiteral("overlayHost"));
     window->installEventFilter(this);
@@ -96,6 +98,9 @@ void OverlayHost::layoutOverlays()
         d.dialog->resize(size.boundedTo(m_window->size()));
         d.dialog->move((m_window->width() - d.dialog->width()) / 2, (m_window->height() - d.dialog->height()) / 2);
     }
+    // The page gives the banner its strip at the bottom while it shows: a banner over the page
+    // would hide the page's last controls (a Cancel, a Print) for ten seconds.
+    QMargins room = m_windowMargins;
     if (m_banner) {
         const int margin = 16;
         const int width = m_window->width() - 2 * margin;
@@ -103,7 +108,10 @@ void OverlayHost::layoutOverlays()
                                                                 : m_banner->sizeHint().height();
         m_banner->setGeometry(margin, m_window->height() - height - margin, width, height);
         m_banner->raise();
+        room.setBottom(room.bottom() + height + 2 * margin);
     }
+    if (m_window->contentsMargins() != room)
+        m_window->setContentsMargins(room);
 }
 
 void OverlayHost::showDialog(DialogFrame *dialog)
@@ -169,8 +177,10 @@ QString OverlayHost::visibleBannerText() const
 
 void OverlayHost::showNextBanner()
 {
-    if (m_banners.isEmpty())
+    if (m_banners.isEmpty()) {
+        layoutOverlays();
         return;
+    }
     const Banner next = m_banners.dequeue();
     auto *banner = new QFrame(m_window);
     banner->setObjectName(QStringLiteral("banner"));

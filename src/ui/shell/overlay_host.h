@@ -54,6 +54,7 @@ public:
     int openDialogs() const { return static_cast<int>(m_dialogs.size()); }
     DialogFrame *topDialog() const { return m_dialogs.isEmpty() ? nullptr : m_dialogs.last().dialog; }
 
+    /// Queues a banner; it shows at the bottom of the window, which keeps a strip free for it meanwhile.
     void enqueueBanner(const QString &message, bool warning);
     /// A banner with a button beside its text (e.g. "Try again"); a press runs `action` and takes the
     /// banner away.
@@ -86,6 +87,8 @@ private:
     QQueue<Banner> m_banners;
     QPointer<QFrame> m_banner;
     QTimer *m_bannerTimer;
+    /// The window's own margins, which a banner's strip is added to while it shows.
+    QMargins m_windowMargins;
     struct OpenDialog { QWidget *scrim; DialogFrame *dialog; QPointer<QWidget> previousFocus; };
     void dialogFinished(DialogFrame *dialog);
     QList<OpenDialog> m_dialogs;

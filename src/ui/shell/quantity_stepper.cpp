@@ -19,8 +19,9 @@ QuantityStepper::QuantityStepper(QWidget *parent)
     auto *up = new StepButton(QStringLiteral("+"), m_spinBox, 1);
     up->setObjectName(QStringLiteral("quantityUp"));
     up->setAccessibleName(QStringLiteral("More"));
+    // As tall as the stylesheet makes buttons: a fixed height below it pushed them out of the row.
     for (QPushButton *button : {down, up})
-        button->setFixedSize(88, 72);
+        button->setFixedWidth(88);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);

@@ -2,17 +2,22 @@
 
 #include "core/station/station_status.h"
 #include "ui/shell/app_bar.h"
+#include "ui/shell/flow_layout.h"
 
 #include <QDate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +129,12 @@ QFrame *serviceRow(const ServiceStatus &service, QWidget *parent)
                      toneOf(service.state), parent);
 }
 
+/// How the summary names a service: its title, shorter where the title is long.
+QString summaryName(const ServiceStatus &service)
+{
+    return service.probe.kind == ServiceKind::messageBus ? QStringLiteral("Message broker") : service.title;
+}
+
 } // namespace
 
 StationStatusPage::StationStatusPage(const PageContext &context, StationStatus *status, QWidget *parent)
@@ -134,6 +145,8 @@ StationStatusPage::StationStatusPage(const PageContext &context, StationStatus *
     , m_checkingDots(new QTimer(this))
     , m_scroll(new QScrollArea(this))
     , m_body(new QWidget)
+    , m_summary(new QWidget(this))
+    , m_summaryLine(label(QString(), QStringLiteral("statusSummary"), m_summary, false))
 {
     m_status->setParent(this);
 
@@ -165,6 +178,11 @@ StationStatusPage::StationStatusPage(const PageContext &context, StationStatus *
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_body);
+    // The summary stays above the rows: what is wrong shows without scrolling.
+    m_summary->setObjectName(QStringLiteral("statusSummaryLine"));
+    (new FlowLayout(m_summary))->addWidget(m_summaryLine);
+    m_summaryLine->setMinimumHeight(64);
+    contentLayout()->addWidget(m_summary);
     contentLayout()->addWidget(m_scroll, 1);
 
     connect(m_checkNow, &QPushButton::clicked, m_status, &StationStatus::checkNow);
@@ -235,9 +253,12 @@ void StationStatusPage::redraw()
     grid->setColumnStretch(1, 1);
     m_facts->addWidget(factsFrame);
 
+    m_shown.clear();
     clear(m_services);
+    QList<ShownRow> services;
     for (const ServiceStatus &service : m_status->services())
-        m_services->addWidget(serviceRow(service, m_body));
+        services.append({serviceRow(service, m_body), summaryName(service), QString::fromLatin1(toneOf(service.state))});
+    place(m_services, services);
 
     clear(m_listener);
     const StationStatus::Listener listener = m_status->listener();
@@ -250,16 +271,18 @@ void StationStatusPage::redraw()
         break;
     case StationStatus::Listener::State::opening:
         state = QStringLiteral("connecting…");
-        tone = "waiting";
+        // Connecting again after a failure is still down.
+        tone = listener.failure.isEmpty() ? "waiting" : "bad";
         break;
     case StationStatus::Listener::State::notListening:
         state = QStringLiteral("not listening");
         break;
     }
-    m_listener->addWidget(statusRow(QStringLiteral("Sign-ins and print jobs from Quillon-Mobile"),
-                                    {listener.target.isEmpty() ? QStringLiteral("no broker set yet") : listener.target},
-                                    listener.failure.isEmpty() ? QString() : QStringLiteral("Last error: ") + listener.failure,
-                                    state, tone, m_body));
+    place(m_listener, {{statusRow(QStringLiteral("Sign-ins and print jobs from Quillon-Mobile"),
+                                  {listener.target.isEmpty() ? QStringLiteral("no broker set yet") : listener.target},
+                                  listener.failure.isEmpty() ? QString() : QStringLiteral("Last error: ") + listener.failure,
+                                  state, tone, m_body),
+                        QStringLiteral("Bus listener"), QString::fromLatin1(tone)}});
 
     clear(m_printing);
     const QString chosen = m_status->chosenPrinter();
@@ -275,16 +298,23 @@ void StationStatusPage::redraw()
             chosenTone = toneOf(queue.state);
         }
     }
-    m_printing->addWidget(statusRow(QStringLiteral("Label printer: ") + printerLine, {}, {}, chosenState, chosenTone, m_body));
+    QList<ShownRow> printing;
+    const auto addPrinting = [&](QFrame *row, const QString &name, const char *rowTone) {
+        printing.append({row, name, QString::fromLatin1(rowTone)});
+    };
+    addPrinting(statusRow(QStringLiteral("Label printer: ") + printerLine, {}, {}, chosenState, chosenTone, m_body),
+                QStringLiteral("Label printer"), chosenTone);
+    const QString queuesTitle = QStringLiteral("Printer queues (CUPS)");
     if (!m_status->queuesRead()) {
-        m_printing->addWidget(statusRow(QStringLiteral("Printer queues (CUPS)"), {QStringLiteral("reading…")}, {},
-                                        QStringLiteral("checking…"), "waiting", m_body));
+        addPrinting(statusRow(queuesTitle, {QStringLiteral("reading…")}, {}, QStringLiteral("checking…"), "waiting", m_body),
+                    queuesTitle, "waiting");
     } else if (!m_status->queuesProblem().isEmpty()) {
-        m_printing->addWidget(statusRow(QStringLiteral("Printer queues (CUPS)"), {}, m_status->queuesProblem(),
-                                        QStringLiteral("unknown"), "bad", m_body));
+        addPrinting(statusRow(queuesTitle, {}, m_status->queuesProblem(), QStringLiteral("unknown"), "bad", m_body),
+                    queuesTitle, "bad");
     } else if (m_status->queues().isEmpty()) {
-        m_printing->addWidget(statusRow(QStringLiteral("Printer queues (CUPS)"), {QStringLiteral("no printer queue on this computer")},
-                                        {}, QStringLiteral("none"), "neutral", m_body));
+        addPrinting(statusRow(queuesTitle, {QStringLiteral("no printer queue on this computer")}, {}, QStringLiteral("none"),
+                              "neutral", m_body),
+                    queuesTitle, "neutral");
     }
     for (const PrinterQueue &queue : m_status->queues()) {
         QStringList marks;
@@ -303,6 +333,70 @@ void StationStatusPage::redraw()
         if (!queue.accepting)
             problem += (problem.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("Rejects new jobs: ")
                 + (queue.rejectReason.isEmpty() ? QStringLiteral("no reason given") : queue.rejectReason);
-        m_printing->addWidget(statusRow(title, lines, problem, PrinterQueue::stateWord(queue.state), toneOf(queue.state), m_body));
+        addPrinting(statusRow(title, lines, problem, PrinterQueue::stateWord(queue.state), toneOf(queue.state), m_body),
+                    QStringLiteral("Queue ") + queue.name, toneOf(queue.state));
     }
+    place(m_printing, printing);
+    showSummary();
+}
+
+void StationStatusPage::place(QVBoxLayout *section, QList<ShownRow> rows)
+{
+    std::stable_partition(rows.begin(), rows.end(), [](const ShownRow &row) { return row.tone == QLatin1String("bad"); });
+    for (const ShownRow &row : std::as_const(rows)) {
+        section->addWidget(row.frame);
+        m_shown.append(row);
+    }
+}
+
+void StationStatusPage::showSummary()
+{
+    auto *line = static_cast<FlowLayout *>(m_summary->layout());
+    // Everything after the summary's own words is a problem's button of the last redraw.
+    while (line->count() > 1) {
+        QLayoutItem *item = line->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    int passing = 0;
+    int waiting = 0;
+    QList<ShownRow> problems;
+    for (const ShownRow &row : std::as_const(m_shown)) {
+        if (row.tone == QLatin1String("good"))
+            ++passing;
+        else if (row.tone == QLatin1String("waiting"))
+            ++waiting;
+        else if (row.tone == QLatin1String("bad"))
+            problems.append(row);
+    }
+    const int checks = passing + waiting + static_cast<int>(problems.size());
+    QString text;
+    if (!problems.isEmpty())
+        text = problems.size() == 1 ? QStringLiteral("1 problem:") : QStringLiteral("%1 problems:").arg(problems.size());
+    else if (waiting > 0)
+        text = QStringLiteral("%1 of %2 checks pass, %3 still checking").arg(passing).arg(checks).arg(waiting);
+    else
+        text = QStringLiteral("All %1 checks pass").arg(checks);
+    m_summaryLine->setText(text);
+    m_summaryLine->setProperty("tone", problems.isEmpty() ? (waiting > 0 ? "waiting" : "good") : "bad");
+    m_summaryLine->style()->unpolish(m_summaryLine);
+    m_summaryLine->style()->polish(m_summaryLine);
+    for (const ShownRow &problem : std::as_const(problems)) {
+        auto *button = new QPushButton(problem.name, m_summary);
+        button->setObjectName(QStringLiteral("problemLink"));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, [this, row = QPointer<QFrame>(problem.frame)] {
+            if (row)
+                m_scroll->verticalScrollBar()->setValue(row->mapTo(m_body, QPoint(0, 0)).y());
+        });
+        line->addWidget(button);
+    }
+}
+
+QString StationStatusPage::summaryText() const
+{
+    QStringList names;
+    for (const QPushButton *button : m_summary->findChildren<QPushButton *>(QStringLiteral("problemLink")))
+        names << button->text();
+    return names.isEmpty() ? m_summaryLine->text() : m_summaryLine->text() + QLatin1Char(' ') + names.join(QStringLiteral(", "));
 }

@@ -2,6 +2,7 @@
 
 #include "ui/shell/base_scaffold.h"
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -24,9 +25,22 @@ public:
 
     StationStatus *status() const { return m_status; }
     QPushButton *checkNowButton() const { return m_checkNow; }
+    /// The line above the rows: "All 24 checks pass", or "2 problems: Message broker, Bus listener"
+    /// (each problem a button that scrolls to its row).
+    QString summaryText() const;
 
 private:
+    /// A row as shown, with the short name the summary gives it and its tone.
+    struct ShownRow {
+        QFrame *frame;
+        QString name;
+        QString tone;
+    };
+
     void redraw();
+    /// Adds a section's rows, those with a problem first (otherwise in their order).
+    void place(QVBoxLayout *section, QList<ShownRow> rows);
+    void showSummary();
     void showChecking(bool checking);
     QVBoxLayout *section(const QString &title, const QString &objectName);
 
@@ -41,4 +55,7 @@ private:
     QVBoxLayout *m_services;
     QVBoxLayout *m_listener;
     QVBoxLayout *m_printing;
+    QWidget *m_summary;
+    QLabel *m_summaryLine;
+    QList<ShownRow> m_shown;
 };

@@ -20,9 +20,11 @@ namespace {
 
 constexpr int kBasketPreviewHeight = 150;
 
-/// Where one file stands: there, failed (and why), or on its way.
-QString fileLine(const QString &side, bool isThere, const QString &failure)
+/// Where one file stands: nowhere to go yet, there, failed (and why), or on its way.
+QString fileLine(const QString &side, bool hasFolder, bool isThere, const QString &failure)
 {
+    if (!hasFolder)
+        return side + QLatin1String("waiting for a folder");
     if (isThere)
         return side + QLatin1String("downloaded");
     if (!failure.isEmpty())
@@ -180,7 +182,7 @@ void UvCoaterPage::showSheets()
 void UvCoaterPage::refreshRows()
 {
     const auto line = [this](const QString &side, const QString &path) {
-        return fileLine(side, !m_folder.isEmpty() && QFileInfo::exists(path), m_failures.value(path));
+        return fileLine(side, !m_folder.isEmpty(), !m_folder.isEmpty() && QFileInfo::exists(path), m_failures.value(path));
     };
     for (const SheetRow &row : std::as_const(m_rows)) {
         const QString frontPath = UvCoaterFlow::frontFilePath(m_folder, row.sheet.id);
