@@ -1,9 +1,10 @@
 // Time from a scanned code to the target page on screen, with the site simulator answering every
-// request after a fixed latency L. Floors: a product box needs one round trip (the three
-// first-stage requests run together); a code that matches nothing needs six in a row (first
-// stage, phantom search, component, tag, packer table, bin). Each case reports its time as a
-// ratio to its floor ("floor_ratio"). Beside the product box, the same requests sent by a bare
-// network access manager show what the transport (Qt's HTTP, the loopback, the simulator) adds.
+// request after a fixed latency L. Floors: a code of the first stage's kinds (press sheet, ship
+// group, product box) needs one round trip, as those three requests run together; a code of a later
+// kind (phantom boxes, component, tag, packer table, bin) or one that matches nothing needs two: the
+// first stage, then every later stage at once. Each case reports its time as a ratio to its floor
+// ("floor_ratio"). Beside the product box, the same requests sent by a bare network access manager
+// show what the transport (Qt's HTTP, the loopback, the simulator) adds.
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
@@ -197,9 +198,24 @@ void BM_ScanProductBox(benchmark::State &state)
     runCase(state, QStringLiteral("PB20001"), QStringLiteral("singleOperationPage"), 1);
 }
 
+void BM_ScanTag(benchmark::State &state)
+{
+    runCase(state, QStringLiteral("TG70000116"), QStringLiteral("tagInfoPage"), 2);
+}
+
+void BM_ScanPackerTable(benchmark::State &state)
+{
+    runCase(state, QStringLiteral("PT-A"), QStringLiteral("packerTableInfoPage"), 2);
+}
+
+void BM_ScanBin(benchmark::State &state)
+{
+    runCase(state, QStringLiteral("A12"), QStringLiteral("binInfoPage"), 2);
+}
+
 void BM_ScanCodeThatMatchesNothing(benchmark::State &state)
 {
-    runCase(state, QStringLiteral("NOPE-404"), QStringLiteral("home"), 6);
+    runCase(state, QStringLiteral("NOPE-404"), QStringLiteral("home"), 2);
 }
 
 // The transport's own share of a scan: the very requests a product-box scan sends (read back from
@@ -256,7 +272,10 @@ void BM_BareRequestsOfAProductBoxScan(benchmark::State &state)
 
 BENCHMARK(BM_ScanProductBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareRequestsOfAProductBoxScan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ScanCodeThatMatchesNothing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ScanTag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ScanPackerTable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ScanBin)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ScanCodeThatMatchesNothing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -112,7 +112,9 @@ private Q_SLOTS:
 
     void routesEveryKindOfHit_data();
     void routesEveryKindOfHit();
-    void codeThatMatchesNothingAsksEveryStageInOrder();
+    void codeThatMatchesNothingAsksEveryStage();
+    void laterStagesAreAskedTogetherAndWeighedInOrder_data();
+    void laterStagesAreAskedTogetherAndWeighedInOrder();
     void pagePushedOverTheScanSurvivesItsOutcome_data();
     void pagePushedOverTheScanSurvivesItsOutcome();
     void lengthBoundaryBetweenEntityAndSignInCodes_data();
@@ -175,7 +177,7 @@ void TestScanAndRoute::routesEveryKindOfHit()
     QCOMPARE(station.navigator->routeNames(), (QStringList{QStringLiteral("home"), route}));
 }
 
-void TestScanAndRoute::codeThatMatchesNothingAsksEveryStageInOrder()
+void TestScanAndRoute::codeThatMatchesNothingAsksEveryStage()
 {
     ScanWindow station;
     QCOMPARE(signIn(station), QString());
@@ -186,17 +188,52 @@ void TestScanAndRoute::codeThatMatchesNothingAsksEveryStageInOrder()
 
     QStringList lines = requests();
     QCOMPARE(lines.size(), 7);
-    // The first stage runs together; its order on the wire is the network's. A code without leading
-    // digits names no press sheet, so none is asked for.
+    // Each stage runs together, so its order on the wire is the network's; the later stage starts
+    // once the first has answered. A code without leading digits names no press sheet, so none is
+    // asked for.
     QStringList firstStage = lines.mid(0, 2);
     firstStage.sort();
     QCOMPARE(firstStage, (QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes/NOPE-1-2"),
                                       QStringLiteral("GET /quillon/lv/api/ship-groups/NOPE-1-2")}));
-    QCOMPARE(lines.mid(2), (QStringList{QStringLiteral("GET /quillon/lv/api/product-boxes?barcode-starts-with=NOPE-1-2-"),
-                                        QStringLiteral("GET /quillon/lv/api/components/NOPE-1-2"),
-                                        QStringLiteral("GET /varrick/api/v1/LV/getTagInfo/NOPE-1-2"),
-                                        QStringLiteral("GET /kelvane/api/v1/LV/table/NOPE-1-2"),
-                                        QStringLiteral("GET /quillon/lv/api/bins/NOPE-1-2")}));
+    QStringList laterStage = lines.mid(2);
+    laterStage.sort();
+    QCOMPARE(laterStage, (QStringList{QStringLiteral("GET /kelvane/api/v1/LV/table/NOPE-1-2"),
+                                      QStringLiteral("GET /quillon/lv/api/bins/NOPE-1-2"),
+                                      QStringLiteral("GET /quillon/lv/api/components/NOPE-1-2"),
+                                      QStringLiteral("GET /quillon/lv/api/product-boxes?barcode-starts-with=NOPE-1-2-"),
+                                      QStringLiteral("GET /varrick/api/v1/LV/getTagInfo/NOPE-1-2")}));
+}
+
+void TestScanAndRoute::laterStagesAreAskedTogetherAndWeighedInOrder_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("refusingPath"); // a service answering 401, "" for none
+    QTest::addColumn<QString>("route");
+    QTest::addRow("phantom boxes, the first later stage") << "L" << "" << "phantomBoxPage";
+    QTest::addRow("a component, while the tag service refuses") << "CMP40001" << "/varrick/" << "singleOperationPage";
+    QTest::addRow("a bin, while nothing refuses") << "A12" << "" << "binInfoPage";
+}
+
+// Once the first stage missed, every later lookup goes out at once; what they found is still
+// weighed in the stages' order, so a later stage's refusal never stops a code an earlier one found.
+void TestScanAndRoute::laterStagesAreAskedTogetherAndWeighedInOrder()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, refusingPath);
+    QFETCH(QString, route);
+    if (!refusingPath.isEmpty())
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", refusingPath.toStdString()}, {"status", 401}});
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    station.scan(code);
+    QTRY_COMPARE_WITH_TIMEOUT(station.opened.size(), 1, 15000);
+    QCOMPARE(station.opened.first().route, route);
+    QVERIFY(station.dialogMessage().isEmpty());
+    // The lookups the decision did not need were asked all the same, beside the one that decided.
+    QTRY_VERIFY_WITH_TIMEOUT(requests().join(' ').contains(QStringLiteral("/quillon/lv/api/bins/") + code), 15000);
+    for (const QString &later : {QStringLiteral("/quillon/lv/api/components/"), QStringLiteral("/varrick/api/v1/LV/getTagInfo/"),
+                                 QStringLiteral("/kelvane/api/v1/LV/table/")})
+        QVERIFY2(requests().join(' ').contains(later + code), qPrintable(requests().join('\n')));
 }
 
 void TestScanAndRoute::pagePushedOverTheScanSurvivesItsOutcome_data()
@@ -319,10 +356,8 @@ void TestScanAndRoute::authorisationFailureStopsTheScan()
     QCOMPARE(station.scanPage()->statusText(), expected);
     QVERIFY(!station.scanPage()->isLoading());
     QVERIFY(station.opened.isEmpty());
-    // Nothing after the refused stage is asked.
-    const QStringList lines = requests();
-    QVERIFY2(lines.last().contains(faultPath) || lines.mid(0, 3).join(' ').contains(faultPath), qPrintable(lines.join('\n')));
-    QVERIFY(api == QLatin1String("bins") || !lines.join(' ').contains(QLatin1String("/api/bins/")));
+    // The refused stage was asked; whatever a stage after it found is not weighed.
+    QVERIFY2(requests().join(' ').contains(faultPath), qPrintable(requests().join('\n')));
 }
 
 void TestScanAndRoute::sameCodeOnSheetAndBoxOffersAChoice_data()

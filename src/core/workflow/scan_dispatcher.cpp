@@ -305,9 +305,18 @@ QCoro::Task<ScanOutcome> ScanDispatcher::chooseShipGroup(ShipGroup group)
 
 QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code, Unanswered unanswered)
 {
-    // One stage after the other, each asked only when the one before found nothing.
-    const Lookup<QList<ProductBox>> phantoms = co_await lookUp(
+    // The later stages are asked all at once, so a code of the last kind waits one round trip, not
+    // five; their answers are still weighed one after the other, so the code opens the same page
+    // (and stops at the same refusal) as when each stage was asked only after the one before found
+    // nothing. Once one decides, the answers still out are left to finish unread.
+    auto phantomsRequest = lookUp(
         m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code)), kOrderManagement);
+    auto componentRequest = lookUp(m_clients.componentsApi().fetchComponent(code), kOrderManagement);
+    auto tagRequest = lookUp(m_clients.varrickApi().fetchTag(code), kTagService);
+    auto tableRequest = lookUp(m_clients.productTableApi().fetchProductTable(code), kCuttingTableService);
+    auto binRequest = lookUp(m_clients.binsApi().fetchBin(code), kOrderManagement);
+
+    const Lookup<QList<ProductBox>> phantoms = co_await std::move(phantomsRequest);
     if (phantoms.isFound() && !phantoms.record().isEmpty()) {
         if (m_options.writeNote) {
             for (const ProductBox &box : phantoms.record())
@@ -318,8 +327,7 @@ QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code, Unanswered un
     }
     unanswered.note(phantoms);
 
-    const Lookup<Component> component =
-        co_await lookUp(m_clients.componentsApi().fetchComponent(code), kOrderManagement);
+    const Lookup<Component> component = co_await std::move(componentRequest);
     if (component.isFound()) {
         if (m_options.writeNote)
             sendNote(m_clients.notesApi().sendComponentNote(component.record().barcode, m_options.noteText));
@@ -327,22 +335,21 @@ QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code, Unanswered un
     }
     unanswered.note(component);
 
-    const Lookup<Tag> tag = co_await lookUp(m_clients.varrickApi().fetchTag(code), kTagService);
+    const Lookup<Tag> tag = co_await std::move(tagRequest);
     if (tag.isFound())
         co_return ScanOutcome::toWork(ScanFound::Work::Tag, tag.record());
     if (tag.refused())
         co_return stopped(m_clients.varrickApi().makeAuthErrorMessage());
     unanswered.note(tag);
 
-    const Lookup<ProductTable> table =
-        co_await lookUp(m_clients.productTableApi().fetchProductTable(code), kCuttingTableService);
+    const Lookup<ProductTable> table = co_await std::move(tableRequest);
     if (table.isFound())
         co_return ScanOutcome::toWork(ScanFound::Work::PackerTable, table.record());
     if (table.refused())
         co_return stopped(m_clients.productTableApi().makeAuthErrorMessage());
     unanswered.note(table);
 
-    const Lookup<Bin> bin = co_await lookUp(m_clients.binsApi().fetchBin(code), kOrderManagement);
+    const Lookup<Bin> bin = co_await std::move(binRequest);
     if (bin.isFound())
         co_return ScanOutcome::toWork(ScanFound::Work::Bin, bin.record());
     unanswered.note(bin);

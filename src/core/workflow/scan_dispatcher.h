@@ -85,10 +85,10 @@ struct ScanOutcome {
 };
 
 /// Finds out what a scanned code stands for and where the station goes with it: press sheet, ship
-/// group and product box at once, then phantom boxes, component, tag, packer table and bin one
-/// after the other; codes longer than 200 characters are another station's sign-in code. Each
-/// lookup answers found, not found or failed: a code that matched nothing while a service could
-/// not be asked is "not checked", never "not found".
+/// group and product box at once; when none of them matches, phantom boxes, component, tag, packer
+/// table and bin at once, weighed in that order; codes longer than 200 characters are another
+/// station's sign-in code. Each lookup answers found, not found or failed: a code that matched
+/// nothing while a service could not be asked is "not checked", never "not found".
 class ScanDispatcher
 {
 public:
