@@ -282,13 +282,6 @@ private:
         m_sim.request("POST", QStringLiteral("/_sim/printing"), {{"location", "LV"}, {"printingData", job}}, &status);
         QCOMPARE(status, 200);
     }
-    QList<QByteArray> simPrintJobs()
-    {
-        QList<QByteArray> jobs;
-        for (const auto &job : m_sim.request("GET", QStringLiteral("/_sim/print-jobs?detail=1")))
-            jobs << QByteArray::fromBase64(QByteArray::fromStdString(job["data"].get<std::string>()));
-        return jobs;
-    }
 
     /// A read-only file system over `folder` for the rest of the row; "" or why there is none.
     QString mountReadOnly(const QString &folder)
@@ -938,7 +931,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(upkeep().isListening(), kTwoUpkeepTicksMs);
         const QByteArray label("^XA^FO40,40^FDAfter the restart^FS^XZ");
         sendPhonePrintJob(E2eSite::printerQueue, label);
-        QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.printJobs().contains(label), 20000);
         QCOMPARE(navigator()->currentRoute(), QStringLiteral("appsPage"));
     }
 
@@ -1013,7 +1006,7 @@ private Q_SLOTS:
         // The next job, on a queue that takes it, prints.
         const QByteArray label("^XA^FDNext job^FS^XZ");
         sendPhonePrintJob(E2eSite::printerQueue, label);
-        QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(label), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.printJobs().contains(label), 20000);
         // The station confirms it once the print system has finished it; its banner must not be
         // taken for the next row's message.
         QTRY_VERIFY_WITH_TIMEOUT(!m_station.printJournal().entries().isEmpty()

@@ -96,15 +96,6 @@ private:
         QCOMPARE(status, 200);
     }
 
-    /// The labels the simulator's printer port received, oldest first.
-    QList<QByteArray> simPrintJobs()
-    {
-        QList<QByteArray> jobs;
-        for (const auto &job : m_sim.request("GET", QStringLiteral("/_sim/print-jobs?detail=1")))
-            jobs << QByteArray::fromBase64(QByteArray::fromStdString(job["data"].get<std::string>()));
-        return jobs;
-    }
-
     static QByteArray labelFor(int station, const char *what)
     {
         return QStringLiteral("^XA^FO40,40^FD%1 for station %2^FS^XZ").arg(QLatin1String(what)).arg(station).toLatin1();
@@ -249,13 +240,13 @@ private Q_SLOTS:
             journalBefore.push_back(int(desk->station->printJournal().entries().size()));
         for (int i = 0; i < kStations; ++i)
             sendPrintJob(*m_desks[i], labelFor(i + 1, "Job"));
-        QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().size() >= kStations, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.printJobs().size() >= kStations, 60000);
         // Anything printed twice would arrive a moment after the rest: every station's job is settled first.
         for (const auto &desk : m_desks) {
             const PrintJournal &journal = desk->station->printJournal();
             QTRY_VERIFY_WITH_TIMEOUT(!journal.entries().isEmpty() && journal.entries().first().isFinal(), 30000);
         }
-        const QList<QByteArray> printed = simPrintJobs();
+        const QList<QByteArray> printed = m_sim.printJobs();
         int onTheirStation = 0;
         for (int i = 0; i < kStations; ++i) {
             const PrintJournal &journal = m_desks[i]->station->printJournal();
@@ -313,7 +304,7 @@ private Q_SLOTS:
         const int chosen = QRandomGenerator::global()->bounded(kStations);
         m_sim.request("DELETE", QStringLiteral("/_sim/print-jobs"));
         sendPrintJob(*m_desks[chosen], labelFor(chosen + 1, "After the restart"));
-        QTRY_VERIFY_WITH_TIMEOUT(simPrintJobs().contains(labelFor(chosen + 1, "After the restart")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim.printJobs().contains(labelFor(chosen + 1, "After the restart")), 30000);
         for (const auto &desk : m_desks) {
             QCOMPARE(desk->app->navigator()->currentRoute(), QStringLiteral("appsPage"));
             QCOMPARE(desk->upkeep().wexleyToken()->payload.email, desk->email);

@@ -137,10 +137,8 @@ private:
     /// The last job the simulator's printer port received; null before the first.
     QByteArray lastSimPrintJob()
     {
-        const auto jobs = m_sim.request("GET", QStringLiteral("/_sim/print-jobs?detail=1"));
-        if (!jobs.is_array() || jobs.empty())
-            return {};
-        return QByteArray::fromBase64(QByteArray::fromStdString(jobs.back()["data"].get<std::string>()));
+        const QList<QByteArray> jobs = m_sim.printJobs();
+        return jobs.isEmpty() ? QByteArray() : jobs.last();
     }
 
     std::set<int> brokerConnectionPorts()

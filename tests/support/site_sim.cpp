@@ -140,6 +140,14 @@ QString SiteSim::signIn(Station &station, const QString &email, const QString &l
     return {};
 }
 
+QList<QByteArray> SiteSim::printJobs()
+{
+    QList<QByteArray> jobs;
+    for (const auto &job : request("GET", QStringLiteral("/_sim/print-jobs?detail=1")))
+        jobs << QByteArray::fromBase64(QByteArray::fromStdString(job.value("data", std::string())));
+    return jobs;
+}
+
 QStringList SiteSim::logLines()
 {
     QStringList lines;

@@ -56,6 +56,9 @@ public:
     nlohmann::ordered_json request(const QByteArray &method, const QString &path,
                                    const nlohmann::ordered_json &body = nullptr, int *status = nullptr);
 
+    /// The jobs the simulator's raw printer port received, decoded, oldest first.
+    QList<QByteArray> printJobs();
+
     /// The lines the simulator's log sink received (the station's remote log), oldest first.
     QStringList logLines();
     /// Whether one of those lines contains `part`.
