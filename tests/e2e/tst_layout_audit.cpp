@@ -263,7 +263,7 @@ private:
             small += findings.small.size();
             overlapping += findings.overlapping.size();
             if (!findings.isEmpty())
-                faults << QStringLiteral("%1 at %2×%3:\n").arg(name).arg(size.width()).arg(size.height()) + findings.text();
+                faults << QStringLiteral("%1 at %2×%3:\n").arg(name, QString::number(size.width()), QString::number(size.height())) + findings.text();
         }
         resizeTo(QSize(1280, 800));
     }

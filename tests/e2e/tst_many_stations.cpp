@@ -66,7 +66,7 @@ struct Desk {
 
 QString figure(int count, const char *what)
 {
-    return QStringLiteral("%1/%2 %3").arg(count).arg(kStations).arg(QLatin1String(what));
+    return QStringLiteral("%1/%2 %3").arg(QString::number(count), QString::number(kStations), QLatin1String(what));
 }
 
 } // namespace
@@ -98,7 +98,7 @@ private:
 
     static QByteArray labelFor(int station, const char *what)
     {
-        return QStringLiteral("^XA^FO40,40^FD%1 for station %2^FS^XZ").arg(QLatin1String(what)).arg(station).toLatin1();
+        return QStringLiteral("^XA^FO40,40^FD%1 for station %2^FS^XZ").arg(QLatin1String(what), QString::number(station)).toLatin1();
     }
 
     bool allSignedIn() const

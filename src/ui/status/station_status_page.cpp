@@ -374,7 +374,8 @@ void StationStatusPage::showSummary()
     if (!problems.isEmpty())
         text = problems.size() == 1 ? QStringLiteral("1 problem:") : QStringLiteral("%1 problems:").arg(problems.size());
     else if (waiting > 0)
-        text = QStringLiteral("%1 of %2 checks pass, %3 still checking").arg(passing).arg(checks).arg(waiting);
+        text = QStringLiteral("%1 of %2 checks pass, %3 still checking")
+                   .arg(QString::number(passing), QString::number(checks), QString::number(waiting));
     else
         text = QStringLiteral("All %1 checks pass").arg(checks);
     m_summaryLine->setText(text);
