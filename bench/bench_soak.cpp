@@ -33,12 +33,14 @@
 #include "test_broker.h"
 
 #include "app/routers.h"
+#include "app/scan_path.h"
 #include "core/data/printing_data.h"
 #include "core/network/paper_trail_client.h"
 #include "core/printing/print_job_follower.h"
 #include "core/printing/print_journal.h"
 #include "core/station/scan_feedback.h"
 #include "core/station/scan_journal.h"
+#include "core/station/scan_router.h"
 #include "core/station/station.h"
 #include "core/station/station_status.h"
 #include "core/station/station_upkeep.h"
@@ -50,6 +52,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/page.h"
+#include "ui/shell/print_confirmation.h"
 #include "ui/shell/route_names.h"
 #include "ui/status/station_status_page.h"
 
@@ -217,8 +220,9 @@ public:
         });
         m_tones = new ScanTonePlayer(m_station->scanFeedback(), m_station->appSettings().scanTones, m_window.get());
         m_routers = std::make_unique<Routers>(*m_upkeep);
+        m_scans = std::make_unique<ScanRouter>(*m_station);
         m_navigator = new Navigator(
-            *m_station,
+            *m_station, *m_scans,
             [this](const PageContext &context, const QString &name, const QVariant &argument) -> QWidget * {
                 if (realRoutes().contains(name))
                     return m_routers->generateRouters(context, name, argument);
@@ -226,6 +230,8 @@ public:
                 return new Page(context, name);
             },
             m_window.get());
+        connectScanPath(*m_scans, *m_navigator, m_station->scanFeedback());
+        new PrintConfirmation(*m_window, m_station->printJobFollower());
         m_navigator->resize(1280, 800);
         [[maybe_unused]] auto home = m_navigator->push(Routes::appsPage);
         m_window->show();
@@ -402,6 +408,7 @@ private:
     bool m_listenerChecked = false;
     bool m_utilitiesChecked = false;
     std::unique_ptr<Routers> m_routers;
+    std::unique_ptr<ScanRouter> m_scans;
     std::unique_ptr<QWidget> m_window;
     Navigator *m_navigator = nullptr;
     ScanTonePlayer *m_tones = nullptr;

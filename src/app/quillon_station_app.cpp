@@ -1,11 +1,14 @@
 #include "app/quillon_station_app.h"
 
+#include "app/scan_path.h"
+
 #include "core/station/station.h"
 #include "ui/journal/scan_tone_player.h"
 #include "ui/printing/installed_printers.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
+#include "ui/shell/print_confirmation.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -16,8 +19,9 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     : QWidget(parent)
     , m_upkeep(station, printers ? std::move(printers) : StationUpkeep::PrinterLister(&installedPrinters))
     , m_routers(m_upkeep)
+    , m_scans(station)
     , m_navigator(new Navigator(
-          station,
+          station, m_scans,
           [this](const PageContext &context, const QString &name, const QVariant &argument) {
               return m_routers.generateRouters(context, name, argument);
           },
@@ -27,6 +31,8 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     OverlayHost::install(this, station.paperTrail());
     new ScanTonePlayer(station.scanFeedback(), station.appSettings().scanTones, this);
+    connectScanPath(m_scans, *m_navigator, station.scanFeedback());
+    new PrintConfirmation(*this, station.printJobFollower());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);

@@ -1,6 +1,5 @@
-// The scan journal without any page: newest first, the last 200 kept, a code handed to the
-// scan-and-route page matched with its read, each scan settled once; the feedback each outcome
-// gives; the deployment's optional scan tone settings.
+// The scan journal without any page: newest first, the last 200 kept, each scan settled once; the
+// feedback each outcome gives; the deployment's optional scan tone settings.
 #include "core/settings/deployment_config.h"
 #include "core/printing/print_journal.h"
 #include "core/station/scan_feedback.h"
@@ -74,30 +73,6 @@ private Q_SLOTS:
         QCOMPARE(journal.entry(id)->text, QStringLiteral("ID - 12345"));
     }
 
-    void theScanAndRoutePageClaimsTheReadItWasHanded()
-    {
-        ScanJournal journal;
-        QSignalSpy claimed(&journal, &ScanJournal::claimed);
-        const int older = journal.record(QStringLiteral("A12"), Source::Scanner);
-        const int read = journal.record(QStringLiteral("A12"), Source::Typed);
-        journal.record(QStringLiteral("B07"), Source::Scanner);
-        // The newest pending read of the code.
-        QCOMPARE(journal.claim(QStringLiteral("A12"), Source::Scanner), read);
-        QVERIFY(journal.isClaimed(read));
-        // Claimed once: the same code handed over again is a scan of its own… unless an older read waits.
-        QCOMPARE(journal.claim(QStringLiteral("A12"), Source::Scanner), older);
-        const int fresh = journal.claim(QStringLiteral("A12"), Source::Camera);
-        QVERIFY(fresh != read && fresh != older);
-        QCOMPARE(journal.entry(fresh)->source, Source::Camera);
-        QCOMPARE(journal.entries().first().id, fresh);
-        // A settled read is no longer waiting to be claimed.
-        const int settledRead = journal.record(QStringLiteral("S"), Source::Scanner);
-        journal.settle(settledRead, Outcome::Taken, QStringLiteral("Scan Box"));
-        QVERIFY(journal.claim(QStringLiteral("S"), Source::Scanner) != settledRead);
-        QCOMPARE(claimed.size(), 4);
-        QCOMPARE(journal.entries().size(), 6);
-    }
-
     void aSignedOutOperatorsRowsLeaveBothJournals()
     {
         ScanJournal scans;
@@ -107,7 +82,7 @@ private Q_SLOTS:
         for (const char *email : {"ann@quillon.test", "bob@quillon.test"}) {
             scans.setOperator(QString::fromLatin1(email));
             prints.setOperator(QString::fromLatin1(email));
-            scans.claim(QStringLiteral("scan of ") + QString::fromLatin1(email), Source::Camera);
+            scans.record(QStringLiteral("scan of ") + QString::fromLatin1(email), Source::Camera);
             prints.add(QStringLiteral("Zebra1"), QStringLiteral("label of ") + QString::fromLatin1(email));
         }
         QSignalSpy scansChanged(&scans, &ScanJournal::changed);
@@ -128,27 +103,13 @@ private Q_SLOTS:
         QCOMPARE(scansChanged.size(), 1);
     }
 
-    void aReadOlderThanTheClaimWindowIsNotClaimed()
-    {
-        ScanJournal journal;
-        const int stale = journal.record(QStringLiteral("A12"), Source::Scanner);
-        const QDateTime readAt = journal.entry(stale)->time;
-        QTRY_VERIFY_WITH_TIMEOUT(readAt.msecsTo(QDateTime::currentDateTime()) > ScanJournal::kClaimMs,
-                                 ScanJournal::kClaimMs + 5000);
-        // A hand-over this late is a scan of its own; the old read stays pending and unclaimed.
-        const int handedOver = journal.claim(QStringLiteral("A12"), Source::Scanner);
-        QVERIFY(handedOver != stale);
-        QVERIFY(!journal.isClaimed(stale));
-        QCOMPARE(journal.entries().size(), 2);
-    }
-
     void outcomeLines()
     {
         ScanJournalEntry entry;
         QCOMPARE(entry.outcomeLine(), QStringLiteral("\u2026"));
         entry.outcome = Outcome::Taken;
-        entry.text = QStringLiteral("Scan boxes in bin");
-        QCOMPARE(entry.outcomeLine(), QStringLiteral("Read on Scan boxes in bin"));
+        entry.text = QStringLiteral("Box 'P7' scanned, 2 of 3");
+        QCOMPARE(entry.outcomeLine(), QStringLiteral("Box 'P7' scanned, 2 of 3"));
         entry.outcome = Outcome::NotFound;
         entry.text = QStringLiteral("Cannot find 'X'");
         QCOMPARE(entry.outcomeLine(), QStringLiteral("Cannot find 'X'"));
@@ -167,7 +128,8 @@ private Q_SLOTS:
         QTest::addRow("did its work") << Outcome::Done << 1 << 0;
         QTest::addRow("not found") << Outcome::NotFound << 0 << 1;
         QTest::addRow("failed") << Outcome::Failed << 0 << 1;
-        QTest::addRow("taken by its page") << Outcome::Taken << 0 << 0;
+        QTest::addRow("taken by its page") << Outcome::Taken << 1 << 0;
+        QTest::addRow("refused by its page") << Outcome::Refused << 0 << 1;
     }
     void feedbackPerOutcome()
     {

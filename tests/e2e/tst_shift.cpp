@@ -398,11 +398,14 @@ private Q_SLOTS:
                                  kServerMs);
 
         // The journal holds every scan of the shift (oldest first here) with what came of it: the page it
-        // opened, what the page it was read on made of it, or the station's own "Cannot find".
+        // opened, what the page it was read on made of it, or the station's own "Cannot find"; none
+        // is left waiting for an outcome.
         QStringList journal;
-        for (const ScanJournalEntry &entry : m_station.scanJournal().entries())
+        for (const ScanJournalEntry &entry : m_station.scanJournal().entries()) {
+            QVERIFY2(entry.outcome != ScanJournalEntry::Outcome::Pending, qPrintable(entry.code + QLatin1String(" is pending")));
             journal.prepend(entry.code + QLatin1Char(' ') + ScanJournalEntry::sourceText(entry.source)
                             + QLatin1String(" | ") + entry.outcomeLine());
+        }
         const QStringList shiftScans{
             "10001 scanner | ID - 10001",
             "TG70000103 scanner | ID - TG70000103",

@@ -1,5 +1,7 @@
 #include "station_window.h"
 
+#include "app/scan_path.h"
+
 #include "core/data/basket.h"
 #include "core/data/bin.h"
 #include "core/data/component.h"
@@ -14,6 +16,7 @@
 #include "ui/shell/app_style.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
+#include "ui/shell/print_confirmation.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,7 +51,9 @@ StationWindow::StationWindow(const QStringList &realRoutes)
         standIn->setObjectName(name);
         return standIn;
     };
-    navigator = new Navigator(station, build);
+    navigator = new Navigator(station, scans, build);
+    connectScanPath(scans, *navigator, station.scanFeedback());
+    new PrintConfirmation(window, station.printJobFollower());
     layout->addWidget(navigator);
     [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
     opened.clear();

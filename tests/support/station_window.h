@@ -3,6 +3,7 @@
 #include "site_sim.h"
 
 #include "app/routers.h"
+#include "core/station/scan_router.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 
@@ -64,6 +65,7 @@ public:
     /// Never started: the login page only shows its state.
     StationUpkeep upkeep;
     Routers routers{upkeep};
+    ScanRouter scans{station};
     QWidget window;
     Navigator *navigator = nullptr;
     QList<Opened> opened;

@@ -2,6 +2,8 @@
 #include "log_listener.h"
 #include "screenshot.h"
 #include "core/platform/platform.h"
+#include "app/scan_path.h"
+#include "core/station/scan_router.h"
 #include "core/station/station.h"
 #include "ui/scan/scanner_page.h"
 #include "ui/scan/scan_routes.h"
@@ -142,13 +144,16 @@ class PageHost
 {
 public:
     PageHost()
-        : navigator(station, [](const PageContext &, const QString &name, const QVariant &) { return blankPage(name); })
+        : navigator(station, scans,
+                    [](const PageContext &, const QString &name, const QVariant &) { return blankPage(name); })
     {
+        connectScanPath(scans, navigator, station.scanFeedback());
     }
 
-    PageContext context() { return PageContext{station, navigator}; }
+    PageContext context() { return PageContext{station, navigator, scans}; }
 
     Station station{DeploymentConfig{}};
+    ScanRouter scans{station};
     Navigator navigator;
 };
 
@@ -164,12 +169,13 @@ public:
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         OverlayHost::install(&window, station.paperTrail());
-        navigator = new Navigator(station, [this](const PageContext &context, const QString &name,
-                                                  const QVariant &argument) -> QWidget * {
+        navigator = new Navigator(station, scans, [this](const PageContext &context, const QString &name,
+                                                         const QVariant &argument) -> QWidget * {
             if (name == QLatin1String("scannerPage"))
                 return routes.build(context, name, argument);
             return blankPage(name);
         });
+        connectScanPath(scans, *navigator, station.scanFeedback());
         layout->addWidget(navigator);
         [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
         window.show();
@@ -178,7 +184,7 @@ public:
     // The pages go before the station they work for.
     ~ScaffoldWindow() { delete navigator; }
 
-    PageContext context() { return PageContext{station, *navigator}; }
+    PageContext context() { return PageContext{station, *navigator, scans}; }
 
     /// A scanning page in front with the keyboard's focus; null when the window never became active.
     BaseScaffold *scanPageInFront()
@@ -192,6 +198,7 @@ public:
     }
 
     Station station{DeploymentConfig{}};
+    ScanRouter scans{station};
     RouteTable routes;
     QWidget window;
     Navigator *navigator = nullptr;
@@ -288,9 +295,12 @@ void TestBaseScaffold::logsEveryKeptKeyAndEveryCode()
 
     type(QStringLiteral("=::=AB1:==:"), &page);
     QVERIFY(log.waitForMessage(QStringLiteral("QR or barcode (laser scanner): AB1")));
-    QVERIFY(log.waitForMessage(QStringLiteral("Barcode: AB1, character: : control: false, modifiers: false")));
     // One line per kept key; the buffer as it stands after the key.
     QTRY_COMPARE(log.messages().filter(QStringLiteral("Keyboard buffer: ")).size(), 11);
+    // The code itself is one line beside its keys' lines.
+    QStringList codeLines = log.messages();
+    codeLines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("Keyboard buffer: ")); });
+    QCOMPARE(codeLines, QStringList{QStringLiteral("QR or barcode (laser scanner): AB1")});
     const QString first = log.messages().filter(QStringLiteral("Keyboard buffer: ")).first();
     QVERIFY2(first.startsWith(QStringLiteral("Keyboard buffer: =, character: = logicalKey: ")), qPrintable(first));
     QVERIFY2(first.endsWith(QStringLiteral(" enter: false control: false, modifiers: false")), qPrintable(first));
@@ -357,12 +367,14 @@ void TestBaseScaffold::lineEndsSecondHalfOnTheNextPageIsNoCode()
 {
     // Every route is a scanning page: the CR opens the next one, which then gets the LF.
     Station station{DeploymentConfig{}};
+    ScanRouter scans{station};
     QWidget window;
     window.resize(1280, 800);
     auto *layout = new QVBoxLayout(&window);
-    auto *navigator = new Navigator(station, [](const PageContext &context, const QString &name, const QVariant &) {
+    auto *navigator = new Navigator(station, scans, [](const PageContext &context, const QString &name, const QVariant &) {
         return new BaseScaffold(context, name);
     });
+    connectScanPath(scans, *navigator, station.scanFeedback());
     layout->addWidget(navigator);
     [[maybe_unused]] auto home = navigator->push(QStringLiteral("home"));
     window.show();

@@ -3,6 +3,7 @@
 // aisles and bins of the rack with their label sheets, and bin A12's page with its packing list.
 #include "await_task.h"
 #include "barcode_reader.h"
+#include "key_typing.h"
 #include "cups_peer.h"
 #include "screenshot.h"
 #include "site_sim.h"
@@ -14,12 +15,14 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/data/printing_data.h"
 #include "core/station/network_clients.h"
+#include "core/station/scan_journal.h"
 #include "ui/binning/aisle_list_page.h"
 #include "ui/binning/bin_info_page.h"
 #include "ui/binning/binning_in_page.h"
 #include "ui/binning/binning_menu_page.h"
 #include "ui/binning/binning_out_page.h"
 #include "ui/binning/bins_list_page.h"
+#include "ui/journal/scan_tone_player.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "test_main.h"
@@ -204,6 +207,49 @@ private Q_SLOTS:
         QCOMPARE(StationWindow::describe(station.opened.last().argument), QStringLiteral("ShipGroup SG30002"));
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+    }
+
+    void binOutScansSoundAsThePageAnswers()
+    {
+        const ShipGroup sg30002 = awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30002")));
+        StationWindow station({QStringLiteral("binningOutPage"), QStringLiteral("scannerPage")});
+        ScanTonePlayer tones(station.station.scanFeedback(), station.station.appSettings().scanTones);
+        auto *page = m_site.open<BinningOutPage>(station, QStringLiteral("binningOutPage"), QVariant::fromValue(sg30002));
+        QVERIFY(page);
+        const ScanJournal &journal = station.station.scanJournal();
+        const auto wedge = [&](const QString &code) {
+            const qsizetype before = journal.entries().size();
+            KeyTyping::typeKeys(station.currentPage(), code, KeyTyping::kScannerMs, true);
+            return QTest::qWaitFor([&] {
+                return journal.entries().size() == before + 1
+                    && journal.entries().first().outcome != ScanJournalEntry::Outcome::Pending;
+            });
+        };
+        const auto newest = [&] { return tones.lastTone() + QLatin1Char(' ') + journal.entries().first().outcomeLine(); };
+
+        // In the loop the scanner page reads the boxes: a box of another group sounds the refusal
+        // and the scanner opens again for the next box.
+        QTest::mouseClick(page->scanButton(), Qt::LeftButton);
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+        QVERIFY(wedge(QStringLiteral("P7-1")));
+        QCOMPARE(newest(), QStringLiteral("bad Not a box of ship group SG30002"));
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("scannerPage"));
+        QVERIFY(wedge(QStringLiteral("P7")));
+        QCOMPARE(newest(), QStringLiteral("good Box 'P7' scanned, 2 of 3"));
+        QVERIFY(wedge(QStringLiteral("P7")));
+        QCOMPARE(newest(), QStringLiteral("bad Box already was scanned"));
+        QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("binningOutPage"));
+
+        // Straight on the page, the same answers; the page's app bar flashes with them.
+        QTRY_VERIFY(QApplication::focusWidget() == page);
+        QVERIFY(wedge(QStringLiteral("SB30003")));
+        QCOMPARE(newest(), QStringLiteral("bad Not a box of ship group SG30002"));
+        QCOMPARE(page->appBar()->flashing(), QStringLiteral("bad"));
+        QVERIFY(wedge(QStringLiteral("Q9")));
+        QCOMPARE(newest(), QStringLiteral("good Box 'Q9' scanned, 3 of 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"), PageSite::kServerMs);
+        // Every scan was answered: none is left waiting.
+        QCOMPARE(journal.entries().size(), 5);
     }
 
     void aislesBinsAndTheirLabelSheets()

@@ -188,7 +188,7 @@ private:
 
     Navigator *navigator() const { return m_app->navigator(); }
     AppSettings &settings() const { return m_station->appSettings(); }
-    PageContext context() const { return PageContext{*m_station, *navigator()}; }
+    PageContext context() const { return PageContext{*m_station, *navigator(), m_app->scans()}; }
     QString bannerText() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
     template<class T> T *currentPage() const { return qobject_cast<T *>(navigator()->currentPage()); }
 

@@ -9,6 +9,7 @@
 #include "station_window.h"
 
 #include "core/data/bin.h"
+#include "core/printing/print_job_follower.h"
 #include "core/printing/print_journal.h"
 #include "core/station/scan_feedback.h"
 #include "core/station/scan_journal.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -177,31 +179,44 @@ private Q_SLOTS:
         QVERIFY(waitForRoute(station, QStringLiteral("singleOperationPage")));
         QVERIFY(settled(station));
 
-        // Codes a page asks the scanner page for are that page's: one it keeps to itself, one it
-        // warns about, one that opens the page of its work.
+        // Codes a page asks the scanner page for are that page's, settled with what it answers: one
+        // it keeps, one it refuses, one that opens the page of its work while a print job fails.
         QObject asker;
-        const auto askFor = [&](const QString &code, std::function<void(const QString &)> then) {
-            scanThen(*station.navigator, &asker, QStringLiteral("Scan Box"), std::move(then));
+        const auto askFor = [&](const QString &code, std::function<ScanAnswer(const QString &)> then) {
+            scanThen(*station.navigator, station.scans, &asker, QStringLiteral("Scan Box"), std::move(then));
             QVERIFY(waitForRoute(station, QStringLiteral("scannerPage")));
             wedge(station, code);
         };
-        askFor(QStringLiteral("S"), [](const QString &) {});
-        QTRY_VERIFY(station.navigator->currentRoute() != QLatin1String("scannerPage"));
-        QCOMPARE(station.station.scanJournal().entries().first().outcome, Outcome::Pending);
+        askFor(QStringLiteral("S"), [](const QString &) { return ScanAnswer::accepted(QStringLiteral("Kept")); });
+        QVERIFY(settled(station));
+        QCOMPARE(station.navigator->currentRoute(), QStringLiteral("singleOperationPage"));
         askFor(QStringLiteral("X2"), [&](const QString &code) {
-            showWarningNotification(station.navigator, QStringLiteral("Wrong box '") + code + QLatin1Char('\''));
+            const QString text = QStringLiteral("Wrong box '") + code + QLatin1Char('\'');
+            showWarningNotification(station.navigator, text);
+            return ScanAnswer::refused(text);
         });
         QVERIFY(settled(station));
+        // A print job that stops while the scan is on its way is the print job's news, not the scan's.
+        PrintJournalEntry stopped;
+        stopped.printer = QStringLiteral("Zebra1");
+        stopped.state = PrintJournalEntry::State::Failed;
+        stopped.reason = QStringLiteral("Paper out");
+        stopped.printSystemJobId = 7;
+        QSignalSpy banners(OverlayHost::forWidget(station.navigator), &OverlayHost::bannerQueued);
         askFor(QStringLiteral("M"), [&](const QString &) {
+            Q_EMIT station.station.printJobFollower().settled(stopped);
             [[maybe_unused]] auto opening = station.navigator->push(QStringLiteral("chooseSheetsCountPage"));
+            return ScanAnswer::accepted(QStringLiteral("Sheets for box M"));
         });
         QVERIFY(settled(station));
         QCOMPARE(station.navigator->currentRoute(), QStringLiteral("chooseSheetsCountPage"));
+        QCOMPARE(banners.size(), 1);
+        QCOMPARE(banners.first().first().toString(), QStringLiteral("Zebra1: not printed \u2014 Paper out"));
 
         const QList<Expected> expected{
-            {"M", Source::Scanner, Outcome::Opened, "chooseSheetsCountPage"},
-            {"X2", Source::Scanner, Outcome::Failed, "Wrong box 'X2'"},
-            {"S", Source::Scanner, Outcome::Taken, "Scan Box"},
+            {"M", Source::Scanner, Outcome::Taken, "Sheets for box M"},
+            {"X2", Source::Scanner, Outcome::Refused, "Wrong box 'X2'"},
+            {"S", Source::Scanner, Outcome::Taken, "Kept"},
             {"PB20012", Source::Camera, Outcome::Opened, "singleOperationPage"},
             {"TG70000116", Source::Typed, Outcome::Opened, "Tag TG70000116"},
             {"SG30001", Source::Scanner, Outcome::Failed, failure},
@@ -215,7 +230,7 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < entries.size(); ++i)
             QVERIFY(entries.at(i - 1).time >= entries.at(i).time);
         QCOMPARE(told, (QStringList{"good A12", "bad NOPE-7", "bad SG30001", "good TG70000116", "good PB20012",
-                                    "bad X2", "good M"}));
+                                    "good S", "bad X2", "good M"}));
     }
 
     void aTapOnARowScansItAgain()

@@ -4,7 +4,9 @@
 // (framing, suffix, pace, a stall inside the code, a stray key before it) where the focus is, and
 // names the code read and where it went. Then the boundaries of the rules, each on both sides. The
 // run ends with the figure "N/N scanner profiles read".
+#include "app/scan_path.h"
 #include "core/station/scan_journal.h"
+#include "core/station/scan_router.h"
 #include "core/station/scanner_key_buffer.h"
 #include "core/station/station.h"
 #include "ui/scan/scan_routes.h"
@@ -160,6 +162,7 @@ class TestScannerProfiles : public QObject
 
 private:
     std::unique_ptr<Station> m_station;
+    std::unique_ptr<ScanRouter> m_scans;
     RouteTable m_routes;
     std::unique_ptr<QWidget> m_window;
     Navigator *m_navigator = nullptr;
@@ -269,8 +272,9 @@ private Q_SLOTS:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         OverlayHost::install(m_window.get(), m_station->paperTrail());
-        m_navigator = new Navigator(*m_station, [this](const PageContext &context, const QString &name,
-                                                       const QVariant &argument) -> QWidget * {
+        m_scans = std::make_unique<ScanRouter>(*m_station);
+        m_navigator = new Navigator(*m_station, *m_scans, [this](const PageContext &context, const QString &name,
+                                                                 const QVariant &argument) -> QWidget * {
             if (name == QLatin1String("home"))
                 return new BaseScaffold(context, QStringLiteral("Apps"));
             if (name == QLatin1String("numberPage"))
@@ -281,6 +285,7 @@ private Q_SLOTS:
             }
             return m_routes.build(context, name, argument);
         });
+        connectScanPath(*m_scans, *m_navigator, m_station->scanFeedback());
         layout->addWidget(m_navigator);
         [[maybe_unused]] auto home = m_navigator->push(QStringLiteral("home"));
         m_window->show();
@@ -292,6 +297,7 @@ private Q_SLOTS:
     {
         // The pages go before the station they work for.
         m_window.reset();
+        m_scans.reset();
         m_station.reset();
         std::printf("%d/%d scanner profiles read\n", m_read, m_rows);
         std::fflush(stdout);
@@ -433,9 +439,9 @@ private Q_SLOTS:
             QCOMPARE(m_routed, QStringList{read});
         if (where == QLatin1String("scanner page"))
             QCOMPARE(**m_scannerResult, read);
-        // The search that took the scan settles it at once: the journal says where it was read.
+        // The search that took the scan settles it at once: the journal says what it made of it.
         if (where == QLatin1String("search"))
-            QCOMPARE(m_station->scanJournal().entries().first().outcomeLine(), QStringLiteral("Read on Ship Boxes"));
+            QCOMPARE(m_station->scanJournal().entries().first().outcomeLine(), QStringLiteral("Searched for ") + read);
         if (place == Focus::NumberField || place == Focus::SearchField) {
             QCOMPARE(fieldText(place), fieldAfter);
             if (place == Focus::SearchField)

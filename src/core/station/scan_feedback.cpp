@@ -22,12 +22,13 @@ ScanFeedback::Kind ScanFeedback::kindOf(ScanJournalEntry::Outcome outcome)
     switch (outcome) {
     case ScanJournalEntry::Outcome::Opened:
     case ScanJournalEntry::Outcome::Done:
+    case ScanJournalEntry::Outcome::Taken:
         return Kind::Good;
     case ScanJournalEntry::Outcome::NotFound:
     case ScanJournalEntry::Outcome::Failed:
+    case ScanJournalEntry::Outcome::Refused:
         return Kind::Bad;
     case ScanJournalEntry::Outcome::Pending:
-    case ScanJournalEntry::Outcome::Taken:
         return Kind::None;
     }
     return Kind::None;

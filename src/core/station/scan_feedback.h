@@ -5,9 +5,8 @@
 #include <QObject>
 
 /// What the operator is told about each scan the moment its outcome is known: good when it opened
-/// a page (or did its work without one), bad when nothing was found or it failed; a scan a page
-/// took for its own work and led nowhere else gets neither (the page says what it made of it).
-/// Sound and light are its consumers.
+/// a page, did its work without one or the page in front used it; bad when nothing was found, it
+/// failed or the page in front refused it. Sound and light are its consumers.
 class ScanFeedback : public QObject
 {
     Q_OBJECT

@@ -21,7 +21,7 @@ QString ScanJournalEntry::outcomeLine() const
     case Outcome::Pending:
         return QStringLiteral("\u2026");
     case Outcome::Taken:
-        return QStringLiteral("Read on ") + text;
+    case Outcome::Refused:
     case Outcome::Opened:
     case Outcome::Done:
     case Outcome::NotFound:
@@ -46,33 +46,10 @@ int ScanJournal::record(const QString &code, ScanJournalEntry::Source source)
     entry.operatorEmail = m_operator;
     m_entries.prepend(entry);
     while (m_entries.size() > kMaxEntries)
-        m_claimed.removeOne(m_entries.takeLast().id);
+        m_entries.removeLast();
     Q_EMIT entryAdded(entry);
     Q_EMIT changed();
     return entry.id;
-}
-
-int ScanJournal::claim(const QString &code, ScanJournalEntry::Source source)
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    int id = 0;
-    for (const ScanJournalEntry &entry : std::as_const(m_entries)) {
-        if (entry.code == code && entry.outcome == ScanJournalEntry::Outcome::Pending && !m_claimed.contains(entry.id)
-            && entry.time.msecsTo(now) <= kClaimMs) {
-            id = entry.id;
-            break;
-        }
-    }
-    if (id == 0)
-        id = record(code, source);
-    m_claimed.append(id);
-    Q_EMIT claimed(id);
-    return id;
-}
-
-bool ScanJournal::isClaimed(int id) const
-{
-    return m_claimed.contains(id);
 }
 
 void ScanJournal::settle(int id, ScanJournalEntry::Outcome outcome, const QString &text)
@@ -86,10 +63,8 @@ void ScanJournal::settle(int id, ScanJournalEntry::Outcome outcome, const QStrin
     entry->outcome = outcome;
     entry->text = text;
     const ScanJournalEntry settledEntry = *entry;
-    if (first) {
-        m_claimed.removeOne(id);
+    if (first)
         Q_EMIT settled(settledEntry);
-    }
     Q_EMIT entryChanged(settledEntry);
     Q_EMIT changed();
 }
@@ -116,12 +91,8 @@ void ScanJournal::forgetOperator(const QString &email)
 {
     if (email.isEmpty())
         return;
-    const qsizetype removed = m_entries.removeIf([this, &email](const ScanJournalEntry &entry) {
-        if (entry.operatorEmail != email)
-            return false;
-        m_claimed.removeOne(entry.id);
-        return true;
-    });
+    const qsizetype removed =
+        m_entries.removeIf([&email](const ScanJournalEntry &entry) { return entry.operatorEmail == email; });
     if (removed > 0)
         Q_EMIT changed();
 }

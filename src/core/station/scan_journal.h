@@ -23,7 +23,8 @@ struct ScanJournalEntry {
         Opened,   ///< `text` is the title of the page it opened
         NotFound, ///< `text` is the station's own not-found message ("Cannot find '…'")
         Failed,   ///< `text` is the failure's message
-        Taken,    ///< the page it was scanned on took it for its own work; `text` is that page's title
+        Taken,    ///< the page in front used it for its own work; `text` says what it made of it
+        Refused,  ///< the page in front wanted a code but not this one; `text` says why
         Done,     ///< it did its work without opening a page (another station signed in); `text` says what
     };
 
@@ -39,8 +40,8 @@ struct ScanJournalEntry {
 
     /// "scanner", "camera", "typed", "again".
     static QString sourceText(Source source);
-    /// The outcome in one line as the journal shows it: "Bin: A12", "Cannot find 'X'", "Read on
-    /// Scan boxes in bin", "…" while pending.
+    /// The outcome in one line as the journal shows it: "Bin: A12", "Cannot find 'X'", "Box 'P7'
+    /// scanned, 2 of 3", "…" while pending.
     QString outcomeLine() const;
 };
 
@@ -48,25 +49,17 @@ Q_DECLARE_METATYPE(ScanJournalEntry)
 
 /// The scans of this session, newest first, the last `kMaxEntries` kept; in memory only, nothing
 /// of it is written anywhere. A scan is recorded when it is read, pending, and settled once what
-/// it led to is known: the scan-and-route page settles the codes it looks up, the shell those a
-/// page takes for its own work.
+/// it led to is known (`ScanRouter` does both).
 class ScanJournal : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kMaxEntries = 200;
-    /// A code handed to the scan-and-route page this soon after it was read is that same scan.
-    static constexpr qint64 kClaimMs = 5000;
 
     explicit ScanJournal(QObject *parent = nullptr);
 
     /// Records a scan just read (at the current time), pending; returns its id.
     int record(const QString &code, ScanJournalEntry::Source source);
-    /// The scan-and-route page takes over a code: the newest pending scan of that code read in the
-    /// last `kClaimMs` and not claimed yet, else a new scan of it recorded from `source`. Returns
-    /// its id; from now on only the caller settles it.
-    int claim(const QString &code, ScanJournalEntry::Source source);
-    bool isClaimed(int id) const;
     /// Gives a kept scan its outcome. The first outcome of a scan (pending → known) emits `settled`;
     /// a later one only corrects the entry (a choice among candidates names the page it opened).
     /// Does nothing for an id no longer (or never) kept or for `Pending`.
@@ -83,7 +76,6 @@ public:
 
 Q_SIGNALS:
     void entryAdded(const ScanJournalEntry &entry);
-    void claimed(int id);
     /// Once per scan, when its outcome first becomes known.
     void settled(const ScanJournalEntry &entry);
     void entryChanged(const ScanJournalEntry &entry);
@@ -94,7 +86,6 @@ private:
     ScanJournalEntry *find(int id);
 
     QList<ScanJournalEntry> m_entries;
-    QList<int> m_claimed;
     int m_nextId = 1;
     QString m_operator;
 };

@@ -72,14 +72,17 @@ void BinningInPage::showBoxes()
     m_scanButton->setText(BinningInFlow::scanTitle(boxes));
 }
 
-void BinningInPage::onCodeScanned(const QString &code)
+ScanAnswer BinningInPage::takeScan(const ScanTicket &scan)
 {
-    if (isLoading() || m_done)
-        return;
+    if (m_done)
+        return ScanAnswer::refused(QStringLiteral("The boxes are placed already"));
+    if (isLoading())
+        return ScanAnswer::refused(QStringLiteral("Wait: ") + appBar()->title() + QStringLiteral(" is busy"));
     if (m_flow->isStarted())
-        checkBinCode(code);
-    else
-        start([this, code] { checkBinCode(code); });
+        return checkBinCode(scan.code);
+    // The bin is known only once the binning has started: the page checks the code then.
+    start([this, code = scan.code] { checkBinCode(code); });
+    return ScanAnswer::accepted(QStringLiteral("Bin code read; starting the binning first"));
 }
 
 void BinningInPage::scanBin()
@@ -90,26 +93,29 @@ void BinningInPage::scanBin()
         start([this] { scanBin(); });
         return;
     }
-    scanThen(navigator(), this, BinningInFlow::scanTitle(m_flow->boxes()),
-             [this](const QString &code) { checkBinCode(code); });
+    scanThen(navigator(), scans(), this, BinningInFlow::scanTitle(m_flow->boxes()),
+             [this](const QString &code) { return checkBinCode(code); });
 }
 
-void BinningInPage::checkBinCode(const QString &code)
+ScanAnswer BinningInPage::checkBinCode(const QString &code)
 {
     const QList<ProductBox> &boxes = m_flow->boxes();
     const QString bins = BinningInFlow::binNames(boxes);
     switch (m_flow->checkBinCode(code)) {
-    case BinningInFlow::BinScan::accepted:
-        showInfoNotification(this, QStringLiteral("Box '") + BinningInFlow::boxCodes(boxes) + QStringLiteral("' in bin '")
-                                       + bins + QLatin1Char('\''));
+    case BinningInFlow::BinScan::accepted: {
+        const QString text =
+            QStringLiteral("Box '") + BinningInFlow::boxCodes(boxes) + QStringLiteral("' in bin '") + bins + QLatin1Char('\'');
+        showInfoNotification(this, text);
         m_done = true;
         replaceBy(Routes::binInfoPage, QVariant::fromValue(*m_flow->targetBin()));
-        return;
-    case BinningInFlow::BinScan::wrongBin:
-        showWarningNotification(this, QStringLiteral("Wrong bin '") + code + QStringLiteral("', Scan bin '") + bins
-                                          + QLatin1Char('\''));
-        return;
+        return ScanAnswer::accepted(text);
     }
+    case BinningInFlow::BinScan::wrongBin:
+        break;
+    }
+    const QString text = QStringLiteral("Wrong bin '") + code + QStringLiteral("', Scan bin '") + bins + QLatin1Char('\'');
+    showWarningNotification(this, text);
+    return ScanAnswer::refused(text);
 }
 
 void BinningInPage::revert()

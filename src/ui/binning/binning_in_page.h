@@ -21,9 +21,8 @@ public:
 
     const BinningInFlow &flow() const { return *m_flow; }
 
-protected:
     /// A wedge scan on this page is the bin's code.
-    void onCodeScanned(const QString &code) override;
+    ScanAnswer takeScan(const ScanTicket &scan) override;
 
 private:
     /// Starts what is left of the binning (all of it when the page opens); `then` once the bin is
@@ -31,7 +30,8 @@ private:
     void start(std::function<void()> then = {});
     void showBoxes();
     void scanBin();
-    void checkBinCode(const QString &code);
+    /// Accepted (and on to the bin's page) for the bin's code, refused with the page's warning else.
+    ScanAnswer checkBinCode(const QString &code);
     void revert();
 
     std::shared_ptr<BinningInFlow> m_flow;

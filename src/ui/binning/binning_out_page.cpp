@@ -55,22 +55,34 @@ void BinningOutPage::showRows()
     m_rows->setButtons(rows);
 }
 
-void BinningOutPage::onCodeScanned(const QString &code)
+ScanAnswer BinningOutPage::takeScan(const ScanTicket &scan)
 {
-    if (isLoading() || m_flow->allScanned())
-        return;
-    if (takeScan(code) && m_flow->allScanned())
+    if (isLoading())
+        return ScanAnswer::refused(QStringLiteral("Wait: ") + appBar()->title() + QStringLiteral(" is busy"));
+    if (m_flow->allScanned())
+        return ScanAnswer::refused(QStringLiteral("Every box is scanned already"));
+    const ScanAnswer answer = answerFor(scan.code, m_flow->scan(scan.code));
+    if (answer.kind == ScanAnswer::Kind::Accepted && m_flow->allScanned())
         finish();
+    return answer;
 }
 
-bool BinningOutPage::takeScan(const QString &code)
+ScanAnswer BinningOutPage::answerFor(const QString &code, BinningOutFlow::Scan marked)
 {
-    if (m_flow->scan(code) == BinningOutFlow::Scan::alreadyScanned) {
-        showInfoNotification(this, QStringLiteral("Box already was scanned"));
-        return false;
+    switch (marked) {
+    case BinningOutFlow::Scan::alreadyScanned: {
+        const QString text = QStringLiteral("Box already was scanned");
+        showInfoNotification(this, text);
+        return ScanAnswer::refused(text);
+    }
+    case BinningOutFlow::Scan::noMatch:
+        return ScanAnswer::refused(QStringLiteral("Not a box of ship group ") + m_flow->group().id);
+    case BinningOutFlow::Scan::matched:
+        break;
     }
     showRows();
-    return true;
+    return ScanAnswer::accepted(QStringLiteral("Box '") + code + QStringLiteral("' scanned, ")
+                                + m_scanButton->text().section(QLatin1Char('('), 1).chopped(1));
 }
 
 void BinningOutPage::scanLoop()
@@ -88,13 +100,15 @@ void BinningOutPage::scanLoop()
 void BinningOutPage::scanNext()
 {
     // One scan after another until every box is in or the operator leaves the scanner.
-    scanThen(navigator(), this, QStringLiteral("Scan boxes in bin"), [this](const QString &code) {
-        if (!takeScan(code))
-            return;
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan boxes in bin"), [this](const QString &code) {
+        const BinningOutFlow::Scan marked = m_flow->scan(code);
+        const ScanAnswer answer = answerFor(code, marked);
+        // A code that matches nothing simply reopens the scanner; one scanned before ends the loop.
         if (m_flow->allScanned())
             finish();
-        else
+        else if (marked != BinningOutFlow::Scan::alreadyScanned)
             scanNext();
+        return answer;
     });
 }
 void BinningOutPage::finish()

@@ -19,15 +19,15 @@ public:
     const BinningOutFlow &flow() const { return *m_flow; }
     QPushButton *scanButton() const { return m_scanButton; }
 
-protected:
     /// A wedge scan on this page is one more box taken out.
-    void onCodeScanned(const QString &code) override;
+    ScanAnswer takeScan(const ScanTicket &scan) override;
 
 private:
     void scanLoop();
     void scanNext();
-    /// Marks the boxes of one scanned code; false (and says so) for a code scanned before.
-    bool takeScan(const QString &code);
+    /// What a scanned code did to the boxes, as the scan's answer: accepted when it marked a box,
+    /// refused (saying so on the page for a code scanned before) otherwise.
+    ScanAnswer answerFor(const QString &code, BinningOutFlow::Scan marked);
     void showRows();
     void finish();
 

@@ -63,25 +63,23 @@ void LabelsMenuPage::printBoxTags()
 {
     if (isLoading())
         return;
-    QCoro::connect(showScannerPage(navigator(), QStringLiteral("Scan Box")), this,
-                   [this](const std::optional<ScannedCode> &scanned) {
-                       // Leaving the scanner without a code is how the operator picks a type instead.
-                       const QString code = scanned ? scanned->code : QString();
-                       if (code.isEmpty()) {
-                           chooseBoxType();
-                           return;
-                       }
-                       runFlow(
-                           m_flow->resolveBoxType(code, station().boxTypes()),
-                           [this](const QString &boxType) {
-                               // A code that names a known type was scanned for that type: straight on to the count.
-                               if (boxType.isEmpty())
-                                   chooseBoxType();
-                               else
-                                   chooseSheetsCount(boxType);
-                           },
-                           {}, &m_flow->varrickApi(), m_flow);
-                   });
+    scanThen(
+        navigator(), scans(), this, QStringLiteral("Scan Box"),
+        [this](const QString &code) {
+            runFlow(
+                m_flow->resolveBoxType(code, station().boxTypes()),
+                [this](const QString &boxType) {
+                    // A code that names a known type was scanned for that type: straight on to the count.
+                    if (boxType.isEmpty())
+                        chooseBoxType();
+                    else
+                        chooseSheetsCount(boxType);
+                },
+                {}, &m_flow->varrickApi(), m_flow);
+            return ScanAnswer::accepted(QStringLiteral("Box for its box type"));
+        },
+        // Leaving the scanner without a code is how the operator picks a type instead.
+        [this] { chooseBoxType(); });
 }
 
 void LabelsMenuPage::chooseBoxType()
@@ -113,12 +111,13 @@ void LabelsMenuPage::assignTags()
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan Tags Sheet"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan Tags Sheet"), [this](const QString &code) {
         runFlow(
             m_flow->fetchScannedSheet(code),
             [this](const TagsSheet &sheet) {
                 [[maybe_unused]] auto opening = navigator().push(Routes::assignBoxPage, sheet);
             },
             {}, &m_flow->varrickApi(), m_flow);
+        return ScanAnswer::accepted(QStringLiteral("Tags sheet to assign"));
     });
 }

@@ -59,12 +59,13 @@ const char *toneOf(ScanJournalEntry::Outcome outcome)
     switch (outcome) {
     case ScanJournalEntry::Outcome::Opened:
     case ScanJournalEntry::Outcome::Done:
+    case ScanJournalEntry::Outcome::Taken:
         return "good";
     case ScanJournalEntry::Outcome::NotFound:
     case ScanJournalEntry::Outcome::Failed:
+    case ScanJournalEntry::Outcome::Refused:
         return "bad";
     case ScanJournalEntry::Outcome::Pending:
-    case ScanJournalEntry::Outcome::Taken:
         break;
     }
     return "neutral";
@@ -208,22 +209,21 @@ void ScanJournalPage::showEvent(QShowEvent *event)
     showTones();
 }
 
-void ScanJournalPage::onCodeScanned(const QString &code)
+ScanAnswer ScanJournalPage::takeScan(const ScanTicket &)
 {
-    // The scaffold has recorded it; it is looked up as on the page below the journal.
-    if (m_left)
-        return;
-    m_left = true;
-    replaceBy(Routes::checkBarcodeOrQrCodePage, routeArgument(std::optional<QString>(code)));
+    // Looked up as on the page below the journal.
+    if (!m_left) {
+        m_left = true;
+        leave();
+    }
+    return ScanAnswer::notMine();
 }
 
 void ScanJournalPage::scanAgain(const QString &code)
 {
     if (m_left)
         return;
-    m_left = true;
-    station().scanJournal().record(code, ScanJournalEntry::Source::Journal);
-    replaceBy(Routes::checkBarcodeOrQrCodePage, routeArgument(std::optional<QString>(code)));
+    scans().scan(code, ScanJournalEntry::Source::Journal);
 }
 
 QPushButton *ScanJournalPage::scanRow(const ScanJournalEntry &entry)

@@ -30,8 +30,10 @@ public:
 
     static constexpr int kVolumeStep = 10;
 
+    /// A scan while the journal is open, or a row tapped again: the journal gives way to its lookup.
+    ScanAnswer takeScan(const ScanTicket &scan) override;
+
 protected:
-    void onCodeScanned(const QString &code) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -178,9 +178,10 @@ void UpdateProductBoxPage::changeBox()
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
         runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmNewBox(tag); }, {}, &m_flow->varrickApi(),
                 m_flow);
+        return ScanAnswer::accepted(QStringLiteral("New box for product box ") + m_box.barcode);
     });
 }
 

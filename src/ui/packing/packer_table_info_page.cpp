@@ -218,7 +218,7 @@ void PackerTableInfoPage::putInPhantomBox(const QList<ProductItem> &lots)
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan Box"), [this, lots](const QString &tag) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan Box"), [this, lots](const QString &tag) {
         runFlow(
             m_flow->createPhantomBoxes(tag, lots),
             [this, tag, lots](const QList<ProductBox> &boxes) {
@@ -230,5 +230,6 @@ void PackerTableInfoPage::putInPhantomBox(const QList<ProductItem> &lots)
                 openOnTop(Routes::phantomBoxPage, QVariant::fromValue(boxes), [this](const QVariant &) { reload(); });
             },
             {}, &m_flow->productBoxesApi(), m_flow);
+        return ScanAnswer::accepted(QStringLiteral("Box tag for a phantom box"));
     });
 }

@@ -107,9 +107,10 @@ void PhantomBoxPage::addProductBox()
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan Box"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan Box"), [this](const QString &code) {
         runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &moving) { moveIn(code, moving); }, {},
                 &m_flow->productBoxesApi(), m_flow);
+        return ScanAnswer::accepted(QStringLiteral("Box to move into this phantom box"));
     });
 }
 

@@ -130,9 +130,10 @@ void ProductItemPage::scanBox()
             {}, &m_flow->productBoxesApi(), m_flow);
         return;
     }
-    scanThen(navigator(), this, QStringLiteral("Scan Box To Create Product Box"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan Box To Create Product Box"), [this](const QString &code) {
         runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &boxes) { labelChecked(code, boxes); },
                 {}, &m_flow->productBoxesApi(), m_flow);
+        return ScanAnswer::accepted(QStringLiteral("Box label for a new product box"));
     });
 }
 

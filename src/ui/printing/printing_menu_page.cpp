@@ -123,14 +123,15 @@ void PrintingMenuPage::printWithLpr()
 
 void PrintingMenuPage::scanPrinterCode()
 {
-    scanThen(navigator(), this, QStringLiteral("Scan QR Code to Print"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan QR Code to Print"), [this](const QString &code) {
         PrintingData scanned;
         try {
             scanned = PrintingData::fromString(code);
         } catch (...) {
             // Something other than a printer code was in front of the camera.
-            showWarningNotification(this, errorText(std::current_exception()));
-            return;
+            const QString text = errorText(std::current_exception());
+            showWarningNotification(this, text);
+            return ScanAnswer::refused(text);
         }
         PrinterSettings &printerSettings = station().appSettings().printer;
         printerSettings.name = scanned.printer;
@@ -138,10 +139,13 @@ void PrintingMenuPage::scanPrinterCode()
         const PrintingData job = jobForScannedPrinter(m_printingData, scanned);
         if (!job.data.isEmpty()) {
             sentPrintDataToStationViaRabbit(job);
-            return;
+            return ScanAnswer::accepted(QStringLiteral("Printer ") + scanned.printer + QStringLiteral(" of station ")
+                                        + scanned.appId);
         }
-        showInfoNotification(this, QStringLiteral("Set default printer: ") + scanned.printer);
+        const QString text = QStringLiteral("Set default printer: ") + scanned.printer;
+        showInfoNotification(this, text);
         leave();
+        return ScanAnswer::accepted(text);
     });
 }
 

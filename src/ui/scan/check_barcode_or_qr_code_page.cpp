@@ -1,16 +1,14 @@
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 
 #include "core/data/iso_date_time.h"
-#include "core/platform/platform.h"
-#include "core/station/network_clients.h"
 #include "core/station/station.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
+#include "ui/shell/app_bar.h"
 #include "ui/shell/route_names.h"
-#include "ui/shell/scan_outcome_watcher.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -58,6 +56,14 @@ RouteTo routeOf(const ScanFound &found)
     Q_UNREACHABLE();
 }
 
+/// What the journal calls the page a scan opened: its app bar's title (its name when it has none).
+QString titleOf(const QWidget *page)
+{
+    if (const auto *withBar = qobject_cast<const Page *>(page))
+        return withBar->appBar()->title().trimmed();
+    return page ? page->objectName() : QString();
+}
+
 } // namespace
 
 CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode,
@@ -69,8 +75,9 @@ CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, c
     , m_buttons(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("checkBarcodeOrQrCodePage"));
-    const AppSettings &settings = station().appSettings();
-    m_noteText = ScanDispatcher::noteText(settings.appName, settings.version);
+    // Taken up while the router still routes it: the scan this page was opened for.
+    if (!m_barcode.isEmpty())
+        m_scan = scans().routed(m_barcode);
 
     m_statusLabel->setObjectName(QStringLiteral("scanStatus"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -111,17 +118,15 @@ void CheckBarcodeOrQrCodePage::setStatus(const QString &text)
 void CheckBarcodeOrQrCodePage::start()
 {
     // Without an operator every lookup would go out with no token and come back as missing rights.
-    if (station().networkClients().user().isEmpty()) {
+    if (!scans().signedIn()) {
         const QString text = QStringLiteral("Sign in first");
-        if (!m_barcode.isEmpty())
-            m_scanId = station().scanJournal().claim(m_barcode, ScanJournalEntry::Source::Scanner);
         showWarningNotification(this, text);
         leave();
         settleScan(ScanJournalEntry::Outcome::Failed, text);
         return;
     }
     if (!m_barcode.isEmpty()) {
-        dispatch(ScannedCode{m_barcode, false});
+        dispatch(m_scan);
         return;
     }
     QCoro::connect(showScannerPage(navigator(), QStringLiteral("Scan Qr or barcode"), true), this,
@@ -130,20 +135,19 @@ void CheckBarcodeOrQrCodePage::start()
                            leave();
                            return;
                        }
-                       dispatch(*read);
+                       // The scanner page handed its scan on to this page; a code without one is recorded now.
+                       const ScanJournalEntry::Source source =
+                           read->fromCamera ? ScanJournalEntry::Source::Camera : ScanJournalEntry::Source::Scanner;
+                       dispatch(read->scanId != 0 ? ScanTicket{read->scanId, read->code, source}
+                                                  : scans().routed(read->code));
                    });
 }
 
-void CheckBarcodeOrQrCodePage::dispatch(const ScannedCode &scanned)
+void CheckBarcodeOrQrCodePage::dispatch(const ScanTicket &scan)
 {
-    // The scan as the journal recorded it when it was read (a code handed over without one, such as
-    // a route opened with it, is recorded now).
-    m_scanId = station().scanJournal().claim(
-        scanned.code, scanned.fromCamera ? ScanJournalEntry::Source::Camera : ScanJournalEntry::Source::Scanner);
-    // Only a camera read is noted on the entity.
-    const ScanDispatcher::Options options{scanned.fromCamera, m_noteText, !station().platform().isMobile()};
-    m_dispatcher = std::make_shared<ScanDispatcher>(station().networkClients(), station().amqpClient(), options);
-    runFlow(m_dispatcher->dispatch(scanned.code), [this](const ScanOutcome &outcome) { apply(outcome); },
+    m_scan = scan;
+    m_dispatcher = scans().dispatcher(scan);
+    runFlow(m_dispatcher->dispatch(scan.code), [this](const ScanOutcome &outcome) { apply(outcome); },
             [this](const QString &text, const std::exception_ptr &) {
                 showWarningNotification(this, text);
                 settleScan(ScanJournalEntry::Outcome::Failed, text);
@@ -153,8 +157,8 @@ void CheckBarcodeOrQrCodePage::dispatch(const ScannedCode &scanned)
 
 void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, const QString &text)
 {
-    if (m_scanId != 0)
-        station().scanJournal().settle(m_scanId, outcome, text);
+    if (m_scan.id != 0)
+        scans().settle(m_scan.id, outcome, text);
 }
 
 void CheckBarcodeOrQrCodePage::choose(const ScanCandidate &candidate)
@@ -189,7 +193,7 @@ void CheckBarcodeOrQrCodePage::apply(const ScanOutcome &outcome)
         Navigator &nav = navigator();
         if (replaceWith(target.route, target.argument))
             // The page built last is the one that took this page's place.
-            settleScan(ScanJournalEntry::Outcome::Opened, ScanOutcomeWatcher::titleOf(nav.widget(nav.count() - 1)));
+            settleScan(ScanJournalEntry::Outcome::Opened, titleOf(nav.widget(nav.count() - 1)));
         return;
     }
     case ScanOutcome::Kind::Close:

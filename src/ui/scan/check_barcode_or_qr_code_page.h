@@ -2,7 +2,7 @@
 
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/page.h"
-#include "core/station/scan_journal.h"
+#include "core/station/scan_router.h"
 #include "core/workflow/scan_dispatcher.h"
 
 #include <QList>
@@ -29,7 +29,7 @@ public:
 
 private:
     void start();
-    void dispatch(const ScannedCode &scanned);
+    void dispatch(const ScanTicket &scan);
     void choose(const ScanCandidate &candidate);
     /// The page that does the work, in this page's place; false when it could not be opened.
     bool replaceWith(const QString &route, const QVariant &argument);
@@ -42,10 +42,9 @@ private:
 
     QString m_barcode;
     QString m_status;
-    QString m_noteText;
     QList<ScanCandidate> m_candidates;
-    /// This page's scan in the station's scan journal.
-    int m_scanId = 0;
+    /// The scan this page looks up and settles.
+    ScanTicket m_scan;
     std::shared_ptr<ScanDispatcher> m_dispatcher;
     QLabel *m_statusLabel;
     QScrollArea *m_scroll;

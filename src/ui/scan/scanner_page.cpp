@@ -1,8 +1,7 @@
 #include "ui/scan/scanner_page.h"
 
-#include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
-#include "core/station/scan_journal.h"
+#include "core/station/scan_router.h"
 #include "core/station/station.h"
 #include "ui/scan/camera_scanner.h"
 
@@ -89,27 +88,23 @@ void ScannerPage::onFieldSubmitted(QWidget *field)
         m_send->click();
 }
 
-void ScannerPage::sendCode(const QString &code, const QString &source, bool isEnteredManually)
+void ScannerPage::sendCode(const QString &code, const QString &, bool isEnteredManually)
 {
     if (m_sent)
         return;
+    // The router logs it by where it came from and gives it back to this page in front.
+    scans().scan(code, isEnteredManually ? ScanJournalEntry::Source::Typed : ScanJournalEntry::Source::Camera);
+}
+
+ScanAnswer ScannerPage::takeScan(const ScanTicket &scan)
+{
+    if (m_sent)
+        return ScanAnswer::refused(QStringLiteral("A code was read on ") + m_pageTitle + QStringLiteral(" already"));
     m_sent = true;
-    station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (") + source
-                                                       + QStringLiteral("): ") + code);
-    station().scanJournal().record(code, isEnteredManually ? ScanJournalEntry::Source::Typed
-                                                           : ScanJournalEntry::Source::Camera);
 #ifdef QUILLON_HAVE_CAMERA
     if (m_camera)
         m_camera->stop();
 #endif
-    leave(QVariant::fromValue(ScannedCode{code, !isEnteredManually}));
-}
-
-void ScannerPage::onCodeScanned(const QString &code)
-{
-    // The scaffold has logged the wedge code; it says nothing about the camera.
-    if (m_sent)
-        return;
-    m_sent = true;
-    leave(QVariant::fromValue(ScannedCode{code, false}));
+    leave(QVariant::fromValue(ScannedCode{scan.code, scan.fromCamera(), scan.id}));
+    return ScanAnswer::handedOn();
 }

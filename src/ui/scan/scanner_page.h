@@ -25,11 +25,14 @@ public:
     /// True when this build and this device scan with the camera.
     bool hasCamera() const { return m_camera != nullptr; }
 
-    /// Closes the page with the code, logging where it came from ("camera", "manually").
+    /// Sends the code on its way as a scan read by the camera or typed in ("camera", "manually").
     void sendCode(const QString &code, const QString &source, bool isEnteredManually = false);
 
+    /// Every code read while the page is in front (by the wedge scanner too) closes it, handed on to
+    /// the page that asked for it.
+    ScanAnswer takeScan(const ScanTicket &scan) override;
+
 protected:
-    void onCodeScanned(const QString &code) override;
     /// Return in the code field sends what was typed, as the send button does.
     void onFieldSubmitted(QWidget *field) override;
 

@@ -3,6 +3,8 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/route_names.h"
 
+#include <QPointer>
+
 QCoro::Task<std::optional<ScannedCode>> showScannerPage(Navigator &navigator, QString pageTitle,
                                                         bool manualInputAllowed)
 {
@@ -13,12 +15,23 @@ QCoro::Task<std::optional<ScannedCode>> showScannerPage(Navigator &navigator, QS
     co_return result.value<ScannedCode>();
 }
 
-void scanThen(Navigator &navigator, QObject *context, const QString &pageTitle,
-              std::function<void(const QString &code)> onCode)
+void scanThen(Navigator &navigator, ScanRouter &scans, QObject *context, const QString &pageTitle,
+              std::function<ScanAnswer(const QString &code)> onCode, std::function<void()> onNoCode)
 {
-    QCoro::connect(showScannerPage(navigator, pageTitle), context,
-                   [onCode = std::move(onCode)](const std::optional<ScannedCode> &scanned) {
-                       if (scanned && !scanned->code.isEmpty())
-                           onCode(scanned->code);
+    // Bound to the router, not the asking page: a scan read for a page that has gone is still settled.
+    QCoro::connect(showScannerPage(navigator, pageTitle), &scans,
+                   [&scans, asker = QPointer<QObject>(context), onCode = std::move(onCode),
+                    onNoCode = std::move(onNoCode)](const std::optional<ScannedCode> &scanned) {
+                       if (!scanned || scanned->code.isEmpty()) {
+                           if (asker && onNoCode)
+                               onNoCode();
+                           return;
+                       }
+                       if (!asker) {
+                           scans.answer(scanned->scanId,
+                                        ScanAnswer::refused(QStringLiteral("The page that asked for it has closed")));
+                           return;
+                       }
+                       scans.answer(scanned->scanId, onCode(scanned->code));
                    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/station/scan_router.h"
 #include "ui/scan/scanner_request.h"
 
 #include <QString>
@@ -15,6 +16,8 @@ QCoro::Task<std::optional<ScannedCode>> showScannerPage(Navigator &navigator, QS
                                                         bool manualInputAllowed = false);
 
 /// Opens the scanner page and goes on with the code read: `onCode` runs only while `context` (the
-/// page that asked) is still there, and only when the operator read a code.
-void scanThen(Navigator &navigator, QObject *context, const QString &pageTitle,
-              std::function<void(const QString &code)> onCode);
+/// page that asked) is still there, and only when the operator read a code; what it answers settles
+/// the scan (a scan whose page went meanwhile is refused). `onNoCode` runs (while `context` is there)
+/// when the operator left the scanner without one.
+void scanThen(Navigator &navigator, ScanRouter &scans, QObject *context, const QString &pageTitle,
+              std::function<ScanAnswer(const QString &code)> onCode, std::function<void()> onNoCode = {});

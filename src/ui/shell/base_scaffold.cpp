@@ -2,10 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/platform/log_categories.h"
-#include "core/station/scan_journal.h"
 #include "core/station/station.h"
-#include "ui/shell/app_bar.h"
-#include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
 #include <QAbstractSpinBox>
@@ -76,22 +73,16 @@ BaseScaffold::~BaseScaffold()
 
 QString BaseScaffold::keyBuffer() const
 {
-    return navigator().scannerKeys().text();
+    return scans().keys().text();
 }
 
-void BaseScaffold::onCodeScanned(const QString &code)
+ScanAnswer BaseScaffold::takeScan(const ScanTicket &)
 {
-    [[maybe_unused]] auto routing = navigator().push(Routes::checkBarcodeOrQrCodePage, std::optional<QString>(code));
+    return ScanAnswer::notMine();
 }
 
 void BaseScaffold::onFieldSubmitted(QWidget *)
 {
-}
-
-void BaseScaffold::settleScanAsTaken()
-{
-    if (m_scanId != 0)
-        station().scanJournal().settle(m_scanId, ScanJournalEntry::Outcome::Taken, appBar()->title().trimmed());
 }
 
 bool BaseScaffold::readsKeyAt(QObject *watched) const
@@ -146,7 +137,7 @@ void BaseScaffold::showEvent(QShowEvent *event)
 {
     Page::showEvent(event);
     // What was typed on another page is not this page's code.
-    navigator().scannerKeys().discardText();
+    scans().keys().discardText();
     if (!m_focusRequested) {
         m_focusRequested = true;
         setFocus(Qt::OtherFocusReason);
@@ -181,16 +172,15 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
     key.autoRepeat = event.isAutoRepeat();
     key.atMs = keyTime(event);
     key.intoField = editor != nullptr;
-    const ScannerKeyBuffer::Step step = navigator().scannerKeys().feed(key, station().appSettings().barcodeScanner);
+    const ScannerKeyBuffer::Step step = scans().keys().feed(key, station().appSettings().barcodeScanner);
     if (step.startsRun)
         m_fieldBefore.clear();
     if (step.startsRun || step.startsStretch)
         m_fieldBefore.append(FieldBefore{step.keyNumber, editor, editor ? editor->text() : QString(),
                                          editor ? editor->cursorPosition() : 0});
 
-    PaperTrailClient &log = station().paperTrail();
     if (step.appended)
-        log.sendInfoMessageToPaperTrail(
+        station().paperTrail().sendInfoMessageToPaperTrail(
             QStringLiteral("Keyboard buffer: ") + step.buffer + QStringLiteral(", character: ") + step.character
             + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
             + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(step.lineFeed)
@@ -221,13 +211,8 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
     const QString &code = *step.code;
     qCDebug(lcScan) << "code" << code << "completed by"
                     << (step.carriageReturn ? "carriage return" : "postfix or line end");
-    log.sendInfoMessageToPaperTrail(QStringLiteral("Barcode: ") + code + QStringLiteral(", character: ")
-                                    + step.character + QStringLiteral(" control: ") + boolText(step.control)
-                                    + QStringLiteral(", modifiers: ") + boolText(key.shift));
-    log.sendInfoMessageToPaperTrail(QStringLiteral("QR or barcode (laser scanner): ") + code);
-    m_scanId = station().scanJournal().record(code, ScanJournalEntry::Source::Scanner);
     Q_EMIT codeScanned(code);
-    onCodeScanned(code);
-    m_scanId = 0;
+    // Logged, recorded and offered to the page in front (this one), else looked up: the router's.
+    scans().scan(code, ScanJournalEntry::Source::Scanner);
     return keepKey;
 }

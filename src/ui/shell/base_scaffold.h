@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/station/scan_router.h"
 #include "ui/shell/page.h"
 
 #include <QList>
@@ -12,11 +13,11 @@ class QLineEdit;
 /// The page frame that turns a keyboard-wedge scanner's key strokes into scanned codes. It reads
 /// every key-down that reaches the page (or a control inside it) while the page has the keyboard
 /// focus, and takes the focus back when a dialog or banner over it goes away. The window's key
-/// stream (`Navigator::scannerKeys`) tells a scan from a person's typing into an input field: a
+/// stream (`ScanRouter::keys`) tells a scan from a person's typing into an input field: a
 /// scan typed into a field is taken back out of it and its line end kept from the field; typing
-/// stays in the field, and its line end is the field's (`onFieldSubmitted`). Unless a page reads
-/// codes for itself, a scanned code opens the scan-and-route page over it.
-class BaseScaffold : public Page
+/// stays in the field, and its line end is the field's (`onFieldSubmitted`). A completed code goes
+/// to the window's `ScanRouter`, which offers it to the page in front (`takeScan`) first.
+class BaseScaffold : public Page, public ScanTaker
 {
     Q_OBJECT
 public:
@@ -31,18 +32,18 @@ public:
     bool handleKey(const QKeyEvent &event);
 
 Q_SIGNALS:
-    /// Once per completed code, before `onCodeScanned`.
+    /// Once per completed code, before it goes to the scan router.
     void codeScanned(const QString &code);
 
+public:
+    /// Whether the page uses a scan for its own work while it is in front: not by default (the
+    /// scan is looked up and opens the page of what it found).
+    ScanAnswer takeScan(const ScanTicket &scan) override;
+
 protected:
-    /// What the page does with a completed code: opens the scan-and-route page with it on top.
-    virtual void onCodeScanned(const QString &code);
     /// What the page does when a person ends typing into one of its input fields with Return or
     /// Enter, after the field has taken the key: nothing unless the page says so.
     virtual void onFieldSubmitted(QWidget *field);
-    /// From `onCodeScanned`: the page used the code for its own work and stays; the scan journal
-    /// shows it as read on this page.
-    void settleScanAsTaken();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -64,8 +65,6 @@ private:
         int cursor = 0;
     };
     QList<FieldBefore> m_fieldBefore;
-    /// The scan being handed to `onCodeScanned`, as the journal recorded it.
-    int m_scanId = 0;
     bool m_focusRequested = false;
     QWidget *m_watchedWindow = nullptr;
 };

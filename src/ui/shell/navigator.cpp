@@ -1,25 +1,20 @@
 #include "ui/shell/navigator.h"
 
-#include "core/station/station.h"
-#include "ui/shell/print_confirmation.h"
-#include "ui/shell/scan_outcome_watcher.h"
-
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
-Navigator::Navigator(Station &station, RouteFactory factory, QWidget *parent)
+Navigator::Navigator(Station &station, ScanRouter &scans, RouteFactory factory, QWidget *parent)
     : QStackedWidget(parent)
     , m_station(station)
+    , m_scans(scans)
     , m_factory(std::move(factory))
 {
-    new ScanOutcomeWatcher(*this, station.scanJournal(), station.scanFeedback());
-    new PrintConfirmation(*this, station.printJobFollower());
 }
 
 QWidget *Navigator::build(const QString &route, const QVariant &argument)
 {
-    return m_factory(PageContext{m_station, *this}, route, argument);
+    return m_factory(PageContext{m_station, *this, m_scans}, route, argument);
 }
 
 RouteCompletion *Navigator::insert(qsizetype index, const QString &route, QWidget *page)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/station/scanner_key_buffer.h"
 #include "ui/shell/route_names.h"
 #include "ui/shell/page_context.h"
 
@@ -9,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 
+class ScanRouter;
 class Station;
 
 /// Completion of one pushed route; emits `done` once when the route leaves the stack.
@@ -32,7 +32,8 @@ public:
     using RouteFactory = std::function<QWidget *(const PageContext &context, const QString &name,
                                                  const QVariant &argument)>;
 
-    Navigator(Station &station, RouteFactory factory, QWidget *parent = nullptr);
+    /// Hands `station` and `scans` on to every page it builds.
+    Navigator(Station &station, ScanRouter &scans, RouteFactory factory, QWidget *parent = nullptr);
 
     Station &station() const { return m_station; }
 
@@ -68,9 +69,6 @@ public:
     QStringList routeNames() const;
     QWidget *currentPage() const;
 
-    /// The window's one keyboard stream: every scanning page of this stack reads its keys from it.
-    ScannerKeyBuffer &scannerKeys() { return m_scannerKeys; }
-
 Q_SIGNALS:
     void routeShown(const QString &route);
 
@@ -90,7 +88,7 @@ private:
     void showTop();
 
     Station &m_station;
+    ScanRouter &m_scans;
     RouteFactory m_factory;
     QList<Entry> m_entries;
-    ScannerKeyBuffer m_scannerKeys;
 };

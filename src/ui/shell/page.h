@@ -18,6 +18,7 @@ class AppBar;
 class BaseNetworkApi;
 class BusyOverlay;
 class Navigator;
+class ScanRouter;
 class Station;
 
 /// Base of every station page: the app bar, a content area and the busy overlay; the station's
@@ -32,6 +33,8 @@ public:
     QVBoxLayout *contentLayout() const { return m_content; }
     Station &station() const { return m_context.station; }
     Navigator &navigator() const { return m_context.navigator; }
+    /// The window's one path for scans (and its key stream).
+    ScanRouter &scans() const { return m_context.scans; }
 
     bool isLoading() const { return m_loading; }
     void setLoading(bool loading);

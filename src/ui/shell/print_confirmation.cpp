@@ -2,7 +2,6 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/printing/print_job_follower.h"
-#include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 
 namespace {
@@ -21,9 +20,9 @@ QString withReason(const QString &reason)
 
 } // namespace
 
-PrintConfirmation::PrintConfirmation(Navigator &navigator, PrintJobFollower &follower)
-    : QObject(&navigator)
-    , m_navigator(navigator)
+PrintConfirmation::PrintConfirmation(QWidget &window, PrintJobFollower &follower)
+    : QObject(&window)
+    , m_window(window)
     , m_follower(follower)
 {
     connect(&follower, &PrintJobFollower::settled, this, &PrintConfirmation::show);
@@ -53,7 +52,7 @@ QString PrintConfirmation::message(const PrintJournalEntry &entry)
 void PrintConfirmation::show(const PrintJournalEntry &entry)
 {
     const QString text = message(entry);
-    OverlayHost *host = OverlayHost::forWidget(&m_navigator);
+    OverlayHost *host = OverlayHost::forWidget(&m_window);
     if (text.isEmpty() || !host)
         return;
     const bool warning = entry.state != State::Printed;

@@ -5,18 +5,19 @@
 #include <QObject>
 #include <QString>
 
-class Navigator;
 class PrintJobFollower;
+class QWidget;
 
 /// How every print job of the station ended, told once for all printing pages on whatever page the
-/// navigator shows by then: "Printed on Zebra1", or why the job stopped or was refused with a
+/// window shows by then: "Printed on Zebra1", or why the job stopped or was refused with a
 /// "Try again" button on the banner.
 class PrintConfirmation : public QObject
 {
     Q_OBJECT
 public:
-    /// Lives as long as `navigator` (its parent); `follower` outlives it.
-    PrintConfirmation(Navigator &navigator, PrintJobFollower &follower);
+    /// Shows its banners in `window`'s overlay; lives as long as `window` (its parent); `follower`
+    /// outlives it.
+    PrintConfirmation(QWidget &window, PrintJobFollower &follower);
 
     /// The banner's text for a job's outcome ("" for a job still under way).
     static QString message(const PrintJournalEntry &entry);
@@ -24,6 +25,6 @@ public:
 private:
     void show(const PrintJournalEntry &entry);
 
-    Navigator &m_navigator;
+    QWidget &m_window;
     PrintJobFollower &m_follower;
 };

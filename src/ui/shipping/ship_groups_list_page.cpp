@@ -35,14 +35,12 @@ QList<QPushButton *> ShipGroupsListPage::rows() const
     return m_list->buttons();
 }
 
-void ShipGroupsListPage::onCodeScanned(const QString &code)
+ScanAnswer ShipGroupsListPage::takeScan(const ScanTicket &scan)
 {
-    if (m_search->lineEdit()->hasFocus()) {
-        m_search->lineEdit()->setText(code);
-        settleScanAsTaken();
-        return;
-    }
-    BaseScaffold::onCodeScanned(code);
+    if (!m_search->lineEdit()->hasFocus())
+        return ScanAnswer::notMine();
+    m_search->lineEdit()->setText(scan.code);
+    return ScanAnswer::accepted(QStringLiteral("Searched for ") + scan.code);
 }
 
 void ShipGroupsListPage::fetchShipGroups()

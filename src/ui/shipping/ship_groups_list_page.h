@@ -22,9 +22,8 @@ public:
     QList<QPushButton *> rows() const;
     SearchField *searchField() const { return m_search; }
 
-protected:
     /// While the search field has the focus, a scanned code is the search text.
-    void onCodeScanned(const QString &code) override;
+    ScanAnswer takeScan(const ScanTicket &scan) override;
 
 private:
     void fetchShipGroups();

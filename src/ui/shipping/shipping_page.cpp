@@ -176,9 +176,10 @@ void ShippingPage::putToSeparateShipBox(const ShipGroupItem &item)
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan new box"), [this, item](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan new box"), [this, item](const QString &code) {
         runFlow(m_flow->fetchTag(code), [this, item](const Tag &tag) { confirmSeparateShipBox(item, tag); }, {},
                 &m_flow->varrickApi(), m_flow);
+        return ScanAnswer::accepted(QStringLiteral("Separate ship box for ") + item.referenceId);
     });
 }
 

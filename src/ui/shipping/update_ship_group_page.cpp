@@ -157,9 +157,10 @@ void UpdateShipGroupPage::changeBox()
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
         runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmBoxChange(tag); }, {}, &m_flow->varrickApi(),
                 m_flow);
+        return ScanAnswer::accepted(QStringLiteral("New box for ship group ") + m_group.barcode);
     });
 }
 
@@ -180,7 +181,7 @@ void UpdateShipGroupPage::addProductBox()
 {
     if (isLoading())
         return;
-    scanThen(navigator(), this, QStringLiteral("Scan Product Box to add"), [this](const QString &code) {
+    scanThen(navigator(), scans(), this, QStringLiteral("Scan Product Box to add"), [this](const QString &code) {
         confirmThen(QStringLiteral("Add Product Box %1 to Ship Group %2?").arg(code, m_group.barcode),
                     QStringLiteral("Add Product Box"), QStringLiteral("Add ") + code, [this, code] {
                         runFlow(
@@ -195,5 +196,6 @@ void UpdateShipGroupPage::addProductBox()
                             },
                             &m_flow->shipGroupsApi(), m_flow);
                     });
+        return ScanAnswer::accepted(QStringLiteral("Product Box to add to ship group ") + m_group.barcode);
     });
 }
