@@ -408,17 +408,17 @@ private Q_SLOTS:
         }
         const QStringList shiftScans{
             "10001 scanner | ID - 10001",
-            "TG70000103 scanner | ID - TG70000103",
-            newBoxBin + QStringLiteral(" scanner | Bin: ") + newBoxBin,
+            "TG70000103 scanner | Box label for a new product box",
+            newBoxBin + QStringLiteral(" scanner | Box 'TG70000103' in bin '") + newBoxBin + QLatin1Char('\''),
             "SG30002 scanner | Bin out: SB30002",
-            "P7 scanner | Read on Scan boxes in bin",
-            "Q9 scanner | ID - SB30002",
+            "P7 scanner | Box 'P7' scanned, 2 of 3",
+            "Q9 scanner | Box 'Q9' scanned, 3 of 3",
             bin + QStringLiteral(" scanner | Bin: ") + bin,
             "SG30003 scanner | SB30003  Small",
-            "TG70000116 scanner | TG70000116  M",
+            "TG70000116 scanner | Separate ship box for PB20005",
             "SG30003 scanner | SB30003  Small",
-            "S scanner | Tags sheets count",
-            "TG70000105 scanner | Phantom Box",
+            "S scanner | Box for its box type",
+            "TG70000105 scanner | Box tag for a phantom box",
             "NOPE-1 scanner | Cannot find 'NOPE-1'",
         };
         QCOMPARE(journal, shiftScans);
