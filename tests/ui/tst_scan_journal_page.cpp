@@ -233,6 +233,24 @@ private Q_SLOTS:
                                     "good S", "bad X2", "good M"}));
     }
 
+    void aScanForAPageThatHasGoneIsRefused()
+    {
+        StationWindow station(kRealRoutes);
+        auto asker = std::make_unique<QObject>();
+        bool answered = false;
+        scanThen(*station.navigator, station.scans, asker.get(), QStringLiteral("Scan Box"), [&](const QString &) {
+            answered = true;
+            return ScanAnswer::accepted(QStringLiteral("Kept"));
+        });
+        QVERIFY(waitForRoute(station, QStringLiteral("scannerPage")));
+        asker.reset();
+        wedge(station, QStringLiteral("PB20001"));
+        QVERIFY(settled(station));
+        QVERIFY(!answered);
+        const ScanJournalEntry scan = station.station.scanJournal().entries().first();
+        QCOMPARE(describe(scan), describe({"PB20001", Source::Scanner, Outcome::Refused, "The page that asked for it has closed"}));
+    }
+
     void aTapOnARowScansItAgain()
     {
         StationWindow station(kRealRoutes);
