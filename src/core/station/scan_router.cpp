@@ -45,8 +45,8 @@ int ScanRouter::scan(const QString &code, Source source)
                                                        + QStringLiteral("): ") + code);
     const ScanTicket ticket{m_journal.record(code, source), code, source};
     ScanTaker *front = m_front ? m_front() : nullptr;
-    const ScanAnswer answer = front ? front->takeScan(ticket) : ScanAnswer::notMine();
-    switch (answer.kind) {
+    const ScanAnswer reply = front ? front->takeScan(ticket) : ScanAnswer::notMine();
+    switch (reply.kind) {
     case ScanAnswer::Kind::NotMine:
         m_routing = ticket;
         Q_EMIT routeRequested(ticket);
@@ -55,7 +55,7 @@ int ScanRouter::scan(const QString &code, Source source)
         break;
     case ScanAnswer::Kind::Accepted:
     case ScanAnswer::Kind::Refused:
-        this->answer(ticket.id, answer);
+        answer(ticket.id, reply);
         break;
     case ScanAnswer::Kind::HandedOn:
         break;

@@ -3,11 +3,11 @@
 #include "core/data/iso_date_time.h"
 #include "core/station/station.h"
 #include "ui/scan/show_scanner_page.h"
+#include "ui/shell/app_bar.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/preview_image.h"
-#include "ui/shell/app_bar.h"
 #include "ui/shell/route_names.h"
 
 #include <QLabel>
