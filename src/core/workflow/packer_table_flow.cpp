@@ -103,10 +103,6 @@ PackerTableFlow::PackerTableFlow(OrdersApi &ordersApi, PressSheetItemsApi &press
 {
 }
 
-const BaseNetworkApi &PackerTableFlow::tablesApi() const { return m_productTableApi; }
-const BaseNetworkApi &PackerTableFlow::ordersApi() const { return m_ordersApi; }
-const BaseNetworkApi &PackerTableFlow::productBoxesApi() const { return m_productBoxesApi; }
-
 QCoro::Task<QList<ProductTable>> PackerTableFlow::fetchTables()
 {
     co_return co_await m_productTableApi.fetchProductTables();

@@ -148,7 +148,7 @@ void CheckBarcodeOrQrCodePage::dispatch(const ScannedCode &scanned)
                 showWarningNotification(this, text);
                 settleScan(ScanJournalEntry::Outcome::Failed, text);
             },
-            nullptr, m_dispatcher);
+            m_dispatcher);
 }
 
 void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, const QString &text)
@@ -159,8 +159,7 @@ void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, con
 
 void CheckBarcodeOrQrCodePage::choose(const ScanCandidate &candidate)
 {
-    runFlow(m_dispatcher->choose(candidate), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, nullptr,
-            m_dispatcher);
+    runFlow(m_dispatcher->choose(candidate), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, m_dispatcher);
 }
 
 bool CheckBarcodeOrQrCodePage::replaceWith(const QString &route, const QVariant &argument)
