@@ -15,7 +15,8 @@ class BoxesApi;
 class VarrickApi;
 
 /// The requests behind the box-tagging pages: box types, new tag sheets and their document, binding
-/// tags to a box type. Failures are thrown as the services raised them.
+/// tags to a box type. Failures are thrown as the services raised them, except making tag sheets,
+/// which answers how it ended and keeps what a later try can use.
 class BoxTaggingFlow
 {
 public:

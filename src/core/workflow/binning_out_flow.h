@@ -60,7 +60,7 @@ private:
     /// A finish failed before: the server may have done more than its answers said.
     bool m_finishFailed = false;
 
-    /// As `finish`, but failing with the failure of a request before anything went through.
+    /// As `finish`, except that a request failing before anything went through may be thrown.
     QCoro::Task<OperationOutcome<ShipGroup>> finishOnce();
     /// Stops the binning of one box (its barcode once done); with `readFirst`, not when the server
     /// already shows it done.

@@ -21,7 +21,8 @@ class VarrickApi;
 
 /// What the product item page does with one lot: finds out whether a scanned label is in use already,
 /// reads tags, makes the lot's product box or components and takes the lot off its packer table.
-/// Failures are thrown as the services raised them.
+/// Failures are thrown as the services raised them, except making components, which answers how it
+/// ended.
 class ProductItemFlow
 {
 public:

@@ -22,7 +22,7 @@ class ShipGroupsApi;
 class VarrickApi;
 
 /// The requests behind the single operation page. Each answers what the page shows next; failures
-/// are thrown as the services raised them.
+/// are thrown as the services raised them, except moving the entity on, which answers how it ended.
 class SingleOperationFlow
 {
 public:
