@@ -7,7 +7,6 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
-#include "core/base/partly_done_exception.h"
 #include "core/workflow/binning_in_flow.h"
 #include "core/workflow/binning_out_flow.h"
 #include "core/workflow/bins_flow.h"
@@ -324,7 +323,7 @@ private Q_SLOTS:
         flow.scan(QStringLiteral("Q9"));
         QVERIFY(flow.allScanned());
         m_sim.clearRequests();
-        const ShipGroup moved = awaitTask(flow.finish());
+        const ShipGroup moved = awaitTask(flow.finish()).record;
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
         QStringList items;
@@ -346,16 +345,17 @@ private Q_SLOTS:
         flow.scan(QStringLiteral("PB20001"));
         flow.scan(QStringLiteral("PB20002"));
         // PB20001 is only ready for binning: its stop is refused; PB20002's went through.
-        const auto partly = expectFailure<PartlyDoneException>(flow.finish());
-        QVERIFY2(partly.failure, qPrintable(partly.otherwise));
-        QVERIFY2(partly.failure->text().startsWith(QStringLiteral("Binning stopped for 1 of 2 boxes: ")),
-                 qPrintable(partly.failure->text()));
+        const OperationOutcome<ShipGroup> partly = awaitTask(flow.finish());
+        QCOMPARE(partly.kind, OperationOutcome<ShipGroup>::Kind::PartlyDone);
+        QVERIFY2(partly.text().startsWith(QStringLiteral("Binning stopped for 1 of 2 boxes: ")), qPrintable(partly.text()));
         QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
         awaitTask(m_site.networkClients().productBoxesApi().requestTransition(
             Transition{QStringLiteral("PB20001"), WorkflowAction::binning, TransitionEvent::start, PaperSide::notSet}));
         m_sim.clearRequests();
         // Trying again stops only what is left, after reading where it stands.
-        const ShipGroup moved = awaitTask(flow.finish());
+        const OperationOutcome<ShipGroup> finished = awaitTask(flow.finish());
+        QVERIFY2(finished.isDone(), qPrintable(finished.text()));
+        const ShipGroup &moved = finished.record;
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
                  QStringList{"POST /quillon/lv/api/product-boxes/PB20001/transition"});
         QVERIFY(m_sim.serviceRequests(QStringLiteral("GET")).contains(QStringLiteral("GET /quillon/lv/api/product-boxes/PB20001")));

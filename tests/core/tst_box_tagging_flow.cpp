@@ -5,7 +5,6 @@
 #include "site_sim.h"
 
 #include "core/api/varrick/varrick_api.h"
-#include "core/base/partly_done_exception.h"
 #include "core/box_tagging/box_tagging_flow.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/network/custom_exception.h"
@@ -111,7 +110,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, boxType);
         QFETCH(int, assignments);
-        const QList<TagsSheet> sheets = awaitTask(m_flow->createSheets(boxType, 2));
+        const OperationOutcome<QList<TagsSheet>> made = awaitTask(m_flow->createSheets(boxType, 2));
+        QVERIFY2(made.isDone(), qPrintable(made.text()));
+        const QList<TagsSheet> &sheets = made.record;
         QCOMPARE(sheets.size(), 2);
         QVERIFY(sheets.at(0).id != sheets.at(1).id);
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")).size(), 2);
@@ -128,9 +129,10 @@ private Q_SLOTS:
     {
         m_sim.request("POST", QStringLiteral("/_sim/faults"),
                       {{"path", "/varrick/api/v1/LV/CreateSheet"}, {"status", 500}});
-        const auto outcome = expectFailure<CustomException>(m_flow->createTagSheetsDocument(QStringLiteral("S"), 2));
-        QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
-        QVERIFY2(outcome.failure->text().contains(QStringLiteral("Cannot create sheet")), qPrintable(outcome.failure->text()));
+        const OperationOutcome<QByteArray> outcome = awaitTask(m_flow->createTagSheetsDocument(QStringLiteral("S"), 2));
+        QCOMPARE(outcome.kind, OperationOutcome<QByteArray>::Kind::Failed);
+        QVERIFY(isFailureOf<CustomException>(outcome.failure));
+        QVERIFY2(outcome.text().contains(QStringLiteral("Cannot create sheet")), qPrintable(outcome.text()));
     }
 
     void sheetsOfAFailedTryAreTheOnesPrintedNext_data()
@@ -145,15 +147,17 @@ private Q_SLOTS:
         const auto siteSheets = [this] { return m_sim.request("GET", QStringLiteral("/_sim/state"))["side"]["tagSheets"].size(); };
         const std::size_t before = siteSheets();
         m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", failingPath.toStdString()}, {"status", 500}});
-        const auto partly = expectFailure<PartlyDoneException>(m_flow->createSheets(QStringLiteral("S"), 2));
-        QVERIFY2(partly.failure, qPrintable(partly.otherwise));
-        QVERIFY2(partly.failure->text().startsWith(QStringLiteral("2 of 2 tag sheets made, kept for the next try: ")),
-                 qPrintable(partly.failure->text()));
+        const OperationOutcome<QList<TagsSheet>> partly = awaitTask(m_flow->createSheets(QStringLiteral("S"), 2));
+        QCOMPARE(partly.kind, OperationOutcome<QList<TagsSheet>>::Kind::PartlyDone);
+        QVERIFY2(partly.text().startsWith(QStringLiteral("2 of 2 tag sheets made, kept for the next try: ")),
+                 qPrintable(partly.text()));
         QCOMPARE(siteSheets(), before + 2);
 
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
-        const QList<TagsSheet> sheets = awaitTask(m_flow->createSheets(QStringLiteral("S"), 2));
+        const OperationOutcome<QList<TagsSheet>> again = awaitTask(m_flow->createSheets(QStringLiteral("S"), 2));
+        QVERIFY2(again.isDone(), qPrintable(again.text()));
+        const QList<TagsSheet> &sheets = again.record;
         QCOMPARE(sheets.size(), 2);
         QCOMPARE(siteSheets(), before + 2);
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")), QStringList());

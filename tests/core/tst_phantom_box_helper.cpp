@@ -107,6 +107,8 @@ private Q_SLOTS:
     void changeBoxToPhantomBoxIfNeeded();
     void fetchPhantomBoxes_data();
     void fetchPhantomBoxes();
+    void boxesOfLabel_data();
+    void boxesOfLabel();
     void createPhantomBoxes_data();
     void createPhantomBoxes();
     void createPhantomBoxesFailsWhenACreationFails();
@@ -207,6 +209,42 @@ void TestPhantomBoxHelper::fetchPhantomBoxes()
     const QList<ProductBox> result = QCoro::waitFor(m_helper.fetchPhantomBoxes(box(barcode)));
     QCOMPARE(requestLines(), expectedRequests);
     QCOMPARE(barcodesOf(result), expectedBoxes);
+}
+
+void TestPhantomBoxHelper::boxesOfLabel_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("expectedBoxes");
+    QTest::addColumn<QString>("failure");
+    QTest::addRow("the box itself") << 200 << QByteArray::fromStdString(boxJson(QStringLiteral("L")).dump())
+                                    << QStringList{"L"} << QString();
+    QTest::addRow("no such box: its phantom boxes")
+        << 404 << QByteArray(R"({"message":"Product box L not found"})") << QStringList{"L-1", "L-3"} << QString();
+    // A server that could not say whether the box exists does not make the label one of phantom boxes.
+    QTest::addRow("server error") << 500 << QByteArray(R"({"message":"database gone"})") << QStringList()
+                                  << "database gone";
+    QTest::addRow("unreadable box") << 200 << QByteArray("{\"barcode\":") << QStringList()
+                                    << "Cannot fetch product box L";
+}
+
+void TestPhantomBoxHelper::boxesOfLabel()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, expectedBoxes);
+    QFETCH(QString, failure);
+    m_server.respond("GET", "/api/product-boxes/L", {status, status == 200 ? "OK" : "Failed", body});
+    m_server.respond("GET", "/api/product-boxes?barcode-starts-with=L-",
+                     answer(200, json::array({boxJson("L-1"), boxJson("L-3")})));
+    if (failure.isEmpty()) {
+        QCOMPARE(barcodesOf(awaitTask(m_helper.boxesOfLabel(QStringLiteral("L")))), expectedBoxes);
+        return;
+    }
+    const auto outcome = expectFailure<StationException>(m_helper.boxesOfLabel(QStringLiteral("L")));
+    QVERIFY2(outcome.failure, qPrintable(outcome.otherwise));
+    QVERIFY2(outcome.failure->text().contains(failure), qPrintable(outcome.failure->text()));
+    QCOMPARE(requestLines(), QStringList{"GET /api/product-boxes/L"});
 }
 
 void TestPhantomBoxHelper::createPhantomBoxes_data()

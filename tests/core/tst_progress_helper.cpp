@@ -9,7 +9,6 @@
 #include "core/platform/platform.h"
 #include "core/station/network_clients.h"
 #include "core/station/station.h"
-#include "core/base/partly_done_exception.h"
 #include "core/workflow/progress_helper.h"
 #include "test_main.h"
 
@@ -189,19 +188,19 @@ void TestProgressHelper::passes()
         for (const QStringList &answer : answers)
             m_server.enqueue("POST", "/api/press-sheets/10001/transition", ok(sheetJson(answer)));
         const PressSheet result = QCoro::waitFor(
-            m_helper.progressActions(PressSheet::fromJson(sheetJson(workflow)), steps));
+            m_helper.progressActions(PressSheet::fromJson(sheetJson(workflow)), steps)).record;
         finalWorkflow = wireOf(result.workflow);
     } else if (kind == QLatin1String("box")) {
         for (const QStringList &answer : answers)
             m_server.enqueue("POST", "/api/product-boxes/PB%207%2F1/transition", ok(boxJson(answer)));
         const ProductBox result =
-            QCoro::waitFor(m_helper.progressActions(ProductBox::fromJson(boxJson(workflow)), steps));
+            QCoro::waitFor(m_helper.progressActions(ProductBox::fromJson(boxJson(workflow)), steps)).record;
         finalWorkflow = wireOf(result.workflow);
     } else {
         for (const QStringList &answer : answers)
             m_server.enqueue("POST", "/api/components/C-77/transition", ok(componentJson(answer)));
         const Component result =
-            QCoro::waitFor(m_helper.progressActions(Component::fromJson(componentJson(workflow)), steps));
+            QCoro::waitFor(m_helper.progressActions(Component::fromJson(componentJson(workflow)), steps)).record;
         finalWorkflow = wireOf(result.workflow);
     }
     QCOMPARE(sentTransitions(), expectedSent);
@@ -220,7 +219,7 @@ void TestProgressHelper::pressSheetKeepsItsPositions()
     m_server.enqueue("POST", "/api/press-sheets/10001/transition", ok(sheetJson({"in progress:cutting"})));
     m_server.enqueue("POST", "/api/press-sheets/10001/transition", ok(sheetJson({"done:cutting"})));
 
-    const PressSheet result = QCoro::waitFor(m_helper.progressActions(sheet, sheet.workflow));
+    const PressSheet result = QCoro::waitFor(m_helper.progressActions(sheet, sheet.workflow)).record;
     QCOMPARE(wireOf(result.workflow), QStringList{"done:cutting"});
     QList<int> positions;
     for (const PressSheetItem &item : result.items)
@@ -233,22 +232,22 @@ void TestProgressHelper::shipGroupsAndOtherRecordsAreLeftAlone()
     ShipGroup group;
     group.id = QStringLiteral("SG30006");
     group.workflow = workflowOf({"is ready for:ship boxing"});
-    const ShipGroup same = QCoro::waitFor(m_helper.progressActions(group, group.workflow));
+    const ShipGroup same = QCoro::waitFor(m_helper.progressActions(group, group.workflow)).record;
     QCOMPARE(same.toJson().dump(), group.toJson().dump());
 
     // Pages hand their route argument over as it is.
     const QVariant asArgument = QCoro::waitFor(
-        m_helper.progressActions(QVariant::fromValue(group), group.workflow));
+        m_helper.progressActions(QVariant::fromValue(group), group.workflow)).record;
     QCOMPARE(asArgument.value<ShipGroup>().toJson().dump(), group.toJson().dump());
     const QVariant text = QCoro::waitFor(m_helper.progressActions(QVariant(QStringLiteral("x")),
-                                                                         workflowOf({"is ready for:qc"})));
+                                                                         workflowOf({"is ready for:qc"}))).record;
     QCOMPARE(text.toString(), QStringLiteral("x"));
     QCOMPARE(m_server.requests().size(), 0);
 
     // ...and a product box inside a route argument is moved like any other.
     m_server.enqueue("POST", "/api/product-boxes/PB%207%2F1/transition", ok(boxJson({"done:qc"})));
     const ProductBox box = ProductBox::fromJson(boxJson({"in progress:qc"}));
-    const QVariant moved = QCoro::waitFor(m_helper.progressActions(QVariant::fromValue(box), box.workflow));
+    const QVariant moved = QCoro::waitFor(m_helper.progressActions(QVariant::fromValue(box), box.workflow)).record;
     QCOMPARE(wireOf(moved.value<ProductBox>().workflow), QStringList{"done:qc"});
 }
 
@@ -258,7 +257,11 @@ void TestProgressHelper::stopsAtTheFirstFailure()
     // Refused at once: the server's own failure.
     m_server.respond("POST", "/api/product-boxes/PB%207%2F1/transition",
                      {409, "Conflict", R"({"message":"Box on hold"})"});
-    QVERIFY_THROWS_EXCEPTION(ConflictException, awaitTask(m_helper.progressActions(box, box.workflow)));
+    using Outcome = OperationOutcome<ProductBox>;
+    const Outcome refused = awaitTask(m_helper.progressActions(box, box.workflow));
+    QCOMPARE(refused.kind, Outcome::Kind::Failed);
+    QVERIFY(isFailureOf<ConflictException>(refused.failure));
+    QVERIFY2(refused.text().startsWith(QLatin1String("Conflict: ")), qPrintable(refused.text()));
     QCOMPARE(m_server.requests().size(), 1);
 
     // Refused after a step moved: what moved, and the box as it left it, come with the failure.
@@ -266,11 +269,12 @@ void TestProgressHelper::stopsAtTheFirstFailure()
     m_server.enqueue("POST", "/api/product-boxes/PB%207%2F1/transition", ok(boxJson({"in progress:binning"})));
     m_server.respond("POST", "/api/product-boxes/PB%207%2F1/transition",
                      {409, "Conflict", R"({"message":"Box on hold"})"});
-    const auto partly = expectFailure<PartlyDoneException>(m_helper.progressActions(box, box.workflow));
-    QVERIFY2(partly.failure, qPrintable(partly.otherwise));
-    QCOMPARE(partly.failure->done(), QStringLiteral("Moved on: start:binning"));
-    QVERIFY_THROWS_EXCEPTION(ConflictException, std::rethrow_exception(partly.failure->failure()));
-    QCOMPARE(wireOf(partly.failure->record().value<ProductBox>().workflow), QStringList{"in progress:binning"});
+    const Outcome partly = awaitTask(m_helper.progressActions(box, box.workflow));
+    QCOMPARE(partly.kind, Outcome::Kind::PartlyDone);
+    QCOMPARE(partly.wentThrough, QStringLiteral("Moved on: start:binning"));
+    QVERIFY(isFailureOf<ConflictException>(partly.failure));
+    QVERIFY2(partly.text().startsWith(QLatin1String("Moved on: start:binning: Conflict: ")), qPrintable(partly.text()));
+    QCOMPARE(wireOf(partly.record.workflow), QStringList{"in progress:binning"});
     QCOMPARE(m_server.requests().size(), 2);
 }
 
@@ -279,9 +283,11 @@ void TestProgressHelper::boundsThePassesWhenTheServerDoesNotMoveTheStep()
     // A server that accepts "start" but keeps the step where it was.
     m_server.respond("POST", "/api/press-sheets/10001/transition", ok(sheetJson({"is ready for:laminating"})));
     const PressSheet sheet = PressSheet::fromJson(sheetJson({"is ready for:laminating"}));
+    const OperationOutcome<PressSheet> stalled = awaitTask(m_helper.progressActions(sheet, sheet.workflow));
+    QCOMPARE(stalled.kind, OperationOutcome<PressSheet>::Kind::Failed);
     QString message;
     try {
-        awaitTask(m_helper.progressActions(sheet, sheet.workflow));
+        std::rethrow_exception(stalled.failure);
     } catch (const StationException &error) {
         QCOMPARE(error.kind(), StationException::Kind::ProgressStalled);
         message = error.text();

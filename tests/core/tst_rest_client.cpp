@@ -148,7 +148,7 @@ private slots:
 
     void refusalNamesTheServiceThatRefused()
     {
-        // A flow that calls two services shows the refusal of the second, whatever API its page names.
+        // A flow that calls two services shows the refusal of the one that refused.
         RestClient client(m_transport, m_log);
         client.init(QStringLiteral("Quillon-Station"), QStringLiteral("tok"), QStringLiteral("ann@example.com"));
         BaseNetworkApi shipGroups(client);
@@ -159,13 +159,13 @@ private slots:
             printProvider.errorHandler(HttpResponse{401, QStringLiteral("Unauthorized"), {}}, QStringLiteral("Cannot x"));
             QFAIL("errorHandler returned");
         } catch (...) {
-            QCOMPARE(errorText(std::current_exception(), &shipGroups), printProvider.makeAuthErrorMessage());
-            // Without a page's service (the log, the configuration check) the answer itself is told.
+            QCOMPARE(errorText(std::current_exception(), TextFor::Operator), printProvider.makeAuthErrorMessage());
+            // A report (the log, the configuration check) keeps the answer itself.
             QCOMPARE(errorText(std::current_exception()), QStringLiteral("Unauthorised: Cannot x: 401 Unauthorized"));
         }
-        // A refusal that no service's answer carries falls back to the page's service.
+        // The identity service's verdict on a code carries no access text: its own text is the cause.
         const auto signInRefused = std::make_exception_ptr(UnauthorisedException(QStringLiteral("Cannot authenticate")));
-        QCOMPARE(errorText(signInRefused, &shipGroups), shipGroups.makeAuthErrorMessage());
+        QCOMPARE(errorText(signInRefused, TextFor::Operator), QStringLiteral("Unauthorised: Cannot authenticate"));
         QCOMPARE(errorText(signInRefused), QStringLiteral("Unauthorised: Cannot authenticate"));
     }
 

@@ -57,6 +57,12 @@ private:
     {
         return awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(code));
     }
+    ShippingFlow siteFlow()
+    {
+        NetworkClients &apis = m_site.networkClients();
+        return ShippingFlow(apis.ordersApi(), apis.productBoxesApi(), apis.shipGroupsApi(), apis.printProviderApi(),
+                            apis.varrickApi());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -202,10 +208,10 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
-        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
+        ShippingFlow flow = siteFlow();
+        const OperationOutcome<ShippingFlow::Label> done = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
+        QVERIFY2(done.isDone(), qPrintable(done.text()));
+        const ShippingFlow::Label &outcome = done.record;
         QCOMPARE(outcome.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList{"POST /quillon/lv/api/ship-groups/SG30003/transition"});
         const QList<ShipmentResponse> shipments = awaitTask(
@@ -230,9 +236,7 @@ private Q_SLOTS:
         QFETCH(QStringList, postsOnTheRetry);
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
+        ShippingFlow flow = siteFlow();
         const ShipGroup ready = siteGroup(QStringLiteral("SG30003"));
         nlohmann::ordered_json body{{"path", "/quillon/lv/api/ship-groups/SG30003/transition"}};
         if (fault == QLatin1String("reset"))
@@ -240,17 +244,16 @@ private Q_SLOTS:
         else
             body["status"] = 500;
         m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
-        QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.shippingLabel(ready)));
+        const OperationOutcome<ShippingFlow::Label> failed = awaitTask(flow.shippingLabel(ready));
+        QCOMPARE(failed.kind, OperationOutcome<ShippingFlow::Label>::Kind::Failed);
+        QCOMPARE(failed.button, QStringLiteral("Print Shipping Label"));
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
 
         // The page tries again with the group it holds, which no answer has updated.
-        std::optional<ShippingFlow::Label> outcome;
-        try {
-            outcome = awaitTask(flow.shippingLabel(ready, true));
-        } catch (const std::exception &failure) {
-            QFAIL(failure.what());
-        }
+        const OperationOutcome<ShippingFlow::Label> again = awaitTask(flow.shippingLabel(ready));
+        QVERIFY2(again.isDone(), qPrintable(again.text()));
+        const ShippingFlow::Label *outcome = &again.record;
         QVERIFY(outcome->label);
         QCOMPARE(outcome->group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
         const QStringList requests = m_sim.serviceRequests();
@@ -259,15 +262,40 @@ private Q_SLOTS:
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
     }
 
+    void aLabelWhoseFetchFailedIsOnlyFetchedOnTheNextTry()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        using Outcome = OperationOutcome<ShippingFlow::Label>;
+        ShippingFlow flow = siteFlow();
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/sableway/api/v1/shipping/order/5052/labels"}, {"status", 503}});
+        const Outcome partly = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
+        QCOMPARE(partly.kind, Outcome::Kind::PartlyDone);
+        QVERIFY2(partly.text().startsWith(QStringLiteral("Label step started; the label could not be fetched: ")),
+                 qPrintable(partly.text()));
+        QCOMPARE(partly.record.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
+        QCOMPARE(partly.button, QStringLiteral("Reprint Shipping Label"));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+
+        // The page shows the group as the step left it and tries again with it: only the label is asked for.
+        const Outcome again = awaitTask(flow.shippingLabel(partly.record.group));
+        QVERIFY2(again.isDone(), qPrintable(again.text()));
+        QVERIFY(again.record.label);
+        const QStringList requests = m_sim.serviceRequests();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(requests.first().startsWith(QStringLiteral("GET /sableway/api/v1/shipping/order/5052/labels")),
+                 qPrintable(requests.first()));
+    }
+
     void reprintStartsNothing()
     {
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
-        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30004"))));
+        ShippingFlow flow = siteFlow();
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30004")))).record;
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QVERIFY(outcome.label && !outcome.label->isEmpty());
     }
@@ -277,10 +305,8 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
-        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30007"))));
+        ShippingFlow flow = siteFlow();
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30007")))).record;
         QVERIFY(!outcome.label);
         QCOMPARE(ShippingFlow::noLabelText(outcome.group),
                  QStringLiteral("No shipping label for order 5056 (tracking 1ZSIM00000000000099) yet"));
@@ -291,9 +317,7 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
+        ShippingFlow flow = siteFlow();
         const ShipGroup sg30003 = siteGroup(QStringLiteral("SG30003"));
         const QList<OrderItem> items = awaitTask(flow.fetchOrderItems(sg30003));
         QCOMPARE(items.size(), 2);
@@ -309,9 +333,7 @@ private Q_SLOTS:
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
         m_sim.clearRequests();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
+        ShippingFlow flow = siteFlow();
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
         const ShipGroup created = awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag));
         QCOMPARE(created.barcode, tag.tagId);
@@ -336,9 +358,7 @@ private Q_SLOTS:
         QFETCH(QStringList, postsOnTheRetry);
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
         m_sim.reset();
-        ShippingFlow flow(m_site.networkClients().ordersApi(), m_site.networkClients().productBoxesApi(),
-                          m_site.networkClients().shipGroupsApi(), m_site.networkClients().printProviderApi(),
-                          m_site.networkClients().varrickApi());
+        ShippingFlow flow = siteFlow();
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
         nlohmann::ordered_json body{{"path", "/quillon/lv/api/ship-groups/create"}};
         if (fault == QLatin1String("reset"))

@@ -3,9 +3,11 @@
 #include <QString>
 #include <exception>
 
-class RefusingService;
+/// Who reads a failure's text. The operator at a page is told, for a refused login, who lacks access
+/// to what at the service that refused (named where the refusal was raised); a report (the status
+/// rows, the log, the scan journal) keeps the service's own answer.
+enum class TextFor { Report, Operator };
 
-/// What the operator reads about any failure: a station failure's own text (for a refused login on
-/// a page, given the page's `pageService`, the account explanation of the service that refused),
-/// the text of any other exception, and "Unknown error" for anything else.
-QString errorText(const std::exception_ptr &error, const RefusingService *pageService = nullptr);
+/// What `reader` reads about any failure: a station failure's own text, the text of any other
+/// exception, and "Unknown error" for anything else.
+QString errorText(const std::exception_ptr &error, TextFor reader = TextFor::Report);

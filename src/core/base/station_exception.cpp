@@ -17,7 +17,7 @@ const char *StationException::what() const noexcept
     return m_what.c_str();
 }
 
-QString StationException::operatorText(const RefusingService *) const
+QString StationException::operatorText() const
 {
     return m_text;
 }

@@ -5,8 +5,6 @@
 #include <exception>
 #include <string>
 
-class RefusingService;
-
 /// Base of every failure the station raises itself; `text` is what the operator reads. Failures that
 /// some caller tells apart derive from it next to what throws them (the services' refusals, the
 /// message bus); the others are this class with a `Kind` that says what failed. `errorText` turns any
@@ -43,9 +41,8 @@ public:
     QString text() const { return m_text; }
     const char *what() const noexcept override;
 
-    /// What the operator reads when the failure reached a page whose own service is `pageService`
-    /// (null when none): the text, unless the kind knows better.
-    virtual QString operatorText(const RefusingService *pageService) const;
+    /// What the operator at a page reads: the text, unless the kind knows better.
+    virtual QString operatorText() const;
 
 private:
     Kind m_kind = Kind::Station;

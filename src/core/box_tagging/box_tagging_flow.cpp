@@ -2,7 +2,6 @@
 
 #include "core/api/kelvane/boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
-#include "core/base/partly_done_exception.h"
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/printing/pdf_creator.h"
 
@@ -51,9 +50,6 @@ BoxTaggingFlow::BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi)
 {
 }
 
-const BaseNetworkApi &BoxTaggingFlow::boxesApi() const { return m_boxesApi; }
-const BaseNetworkApi &BoxTaggingFlow::varrickApi() const { return m_varrickApi; }
-
 QCoro::Task<QList<Box>> BoxTaggingFlow::fetchEnabledBoxes()
 {
     const QList<Box> boxes = co_await m_boxesApi.fetchBoxes();
@@ -76,8 +72,9 @@ QCoro::Task<QString> BoxTaggingFlow::resolveBoxType(QString code, QList<Box> box
     }
 }
 
-QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int count)
+QCoro::Task<OperationOutcome<QList<TagsSheet>>> BoxTaggingFlow::createSheets(QString boxType, int count)
 {
+    using Outcome = OperationOutcome<QList<TagsSheet>>;
     QList<TagsSheet> sheets = m_unprinted.take(boxType);
     const QList<TagsSheet> unbound = m_unbound.take(boxType);
     std::vector<QCoro::Task<SheetTry>> tries;
@@ -97,30 +94,37 @@ QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int 
         if (sheet.failure && !firstFailure)
             firstFailure = sheet.failure;
     }
-    if (firstFailure) {
-        const qsizetype made = sheets.size() + notBound.size();
-        if (made == 0)
-            std::rethrow_exception(firstFailure);
-        m_unprinted.insert(boxType, sheets);
-        m_unbound.insert(boxType, notBound);
-        throw PartlyDoneException(QStringLiteral("%1 of %2 tag sheets made, kept for the next try")
+    if (!firstFailure)
+        co_return Outcome::done(std::move(sheets));
+    const qsizetype made = sheets.size() + notBound.size();
+    if (made == 0)
+        co_return Outcome::failed({}, firstFailure);
+    m_unprinted.insert(boxType, sheets);
+    m_unbound.insert(boxType, notBound);
+    co_return Outcome::partlyDone(sheets,
+                                  QStringLiteral("%1 of %2 tag sheets made, kept for the next try")
                                       .arg(QString::number(made), QString::number(qMax<qsizetype>(count, made))),
-                                  firstFailure);
-    }
-    co_return sheets;
+                                  {}, firstFailure);
 }
 
-QCoro::Task<QByteArray> BoxTaggingFlow::createTagSheetsDocument(QString boxType, int count)
+QCoro::Task<OperationOutcome<QByteArray>> BoxTaggingFlow::createTagSheetsDocument(QString boxType, int count)
 {
-    const QList<TagsSheet> sheets = co_await createSheets(boxType, count);
-    const QList<PdfPageInfo> pages = TagSheetRules::documentPages(sheets, boxType);
+    const OperationOutcome<QList<TagsSheet>> made = co_await createSheets(boxType, count);
+    if (!made.isDone())
+        co_return made.with(QByteArray());
+    const QList<PdfPageInfo> pages = TagSheetRules::documentPages(made.record, boxType);
+    std::optional<QByteArray> pdf;
+    std::exception_ptr failure;
     try {
-        co_return co_await PdfCreator::createPdf(pages);
+        pdf = co_await PdfCreator::createPdf(pages);
     } catch (...) {
-        // Not printed: the next try draws them again rather than making new ones.
-        m_unprinted.insert(boxType, sheets);
-        throw;
+        failure = std::current_exception();
     }
+    if (pdf)
+        co_return OperationOutcome<QByteArray>::done(std::move(*pdf));
+    // Not printed: the next try draws them again rather than making new ones.
+    m_unprinted.insert(boxType, made.record);
+    co_return OperationOutcome<QByteArray>::failed({}, failure);
 }
 
 QCoro::Task<TagsSheet> BoxTaggingFlow::fetchScannedSheet(QString code)

@@ -2,6 +2,7 @@
 
 #include "core/data/box.h"
 #include "core/data/tags_sheet.h"
+#include "core/workflow/operation_outcome.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -10,20 +11,17 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class BoxesApi;
 class VarrickApi;
 
 /// The requests behind the box-tagging pages: box types, new tag sheets and their document, binding
-/// tags to a box type. Failures are thrown as the services raised them.
+/// tags to a box type. Failures are thrown as the services raised them, except making tag sheets,
+/// which answers how it ended and keeps what a later try can use.
 class BoxTaggingFlow
 {
 public:
     /// Requests go out through these APIs, which outlive every request.
     BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi);
-
-    const BaseNetworkApi &boxesApi() const;
-    const BaseNetworkApi &varrickApi() const;
 
     /// The box types the station offers.
     QCoro::Task<QList<Box>> fetchEnabledBoxes();
@@ -34,12 +32,12 @@ public:
     /// `count` sheets of `boxType`: those an earlier try made but did not print, then new ones, all
     /// requested at once, in the order they were requested; each is bound to `boxType` (unless that
     /// is "") and read again so that its tags carry the type. When one fails, the sheets made (also
-    /// those not bound yet) are kept for the next try (a PartlyDoneException says how many) instead
-    /// of being left unused.
-    QCoro::Task<QList<TagsSheet>> createSheets(QString boxType, int count);
+    /// those not bound yet) are kept for the next try instead of being left unused: partly done,
+    /// saying how many.
+    QCoro::Task<OperationOutcome<QList<TagsSheet>>> createSheets(QString boxType, int count);
     /// The PDF of `count` sheets of `boxType` (see createSheets), one page per sheet, drawn off the
     /// UI thread; its sheets count as printed once it is made.
-    QCoro::Task<QByteArray> createTagSheetsDocument(QString boxType, int count);
+    QCoro::Task<OperationOutcome<QByteArray>> createTagSheetsDocument(QString boxType, int count);
     /// The sheet of a scanned code; a code that is no sheet id fails with the operator's text.
     QCoro::Task<TagsSheet> fetchScannedSheet(QString code);
     /// Binds every tag of the sheet to `boxType`.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/refusing_service.h"
 #include "core/data/json_reader.h"
 #include "core/data/json_text.h"
 #include "core/network/http_response.h"
@@ -16,7 +15,7 @@ class RestClient;
 
 /// Base of every service API: its REST client (fixed at creation), base URL and location (set by
 /// the registry on every sign-in), the two header sets and the mapping of unexpected statuses.
-class BaseNetworkApi : public RefusingService
+class BaseNetworkApi
 {
 public:
     explicit BaseNetworkApi(RestClient &restClient);
@@ -38,8 +37,8 @@ public:
     /// Raises the CustomException kind that matches the status, with context, status, reason and
     /// the server's own message (when the body carries one) as its message.
     [[noreturn]] void errorHandler(const HttpResponse &response, const QString &context) const;
-    /// The text shown instead of an UnauthorisedException's own: who lacks access to what.
-    QString makeAuthErrorMessage() const override;
+    /// Who lacks access to what: what the operator reads about this service's refusals.
+    QString makeAuthErrorMessage() const;
 
     /// The message errorHandler builds, without raising (the exception kind depends only on the status).
     static QString errorMessage(const HttpResponse &response, const QString &context);

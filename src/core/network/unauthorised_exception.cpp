@@ -1,17 +1,13 @@
 #include "core/network/unauthorised_exception.h"
 
-#include "core/base/refusing_service.h"
-
 UnauthorisedException::UnauthorisedException(const QString &message, const QString &accessText)
     : CustomException(message, QStringLiteral("Unauthorised: "))
     , m_accessText(accessText)
 {
 }
 
-QString UnauthorisedException::operatorText(const RefusingService *pageService) const
+QString UnauthorisedException::operatorText() const
 {
-    if (!pageService)
-        return text();
-    // A flow may call several services: the one that refused is named, not the page's own.
-    return m_accessText.isEmpty() ? pageService->makeAuthErrorMessage() : m_accessText;
+    // A flow may call several services: the access text was taken from the one that refused.
+    return m_accessText.isEmpty() ? text() : m_accessText;
 }

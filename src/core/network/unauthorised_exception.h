@@ -6,11 +6,12 @@
 class UnauthorisedException : public CustomException
 {
 public:
-    /// `accessText` is what the operator is told: which service refused whom; empty when the
-    /// refusal did not come from one service's answer.
+    /// `accessText` is what the operator is told: which service refused whom; empty for the
+    /// identity service's verdict on an application code, whose own text ("Cannot authenticate: …") says it.
     explicit UnauthorisedException(const QString &message, const QString &accessText = {});
 
-    QString operatorText(const RefusingService *pageService) const override;
+    /// The access text when there is one: the operator learns who lacks access to what.
+    QString operatorText() const override;
 
 private:
     QString m_accessText;

@@ -83,11 +83,6 @@ BinningInFlow::BinningInFlow(BinsApi &binsApi, ProductBoxesApi &productBoxesApi,
 {
 }
 
-const BaseNetworkApi &BinningInFlow::productBoxesApi() const
-{
-    return m_productBoxesApi;
-}
-
 QCoro::Task<> BinningInFlow::start()
 {
     if (m_boxes.isEmpty())

@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class BaseNetworkApi;
 class BinsApi;
 class ProductBoxesApi;
 
@@ -43,8 +42,6 @@ public:
 
     /// Requests go out through these APIs, which outlive every request.
     BinningInFlow(BinsApi &binsApi, ProductBoxesApi &productBoxesApi, QList<ProductBox> boxes);
-
-    const BaseNetworkApi &productBoxesApi() const;
     const QList<ProductBox> &boxes() const { return m_boxes; }
     const std::optional<Bin> &targetBin() const { return m_targetBin; }
 

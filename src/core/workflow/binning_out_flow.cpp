@@ -3,7 +3,6 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/data/transition.h"
-#include "core/base/partly_done_exception.h"
 #include "core/platform/all_answers.h"
 #include "core/workflow/phantom_box_helper.h"
 
@@ -16,16 +15,6 @@ BinningOutFlow::BinningOutFlow(ProductBoxesApi &productBoxesApi, ShipGroupsApi &
     , m_shipGroupsApi(shipGroupsApi)
     , m_group(std::move(group))
 {
-}
-
-const BaseNetworkApi &BinningOutFlow::productBoxesApi() const
-{
-    return m_productBoxesApi;
-}
-
-const BaseNetworkApi &BinningOutFlow::shipGroupsApi() const
-{
-    return m_shipGroupsApi;
 }
 
 QString BinningOutFlow::title() const
@@ -97,18 +86,24 @@ QCoro::Task<> BinningOutFlow::findOtherBoxes()
     m_otherBoxes = others;
 }
 
-QCoro::Task<ShipGroup> BinningOutFlow::finish()
+QCoro::Task<OperationOutcome<ShipGroup>> BinningOutFlow::finish()
 {
+    std::optional<OperationOutcome<ShipGroup>> outcome;
+    std::exception_ptr failure;
     try {
-        co_return co_await finishOnce();
+        outcome = co_await finishOnce();
     } catch (...) {
-        m_finishFailed = true;
-        throw;
+        failure = std::current_exception();
     }
+    if (!outcome)
+        outcome = OperationOutcome<ShipGroup>::failed(m_group, failure);
+    m_finishFailed = !outcome->isDone();
+    co_return std::move(*outcome);
 }
 
-QCoro::Task<ShipGroup> BinningOutFlow::finishOnce()
+QCoro::Task<OperationOutcome<ShipGroup>> BinningOutFlow::finishOnce()
 {
+    using Outcome = OperationOutcome<ShipGroup>;
     if (!m_otherBoxes.isEmpty()) {
         if (m_finishFailed)
             m_group = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
@@ -120,11 +115,11 @@ QCoro::Task<ShipGroup> BinningOutFlow::finishOnce()
                 barcodes << box.barcode;
         }
         if (barcodes.isEmpty())
-            co_return m_group;
+            co_return Outcome::done(m_group);
         const QString unchanged;
         const std::optional<QStringList> added = barcodes;
         m_group = co_await m_shipGroupsApi.updateShipGroup(m_group.id, unchanged, unchanged, added);
-        co_return m_group;
+        co_return Outcome::done(m_group);
     }
     std::vector<QCoro::Task<QString>> stops;
     for (const ShipGroupItem &item : std::as_const(m_group.items)) {
@@ -135,23 +130,25 @@ QCoro::Task<ShipGroup> BinningOutFlow::finishOnce()
     const Settled<QString> settled = co_await allSettled(std::move(stops));
     for (const QString &barcode : settled.succeeded())
         m_stopped.insert(barcode);
-    const std::exception_ptr firstFailure = settled.firstFailure;
-    const auto stoppedText = [this] {
-        return QStringLiteral("Binning stopped for %1 of %2 boxes")
-            .arg(QString::number(m_stopped.size()), QString::number(m_group.items.size()));
-    };
-    if (firstFailure) {
+    const QString stoppedText = QStringLiteral("Binning stopped for %1 of %2 boxes")
+                                    .arg(QString::number(m_stopped.size()), QString::number(m_group.items.size()));
+    if (settled.firstFailure) {
         if (m_stopped.isEmpty())
-            std::rethrow_exception(firstFailure);
-        throw PartlyDoneException(stoppedText(), firstFailure);
+            co_return Outcome::failed(m_group, settled.firstFailure);
+        co_return Outcome::partlyDone(m_group, stoppedText, {}, settled.firstFailure);
     }
+    std::optional<ShipGroup> reread;
+    std::exception_ptr failure;
     try {
-        m_group = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
+        reread = co_await m_shipGroupsApi.fetchShipGroup(m_group.barcode);
     } catch (...) {
-        throw PartlyDoneException(stoppedText() + QStringLiteral("; the ship group could not be read again"),
-                                  std::current_exception());
+        failure = std::current_exception();
     }
-    co_return m_group;
+    if (!reread)
+        co_return Outcome::partlyDone(m_group, stoppedText, QStringLiteral("the ship group could not be read again"),
+                                      failure);
+    m_group = std::move(*reread);
+    co_return Outcome::done(m_group);
 }
 
 QCoro::Task<QString> BinningOutFlow::stopBinning(QString barcode, bool readFirst)

@@ -2,6 +2,7 @@
 
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
+#include "core/workflow/operation_outcome.h"
 
 #include <QList>
 #include <QSet>
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class ProductBoxesApi;
 class ShipGroupsApi;
 
@@ -23,9 +23,6 @@ public:
 
     /// Requests go out through these APIs, which outlive every request.
     BinningOutFlow(ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi, ShipGroup group);
-
-    const BaseNetworkApi &productBoxesApi() const;
-    const BaseNetworkApi &shipGroupsApi() const;
 
     const ShipGroup &group() const { return m_group; }
     /// Boxes of the group's phantom boxes that are not among its items.
@@ -48,9 +45,9 @@ public:
     /// without, the binning of every item's box is stopped. The group as the server then holds it.
     /// Called again after a failure, it finishes what is left: boxes whose stop went through are not
     /// stopped again, and what an unanswered request may have done is read from the server first (a
-    /// box already stopped, boxes already in the group). A failure after some boxes were stopped is
-    /// a PartlyDoneException that says how many.
-    QCoro::Task<ShipGroup> finish();
+    /// box already stopped, boxes already in the group). Once some boxes were stopped and others
+    /// not, it is partly done and says how many.
+    QCoro::Task<OperationOutcome<ShipGroup>> finish();
 
 private:
     ProductBoxesApi &m_productBoxesApi;
@@ -63,7 +60,8 @@ private:
     /// A finish failed before: the server may have done more than its answers said.
     bool m_finishFailed = false;
 
-    QCoro::Task<ShipGroup> finishOnce();
+    /// As `finish`, except that a request failing before anything went through may be thrown.
+    QCoro::Task<OperationOutcome<ShipGroup>> finishOnce();
     /// Stops the binning of one box (its barcode once done); with `readFirst`, not when the server
     /// already shows it done.
     QCoro::Task<QString> stopBinning(QString barcode, bool readFirst);

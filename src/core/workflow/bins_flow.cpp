@@ -66,16 +66,6 @@ BinsFlow::BinsFlow(BinsApi &binsApi, LabelsApi &labelsApi, ShipGroupsApi &shipGr
 {
 }
 
-const BaseNetworkApi &BinsFlow::binsApi() const
-{
-    return m_binsApi;
-}
-
-const BaseNetworkApi &BinsFlow::shipGroupsApi() const
-{
-    return m_shipGroupsApi;
-}
-
 QCoro::Task<BinsFlow::Aisles> BinsFlow::fetchAisles()
 {
     const QList<Bin> bins = co_await m_binsApi.searchAllBins();
@@ -95,12 +85,12 @@ QCoro::Task<BinsFlow::Contents> BinsFlow::fetchContents(Bin bin)
     co_return contentsOf(bin, groups);
 }
 
-QCoro::Task<BinsFlow::PackingList> BinsFlow::packingList(ShipGroup group, bool reread)
+QCoro::Task<OperationOutcome<BinsFlow::PackingList>> BinsFlow::packingList(ShipGroup group)
 {
     const ShipGroupStep step{WorkflowAction::ship_boxing, QStringLiteral("Ship boxing started"),
                              QStringLiteral("the packing list")};
-    co_return co_await startThenFetch<QString>(m_shipGroupsApi, std::move(group), reread, step,
-                                               [this](const ShipGroup &started) {
-                                                   return m_labelsApi.fetchShipBoxLabel(started.barcode);
-                                               });
+    co_return co_await m_packingListStep.run<QString>(m_shipGroupsApi, std::move(group), step,
+                                                      [this](const ShipGroup &started) {
+                                                          return m_labelsApi.fetchShipBoxLabel(started.barcode);
+                                                      });
 }

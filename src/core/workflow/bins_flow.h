@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class BinsApi;
 class LabelsApi;
 class ShipGroupsApi;
@@ -44,21 +43,19 @@ public:
     /// Requests go out through these APIs, which outlive every request.
     BinsFlow(BinsApi &binsApi, LabelsApi &labelsApi, ShipGroupsApi &shipGroupsApi);
 
-    const BaseNetworkApi &binsApi() const;
-    const BaseNetworkApi &shipGroupsApi() const;
-
     /// Every bin of the site, page after page.
     QCoro::Task<Aisles> fetchAisles();
     /// The bins' label sheets as one PDF document, made off the UI thread.
     QCoro::Task<QByteArray> labelsPdf(QList<Bin> bins);
     QCoro::Task<Contents> fetchContents(Bin bin);
     /// The packing-list label (ZPL) of the group, its ship boxing started first when it is ready
-    /// for it; `reread` and failures as `startThenFetch` (ship_group_step.h) has them.
+    /// for it; tries again go on as `ShipGroupStepRun` (ship_group_step.h) has them.
     using PackingList = StartedAndFetched<QString>;
-    QCoro::Task<PackingList> packingList(ShipGroup group, bool reread = false);
+    QCoro::Task<OperationOutcome<PackingList>> packingList(ShipGroup group);
 
 private:
     BinsApi &m_binsApi;
     LabelsApi &m_labelsApi;
     ShipGroupsApi &m_shipGroupsApi;
+    ShipGroupStepRun m_packingListStep;
 };

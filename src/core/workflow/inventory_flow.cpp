@@ -47,8 +47,6 @@ InventoryFlow::InventoryFlow(OrdersApi &ordersApi)
 {
 }
 
-const BaseNetworkApi &InventoryFlow::ordersApi() const { return m_ordersApi; }
-
 QCoro::Task<QList<InventoryFlow::ProductItems>> InventoryFlow::fetchNonPrintableOrderItems()
 {
     co_return byProduct(co_await m_ordersApi.findOrderItems(nonPrintableQuery()));

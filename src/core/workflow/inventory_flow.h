@@ -9,7 +9,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class OrdersApi;
 
 /// The non-printable products still to box (taken from stock rather than printed), by product and
@@ -31,8 +30,6 @@ public:
 
     /// Requests go out through these APIs, which outlive every request.
     explicit InventoryFlow(OrdersApi &ordersApi);
-
-    const BaseNetworkApi &ordersApi() const;
     QCoro::Task<QList<ProductItems>> fetchNonPrintableOrderItems();
 
 private:

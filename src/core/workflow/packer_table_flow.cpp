@@ -5,6 +5,8 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/base/error_text.h"
+#include "core/platform/log_categories.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <algorithm>
@@ -17,7 +19,9 @@ QCoro::Task<> removeRegardless(ProductTableApi &tables, QString tableName, QStri
     try {
         co_await tables.removeProductTable(tableName, ids);
     } catch (...) {
-        // A lot that stays comes back the next time the table is read.
+        // A lot that stays comes back the next time the table is read; the log says why it stayed.
+        qCInfo(lcNet).noquote() << "Lots" << ids.join(QStringLiteral(", ")) << "stay on table" << tableName << "-"
+                                << errorText(std::current_exception());
     }
 }
 
@@ -102,10 +106,6 @@ PackerTableFlow::PackerTableFlow(OrdersApi &ordersApi, PressSheetItemsApi &press
     , m_varrickApi(varrickApi)
 {
 }
-
-const BaseNetworkApi &PackerTableFlow::tablesApi() const { return m_productTableApi; }
-const BaseNetworkApi &PackerTableFlow::ordersApi() const { return m_ordersApi; }
-const BaseNetworkApi &PackerTableFlow::productBoxesApi() const { return m_productBoxesApi; }
 
 QCoro::Task<QList<ProductTable>> PackerTableFlow::fetchTables()
 {

@@ -11,7 +11,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class OrdersApi;
 class PressSheetItemsApi;
 class ProductBoxesApi;
@@ -46,10 +45,6 @@ public:
     /// Requests go out through these APIs, which outlive every request.
     PackerTableFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
                     ProductTableApi &productTableApi, VarrickApi &varrickApi);
-
-    const BaseNetworkApi &tablesApi() const;
-    const BaseNetworkApi &ordersApi() const;
-    const BaseNetworkApi &productBoxesApi() const;
 
     QCoro::Task<QList<ProductTable>> fetchTables();
     QCoro::Task<ProductTable> fetchTable(QString name);

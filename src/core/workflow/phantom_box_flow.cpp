@@ -66,9 +66,6 @@ PhantomBoxFlow::PhantomBoxFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSh
 {
 }
 
-const BaseNetworkApi &PhantomBoxFlow::productBoxesApi() const { return m_productBoxesApi; }
-const BaseNetworkApi &PhantomBoxFlow::ordersApi() const { return m_ordersApi; }
-
 QCoro::Task<PhantomBoxFlow::PhysicalBox> PhantomBoxFlow::load(QList<ProductBox> boxes)
 {
     PhysicalBox physical;

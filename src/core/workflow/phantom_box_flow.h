@@ -10,7 +10,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class OrdersApi;
 class PressSheetItemsApi;
 class ProductBoxesApi;
@@ -46,9 +45,6 @@ public:
     /// Requests go out through these APIs, which outlive every request.
     PhantomBoxFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
                    VarrickApi &varrickApi);
-
-    const BaseNetworkApi &productBoxesApi() const;
-    const BaseNetworkApi &ordersApi() const;
 
     /// Sorts the boxes and fetches the order items of their orders.
     QCoro::Task<PhysicalBox> load(QList<ProductBox> boxes);

@@ -3,13 +3,18 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
-#include "core/network/fetch_data_exception.h"
+#include "core/network/lookup.h"
 #include "core/platform/all_answers.h"
 
 #include <QSet>
 
 #include <exception>
 
+namespace {
+
+const QString kOrderManagement = QStringLiteral("the order-management server");
+
+} // namespace
 
 QueryMap PhantomBoxHelper::phantomSearch(const QString &base)
 {
@@ -84,14 +89,13 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox bo
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::boxesOfLabel(QString code)
 {
-    std::optional<ProductBox> box;
-    try {
-        box = co_await m_productBoxesApi.fetchProductBox(code);
-    } catch (const std::exception &) {
-        // No box under the label itself: the label may still name a physical box of phantom boxes.
-    }
-    if (box)
-        co_return QList<ProductBox>{*box};
+    const Lookup<ProductBox> box = co_await lookUp(m_productBoxesApi.fetchProductBox(code), kOrderManagement);
+    if (box.isFound())
+        co_return QList<ProductBox>{box.record()};
+    // Only "no such box" says the label may name a physical box of phantom boxes: a server that
+    // could not be asked says nothing about it.
+    if (box.isFailed())
+        std::rethrow_exception(box.failure());
     co_return co_await m_productBoxesApi.searchProductBoxes(phantomSearch(code));
 }
 
@@ -110,18 +114,14 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
     }
     QList<ProductBox> created = co_await allAnswers(std::move(creations));
 
-    std::optional<ProductBox> earlierBox;
-    try {
-        earlierBox = co_await m_productBoxesApi.fetchProductBox(tagCode);
-    } catch (const FetchDataException &failure) {
-        // No box under the tag's own code: the tag labels a new physical box. Any other failure
-        // leaves it unknown whether a plain box "T" is left beside "T-1…n", so the boxing fails.
-        if (failure.statusCode() != 404)
-            throw;
-    }
-    if (earlierBox) {
+    // No box under the tag's own code: the tag labels a new physical box. A lookup that failed
+    // leaves it unknown whether a plain box "T" is left beside "T-1…n", so the boxing fails.
+    const Lookup<ProductBox> earlier = co_await lookUp(m_productBoxesApi.fetchProductBox(tagCode), kOrderManagement);
+    if (earlier.isFailed())
+        std::rethrow_exception(earlier.failure());
+    if (earlier.isFound()) {
         const QString newId = nextPhantomIdWithNumber(created);
-        created.append(co_await m_productBoxesApi.updateProductBox(earlierBox->barcode, newId));
+        created.append(co_await m_productBoxesApi.updateProductBox(earlier.record().barcode, newId));
     }
     co_return created;
 }

@@ -123,8 +123,6 @@ PressSheetBoxingFlow::PressSheetBoxingFlow(ComponentsApi &componentsApi, OrdersA
 {
 }
 
-const BaseNetworkApi &PressSheetBoxingFlow::pressSheetsApi() const { return m_pressSheetsApi; }
-
 QCoro::Task<PressSheetBoxingFlow::BoxingList> PressSheetBoxingFlow::load(
     QString pressSheetId, std::function<void(const PressSheet &)> boxingNeeded)
 {

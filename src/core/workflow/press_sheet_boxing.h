@@ -13,7 +13,6 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class ComponentsApi;
 class OrdersApi;
 class PressSheetItemsApi;
@@ -63,8 +62,6 @@ public:
     /// Requests go out through these APIs, which outlive every request.
     PressSheetBoxingFlow(ComponentsApi &componentsApi, OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi,
                          PressSheetsApi &pressSheetsApi, ProductBoxesApi &productBoxesApi);
-
-    const BaseNetworkApi &pressSheetsApi() const;
 
     /// Loads the sheet, its order items, boxes and components and builds the list. `boxingNeeded` is
     /// called as soon as the sheet turns out not to be ready for boxing; loading goes on meanwhile.

@@ -9,16 +9,6 @@ PrintingZplFlow::PrintingZplFlow(LabelPrinterInfoApi &labelPrinterInfoApi, LprPr
 {
 }
 
-const BaseNetworkApi &PrintingZplFlow::labelPrinterInfoApi() const
-{
-    return m_labelPrinterInfoApi;
-}
-
-const BaseNetworkApi &PrintingZplFlow::lprPrinterApi() const
-{
-    return m_lprPrinterApi;
-}
-
 QCoro::Task<QList<LabelPrinterInfo>> PrintingZplFlow::fetchLabelPrintersInfo()
 {
     return m_labelPrinterInfoApi.fetchLabelPrintersInfo();

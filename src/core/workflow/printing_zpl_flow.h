@@ -6,7 +6,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class LabelPrinterInfoApi;
 class LprPrinterApi;
 
@@ -17,9 +16,6 @@ class PrintingZplFlow
 public:
     /// Both outlive every request; `lprPrinterApi` is the station's own label-printer client.
     PrintingZplFlow(LabelPrinterInfoApi &labelPrinterInfoApi, LprPrinterApi &lprPrinterApi);
-
-    const BaseNetworkApi &labelPrinterInfoApi() const;
-    const BaseNetworkApi &lprPrinterApi() const;
 
     QCoro::Task<QList<LabelPrinterInfo>> fetchLabelPrintersInfo();
     /// Where among `printers` the station's label printer is; with none used yet in this run, the

@@ -7,7 +7,6 @@
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/base/error_text.h"
-#include "core/base/partly_done_exception.h"
 #include "core/network/custom_exception.h"
 #include "core/network/if_found.h"
 #include "core/platform/all_answers.h"
@@ -90,10 +89,6 @@ ProductItemFlow::ProductItemFlow(OrdersApi &ordersApi, PressSheetItemsApi &press
 {
 }
 
-const BaseNetworkApi &ProductItemFlow::productBoxesApi() const { return m_productBoxesApi; }
-const BaseNetworkApi &ProductItemFlow::varrickApi() const { return m_varrickApi; }
-const BaseNetworkApi &ProductItemFlow::pressSheetItemsApi() const { return m_pressSheetItemsApi; }
-
 QCoro::Task<QList<ProductBox>> ProductItemFlow::boxesOfLabel(QString code)
 {
     PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
@@ -156,13 +151,23 @@ QCoro::Task<std::optional<ProductItemFlow::CreatedBox>> ProductItemFlow::finishU
     co_return created;
 }
 
-QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductItem lot, QString tableName)
+QCoro::Task<OperationOutcome<std::optional<Component>>> ProductItemFlow::createComponents(ProductItem lot,
+                                                                                         QString tableName)
 {
+    using Outcome = OperationOutcome<std::optional<Component>>;
     if (m_componentsUncertain) {
         // What a creation whose answer was lost made counts as made.
         const QueryMap bySheet{{QStringLiteral("press_sheet"), QString::number(lot.pressSheetId)}};
-        const QList<Component> onTheSheet = co_await m_componentsApi.searchComponents(bySheet);
-        for (const Component &component : onTheSheet) {
+        std::optional<QList<Component>> onTheSheet;
+        std::exception_ptr failure;
+        try {
+            onTheSheet = co_await m_componentsApi.searchComponents(bySheet);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!onTheSheet)
+            co_return Outcome::failed(std::nullopt, failure);
+        for (const Component &component : std::as_const(*onTheSheet)) {
             if (lot.positions.contains(component.pressSheetItem) && !m_madeComponents.contains(component.pressSheetItem))
                 m_madeComponents.insert(component.pressSheetItem, {component});
         }
@@ -185,17 +190,19 @@ QCoro::Task<std::optional<Component>> ProductItemFlow::createComponents(ProductI
         m_componentsUncertain = std::any_of(settled.failures.cbegin(), settled.failures.cend(),
                                             [](const std::exception_ptr &each) { return each && !isRefusal(each); });
         if (m_madeComponents.isEmpty())
-            std::rethrow_exception(failure);
-        throw PartlyDoneException(QStringLiteral("Components made for %1 of %2 positions, kept for the next try")
-                                      .arg(QString::number(m_madeComponents.size()), QString::number(lot.positions.size())),
-                                  failure);
+            co_return Outcome::failed(std::nullopt, failure);
+        co_return Outcome::partlyDone(
+            std::nullopt,
+            QStringLiteral("Components made for %1 of %2 positions, kept for the next try")
+                .arg(QString::number(m_madeComponents.size()), QString::number(lot.positions.size())),
+            {}, failure);
     }
     const QList<Component> first = lot.positions.isEmpty() ? QList<Component>() : m_madeComponents.value(lot.positions.first());
     if (first.isEmpty())
-        co_return std::nullopt;
+        co_return Outcome::done(std::nullopt);
     // A lot of a press sheet lies on no table; only a lot with an id is taken off one, and what the
     // table service says about it changes nothing here.
     if (!lot.id.isEmpty())
         [[maybe_unused]] auto removing = takeOffTable(m_productTableApi, tableName, lot.id);
-    co_return first.first();
+    co_return Outcome::done(first.first());
 }

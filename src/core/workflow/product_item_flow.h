@@ -4,6 +4,7 @@
 #include "core/data/product_box.h"
 #include "core/data/product_item.h"
 #include "core/data/tag.h"
+#include "core/workflow/operation_outcome.h"
 
 #include <QHash>
 #include <QList>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class ComponentsApi;
 class OrdersApi;
 class PressSheetItemsApi;
@@ -21,7 +21,8 @@ class VarrickApi;
 
 /// What the product item page does with one lot: finds out whether a scanned label is in use already,
 /// reads tags, makes the lot's product box or components and takes the lot off its packer table.
-/// Failures are thrown as the services raised them.
+/// Failures are thrown as the services raised them, except making components, which answers how it
+/// ended.
 class ProductItemFlow
 {
 public:
@@ -60,10 +61,6 @@ public:
     ProductItemFlow(OrdersApi &ordersApi, PressSheetItemsApi &pressSheetItemsApi, ProductBoxesApi &productBoxesApi,
                     ComponentsApi &componentsApi, ProductTableApi &productTableApi, VarrickApi &varrickApi);
 
-    const BaseNetworkApi &productBoxesApi() const;
-    const BaseNetworkApi &varrickApi() const;
-    const BaseNetworkApi &pressSheetItemsApi() const;
-
     /// The product boxes in the physical box labelled `code`: the box with that very barcode, else its
     /// phantom boxes ("code-…"); empty for a label not in use.
     QCoro::Task<QList<ProductBox>> boxesOfLabel(QString code);
@@ -84,9 +81,9 @@ public:
     QCoro::Task<std::optional<CreatedBox>> finishUnansweredCreation(ProductItem lot, QString tableName, int quantity);
     /// Makes the components of every position of the lot at once; the first component of the first
     /// position's answer, if any. A lot of a packer table is then taken off it, whatever that answers.
-    /// When some positions fail, those made are kept (a PartlyDoneException says how many) and the
-    /// next call makes only the others, after looking up what an unanswered creation may have made.
-    QCoro::Task<std::optional<Component>> createComponents(ProductItem lot, QString tableName);
+    /// When some positions fail, those made are kept (partly done, saying how many) and the next call
+    /// makes only the others, after looking up what an unanswered creation may have made.
+    QCoro::Task<OperationOutcome<std::optional<Component>>> createComponents(ProductItem lot, QString tableName);
 
 private:
     OrdersApi &m_ordersApi;

@@ -3,7 +3,6 @@
 #include "core/api/quillon/components_api.h"
 #include "core/api/quillon/press_sheets_api.h"
 #include "core/api/quillon/product_boxes_api.h"
-#include "core/base/partly_done_exception.h"
 
 #include <algorithm>
 
@@ -32,8 +31,9 @@ struct ComponentKind {
 };
 
 template<class Kind, class Api, class Entity>
-QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> steps)
+QCoro::Task<OperationOutcome<Entity>> runPasses(Api &api, Entity entity, QList<WorkflowElement> steps)
 {
+    using Outcome = OperationOutcome<Entity>;
     const int limit = ProgressHelper::passLimit(steps.size());
     int passes = 0;
     Transition last;
@@ -42,26 +42,31 @@ QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> st
     while (true) {
         const std::optional<WorkflowElement> step = ProgressHelper::nextMovableStep(steps, Kind::isPressSheet);
         if (!step)
-            co_return entity;
+            co_return Outcome::done(std::move(entity));
         if (passes == limit) {
             // A server that accepts a transition but leaves the step where it was would otherwise
             // be asked the same thing for ever.
-            throw StationException(
+            const StationException stalled(
                 StationException::Kind::ProgressStalled,
                 QStringLiteral("Cannot progress %1 %2: the step \"%3\" did not advance after %4 requests "
                                "(last sent: %5)")
                     .arg(Kind::name(), Kind::entityId(entity), step->toJson(), QString::number(passes),
                          last.toString()));
+            co_return Outcome::failed(std::move(entity), std::make_exception_ptr(stalled));
         }
         last = Transition{Kind::entityId(entity), step->action, ProgressHelper::eventFor(step->status), step->side};
         std::optional<Entity> answered;
+        std::exception_ptr failure;
         try {
             answered = co_await api.requestTransition(last);
         } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!answered) {
             if (moved.isEmpty())
-                throw;
-            throw PartlyDoneException(QStringLiteral("Moved on: ") + moved.join(QStringLiteral(", ")),
-                                      std::current_exception(), QVariant::fromValue(entity));
+                co_return Outcome::failed(std::move(entity), failure);
+            co_return Outcome::partlyDone(std::move(entity), QStringLiteral("Moved on: ") + moved.join(QStringLiteral(", ")),
+                                          {}, failure);
         }
         Entity answer = std::move(*answered);
         moved << last.toString();
@@ -70,8 +75,13 @@ QCoro::Task<Entity> runPasses(Api &api, Entity entity, QList<WorkflowElement> st
         steps = ProgressHelper::nextPassSteps(answer.workflow, steps);
         entity = std::move(answer);
         if (steps.isEmpty())
-            co_return entity;
+            co_return Outcome::done(std::move(entity));
     }
+}
+
+template<class Entity> OperationOutcome<QVariant> asVariant(const OperationOutcome<Entity> &outcome)
+{
+    return outcome.with(QVariant::fromValue(outcome.record));
 }
 
 } // namespace
@@ -84,36 +94,37 @@ ProgressHelper::ProgressHelper(PressSheetsApi &pressSheetsApi, ProductBoxesApi &
 {
 }
 
-QCoro::Task<PressSheet> ProgressHelper::progressActions(PressSheet pressSheet, QList<WorkflowElement> steps)
+QCoro::Task<OperationOutcome<PressSheet>> ProgressHelper::progressActions(PressSheet pressSheet, QList<WorkflowElement> steps)
 {
     co_return co_await runPasses<PressSheetKind>(m_pressSheetsApi, std::move(pressSheet), std::move(steps));
 }
 
-QCoro::Task<ProductBox> ProgressHelper::progressActions(ProductBox productBox, QList<WorkflowElement> steps)
+QCoro::Task<OperationOutcome<ProductBox>> ProgressHelper::progressActions(ProductBox productBox, QList<WorkflowElement> steps)
 {
     co_return co_await runPasses<ProductBoxKind>(m_productBoxesApi, std::move(productBox), std::move(steps));
 }
 
-QCoro::Task<Component> ProgressHelper::progressActions(Component component, QList<WorkflowElement> steps)
+QCoro::Task<OperationOutcome<Component>> ProgressHelper::progressActions(Component component, QList<WorkflowElement> steps)
 {
     co_return co_await runPasses<ComponentKind>(m_componentsApi, std::move(component), std::move(steps));
 }
 
-QCoro::Task<ShipGroup> ProgressHelper::progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps)
+QCoro::Task<OperationOutcome<ShipGroup>> ProgressHelper::progressActions(ShipGroup shipGroup,
+                                                                         QList<WorkflowElement> steps)
 {
     Q_UNUSED(steps)
-    co_return shipGroup;
+    co_return OperationOutcome<ShipGroup>::done(std::move(shipGroup));
 }
 
-QCoro::Task<QVariant> ProgressHelper::progressActions(QVariant entity, QList<WorkflowElement> steps)
+QCoro::Task<OperationOutcome<QVariant>> ProgressHelper::progressActions(QVariant entity, QList<WorkflowElement> steps)
 {
     if (entity.metaType() == QMetaType::fromType<PressSheet>())
-        co_return QVariant::fromValue(co_await progressActions(entity.value<PressSheet>(), std::move(steps)));
+        co_return asVariant(co_await progressActions(entity.value<PressSheet>(), std::move(steps)));
     if (entity.metaType() == QMetaType::fromType<ProductBox>())
-        co_return QVariant::fromValue(co_await progressActions(entity.value<ProductBox>(), std::move(steps)));
+        co_return asVariant(co_await progressActions(entity.value<ProductBox>(), std::move(steps)));
     if (entity.metaType() == QMetaType::fromType<Component>())
-        co_return QVariant::fromValue(co_await progressActions(entity.value<Component>(), std::move(steps)));
-    co_return entity;
+        co_return asVariant(co_await progressActions(entity.value<Component>(), std::move(steps)));
+    co_return OperationOutcome<QVariant>::done(std::move(entity));
 }
 
 QString ProgressHelper::filteredJobId(const QString &code)

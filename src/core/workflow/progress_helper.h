@@ -5,6 +5,7 @@
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
 #include "core/data/workflow.h"
+#include "core/workflow/operation_outcome.h"
 
 #include <QList>
 #include <QString>
@@ -26,17 +27,16 @@ public:
     ProgressHelper(PressSheetsApi &pressSheetsApi, ProductBoxesApi &productBoxesApi, ComponentsApi &componentsApi);
 
     /// Each answers the entity as the server last reported it (the one passed in when nothing was
-    /// sent) and fails with the first failing request; once some transitions went through, that
-    /// failure is a PartlyDoneException naming them and holding the entity as they left it. A press
-    /// sheet keeps the positions it came with.
-    QCoro::Task<PressSheet> progressActions(PressSheet pressSheet, QList<WorkflowElement> steps);
-    QCoro::Task<ProductBox> progressActions(ProductBox productBox, QList<WorkflowElement> steps);
-    QCoro::Task<Component> progressActions(Component component, QList<WorkflowElement> steps);
+    /// sent); the first failing request ends the run: failed, or partly done "Moved on: <the
+    /// transitions that went through>" once some did. A press sheet keeps the positions it came with.
+    QCoro::Task<OperationOutcome<PressSheet>> progressActions(PressSheet pressSheet, QList<WorkflowElement> steps);
+    QCoro::Task<OperationOutcome<ProductBox>> progressActions(ProductBox productBox, QList<WorkflowElement> steps);
+    QCoro::Task<OperationOutcome<Component>> progressActions(Component component, QList<WorkflowElement> steps);
     /// Ship groups are moved on their own pages: nothing is sent, the group comes back as it was.
-    QCoro::Task<ShipGroup> progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps);
+    QCoro::Task<OperationOutcome<ShipGroup>> progressActions(ShipGroup shipGroup, QList<WorkflowElement> steps);
     /// For pages that hold their entity as a route argument: dispatches on the record inside;
     /// any other value comes back unchanged without a request.
-    QCoro::Task<QVariant> progressActions(QVariant entity, QList<WorkflowElement> steps);
+    QCoro::Task<OperationOutcome<QVariant>> progressActions(QVariant entity, QList<WorkflowElement> steps);
 
     /// The run of ASCII digits the code starts with ("" when it starts otherwise): the press sheet
     /// number of a sheet label such as "12345-S1".

@@ -46,11 +46,6 @@ ProxySettingsFlow::ProxySettingsFlow(DravoApi &dravoApi)
 {
 }
 
-const BaseNetworkApi &ProxySettingsFlow::dravoApi() const
-{
-    return m_dravoApi;
-}
-
 QCoro::Task<QList<Machine>> ProxySettingsFlow::fetchMachines()
 {
     co_return co_await m_dravoApi.fetchMachines();

@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-class BaseNetworkApi;
 class DravoApi;
 
 /// A local proxy's settings file as the proxy settings page edits it: read and checked, the press
@@ -51,8 +50,6 @@ public:
 
     /// Requests go out through these APIs, which outlive every request.
     explicit ProxySettingsFlow(DravoApi &dravoApi);
-
-    const BaseNetworkApi &dravoApi() const;
     QCoro::Task<QList<Machine>> fetchMachines();
 
 private:

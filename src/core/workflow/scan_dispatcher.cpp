@@ -14,6 +14,7 @@
 #include "core/messaging/amqp_client.h"
 #include "core/network/lookup.h"
 #include "core/network/unauthorised_exception.h"
+#include "core/platform/log_categories.h"
 #include "core/station/network_clients.h"
 #include "core/base/error_text.h"
 #include "core/workflow/phantom_box_helper.h"
@@ -90,12 +91,13 @@ const QString kTagService = QStringLiteral("the tag service");
 const QString kCuttingTableService = QStringLiteral("the cutting-table service");
 
 // Notes are a courtesy to the people who read the entity's history: nobody waits for them and
-// their failures are nobody's business at the scanner.
+// their failures are nobody's business at the scanner, only the log's.
 QCoro::Task<void> swallow(QCoro::Task<bool> note)
 {
     try {
         co_await std::move(note);
     } catch (...) {
+        qCInfo(lcNet).noquote() << "Note not written:" << errorText(std::current_exception());
     }
 }
 

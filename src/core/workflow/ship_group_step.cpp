@@ -1,7 +1,6 @@
 #include "core/workflow/ship_group_step.h"
 
 #include "core/api/quillon/ship_groups_api.h"
-#include "core/base/partly_done_exception.h"
 #include "core/data/transition.h"
 
 QCoro::Task<StartedStep> startShipGroupStep(ShipGroupsApi &api, ShipGroup group, WorkflowAction action, bool reread)
@@ -14,12 +13,4 @@ QCoro::Task<StartedStep> startShipGroupStep(ShipGroupsApi &api, ShipGroup group,
     // Named, not braced inside the co_await: this compiler mishandles an initializer list there.
     ShipGroup started = co_await api.requestTransition(transition);
     co_return StartedStep{std::move(started), true};
-}
-
-void throwFetchFailure(const ShipGroupStep &step, const StartedStep &start)
-{
-    const QString failed = step.fetchedThing + QStringLiteral(" could not be fetched");
-    throw PartlyDoneException(start.started ? step.startedText + QStringLiteral("; ") + failed
-                                            : failed.at(0).toUpper() + failed.mid(1),
-                              std::current_exception(), QVariant::fromValue(start.group));
 }

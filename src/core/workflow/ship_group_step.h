@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/ship_group.h"
+#include "core/workflow/operation_outcome.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -11,21 +12,18 @@
 class ShipGroupsApi;
 
 /// A ship group's workflow step started on the server, then something fetched for the group as the
-/// step left it (its shipping label, its packing list). Started only when the group is ready for it;
-/// after a try that failed before the server answered (`reread`), the group is read again first, so a
-/// start the server applied despite the failure is not sent twice. A failure of the fetch is a
-/// PartlyDoneException holding the group: the page keeps it, and trying again only fetches.
+/// step left it (its shipping label, its packing list). Started only when the group is ready for it.
 struct ShipGroupStep {
     WorkflowAction action;
-    /// What the operator is told went through and what failed: "Label step started" and "the label".
+    /// What the operator is told went through and what did not: "Label step started" and "the label".
     QString startedText;
     QString fetchedThing;
 };
 
-/// The group as the step left it and what was fetched for it.
+/// The group as the step left it and what was fetched for it (only when done).
 template<typename T> struct StartedAndFetched {
     ShipGroup group;
-    T fetched;
+    T fetched{};
 };
 
 /// The group after the step's start, and whether this call started it.
@@ -33,20 +31,50 @@ struct StartedStep {
     ShipGroup group;
     bool started = false;
 };
+/// `reread`: the group is read again first, so a start the server applied despite a failure is not
+/// sent twice.
 QCoro::Task<StartedStep> startShipGroupStep(ShipGroupsApi &api, ShipGroup group, WorkflowAction action, bool reread);
-/// Wraps the current failure of the fetch after the step (see ShipGroupStep).
-[[noreturn]] void throwFetchFailure(const ShipGroupStep &step, const StartedStep &start);
 
-template<typename T>
-QCoro::Task<StartedAndFetched<T>> startThenFetch(ShipGroupsApi &api, ShipGroup group, bool reread, ShipGroupStep step,
-                                                 std::function<QCoro::Task<T>(const ShipGroup &)> fetch)
+/// One flow's runs of a ship-group step. After a try whose start failed, the next one reads the
+/// group first; after a failed fetch the group as the step left it is in the outcome, and the same
+/// button only fetches again.
+class ShipGroupStepRun
 {
-    const StartedStep start = co_await startShipGroupStep(api, std::move(group), step.action, reread);
-    std::optional<T> fetched;
-    try {
-        fetched = co_await fetch(start.group);
-    } catch (...) {
-        throwFetchFailure(step, start);
+public:
+    template<typename T>
+    QCoro::Task<OperationOutcome<StartedAndFetched<T>>> run(ShipGroupsApi &api, ShipGroup group, ShipGroupStep step,
+                                                            std::function<QCoro::Task<T>(const ShipGroup &)> fetch)
+    {
+        using Outcome = OperationOutcome<StartedAndFetched<T>>;
+        std::optional<StartedStep> start;
+        std::exception_ptr failure;
+        try {
+            start = co_await startShipGroupStep(api, group, step.action, m_startUnanswered);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_startUnanswered = !start;
+        if (!start) {
+            StartedAndFetched<T> asGiven{std::move(group)};
+            co_return Outcome::failed(std::move(asGiven), failure);
+        }
+        std::optional<T> fetched;
+        try {
+            fetched = co_await fetch(start->group);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        StartedAndFetched<T> left{start->group};
+        if (!fetched) {
+            const QString notFetched = step.fetchedThing + QStringLiteral(" could not be fetched");
+            // The step is done either way; this try only says so when it started it.
+            co_return Outcome::partlyDone(std::move(left), start->started ? step.startedText : QString(), notFetched,
+                                          failure);
+        }
+        left.fetched = std::move(*fetched);
+        co_return Outcome::done(std::move(left));
     }
-    co_return StartedAndFetched<T>{start.group, std::move(*fetched)};
-}
+
+private:
+    bool m_startUnanswered = false;
+};

@@ -76,21 +76,6 @@ ShipGroupsFlow::ShipGroupsFlow(BinsApi &binsApi, ShipGroupsApi &shipGroupsApi, V
 {
 }
 
-const BaseNetworkApi &ShipGroupsFlow::shipGroupsApi() const
-{
-    return m_shipGroupsApi;
-}
-
-const BaseNetworkApi &ShipGroupsFlow::binsApi() const
-{
-    return m_binsApi;
-}
-
-const BaseNetworkApi &ShipGroupsFlow::varrickApi() const
-{
-    return m_varrickApi;
-}
-
 QCoro::Task<QList<ShipGroup>> ShipGroupsFlow::fetchShipGroups(bool binsOnly)
 {
     if (!binsOnly) {
@@ -136,18 +121,47 @@ QCoro::Task<ShipGroup> ShipGroupsFlow::updateWeight(ShipGroup group, double weig
 {
     const QString unchanged;
     const std::optional<QStringList> noBoxes;
-    co_return co_await m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged,
-                                                                 weight);
+    co_return co_await tracked(
+        m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged, weight));
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::changeBox(ShipGroup group, Tag tag)
 {
-    co_return co_await m_shipGroupsApi.updateShipGroup(group.id, tag.tagId, tag.boxType);
+    co_return co_await tracked(m_shipGroupsApi.updateShipGroup(group.id, tag.tagId, tag.boxType));
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::addProductBox(ShipGroup group, QString barcode)
 {
     const QString unchanged;
     const std::optional<QStringList> added = QStringList{barcode};
-    co_return co_await m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, added);
+    co_return co_await tracked(m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, added));
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::tracked(QCoro::Task<ShipGroup> update)
+{
+    std::optional<ShipGroup> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await std::move(update);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_updateFailed = !answer;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*answer);
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::groupToLeaveWith(ShipGroup shown)
+{
+    if (!m_updateFailed)
+        co_return shown;
+    std::optional<ShipGroup> reread;
+    try {
+        reread = co_await m_shipGroupsApi.fetchShipGroup(shown.id);
+    } catch (...) {
+        // The last answer is all the opener can have; it reads the group again when it needs it.
+        co_return shown;
+    }
+    co_return std::move(*reread);
 }

@@ -10,7 +10,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class BinsApi;
 class ShipGroupsApi;
 class VarrickApi;
@@ -39,10 +38,6 @@ public:
     /// Requests go out through these APIs, which outlive every request.
     ShipGroupsFlow(BinsApi &binsApi, ShipGroupsApi &shipGroupsApi, VarrickApi &varrickApi);
 
-    const BaseNetworkApi &shipGroupsApi() const;
-    const BaseNetworkApi &binsApi() const;
-    const BaseNetworkApi &varrickApi() const;
-
     QCoro::Task<QList<ShipGroup>> fetchShipGroups(bool binsOnly);
     QCoro::Task<Bin> fetchBin(QString name);
     QCoro::Task<ShipGroup> fetchShipGroup(QString barcode);
@@ -51,9 +46,19 @@ public:
     /// The group's ship box becomes the tagged box, of the tag's box type.
     QCoro::Task<ShipGroup> changeBox(ShipGroup group, Tag tag);
     QCoro::Task<ShipGroup> addProductBox(ShipGroup group, QString barcode);
+    /// The group for the page's opener when it leaves: `shown` while every update was answered;
+    /// after one that failed (it may have gone through, and a new box changes the group's code), the
+    /// group read again by its id, or `shown` when that cannot be read either. Never fails.
+    QCoro::Task<ShipGroup> groupToLeaveWith(ShipGroup shown);
+    /// Whether the last update failed: the group shown may not be the server's any more.
+    bool lastUpdateFailed() const { return m_updateFailed; }
 
 private:
+    /// The update's answer; remembers whether it failed.
+    QCoro::Task<ShipGroup> tracked(QCoro::Task<ShipGroup> update);
+
     BinsApi &m_binsApi;
     ShipGroupsApi &m_shipGroupsApi;
     VarrickApi &m_varrickApi;
+    bool m_updateFailed = false;
 };

@@ -8,7 +8,6 @@
 #include "core/data/shipment_response.h"
 #include "core/network/custom_exception.h"
 #include "core/network/if_found.h"
-#include "core/workflow/ship_group_step.h"
 #include "core/platform/all_answers.h"
 
 #include <algorithm>
@@ -50,21 +49,6 @@ ShippingFlow::ShippingFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesAp
 {
 }
 
-const BaseNetworkApi &ShippingFlow::ordersApi() const
-{
-    return m_ordersApi;
-}
-
-const BaseNetworkApi &ShippingFlow::shipGroupsApi() const
-{
-    return m_shipGroupsApi;
-}
-
-const BaseNetworkApi &ShippingFlow::varrickApi() const
-{
-    return m_varrickApi;
-}
-
 QCoro::Task<OrderItem> ShippingFlow::orderItemOfBox(QString barcode)
 {
     const ProductBox box = co_await m_productBoxesApi.fetchProductBox(barcode);
@@ -79,17 +63,18 @@ QCoro::Task<QList<OrderItem>> ShippingFlow::fetchOrderItems(ShipGroup group)
     co_return co_await allAnswers(std::move(requests));
 }
 
-QCoro::Task<ShippingFlow::Label> ShippingFlow::shippingLabel(ShipGroup group, bool reread)
+QCoro::Task<OperationOutcome<ShippingFlow::Label>> ShippingFlow::shippingLabel(ShipGroup group)
 {
     const ShipGroupStep step{WorkflowAction::ship_label, QStringLiteral("Label step started"), QStringLiteral("the label")};
-    const auto outcome = co_await startThenFetch<QList<ShipmentResponse>>(
-        m_shipGroupsApi, std::move(group), reread, step, [this](const ShipGroup &started) {
+    const auto run = co_await m_labelStep.run<QList<ShipmentResponse>>(
+        m_shipGroupsApi, std::move(group), step, [this](const ShipGroup &started) {
             return m_printProviderApi.fetchShippingLabel(qint64(started.order), started.trackingNumber);
         });
-    Label label{outcome.group, std::nullopt};
-    if (!outcome.fetched.isEmpty())
-        label.label = outcome.fetched.first().shippingLabel();
-    co_return label;
+    OperationOutcome<Label> outcome = run.with(Label{run.record.group, std::nullopt});
+    outcome.button = printButtonText(run.record.group);
+    if (run.isDone() && !run.record.fetched.isEmpty())
+        outcome.record.label = run.record.fetched.first().shippingLabel();
+    co_return outcome;
 }
 
 QCoro::Task<Tag> ShippingFlow::fetchTag(QString code)

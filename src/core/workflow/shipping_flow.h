@@ -3,6 +3,8 @@
 #include "core/data/order_item.h"
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
+#include "core/workflow/operation_outcome.h"
+#include "core/workflow/ship_group_step.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +12,6 @@
 
 #include <optional>
 
-class BaseNetworkApi;
 class OrdersApi;
 class PrintProviderApi;
 class ProductBoxesApi;
@@ -41,16 +42,12 @@ public:
     ShippingFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi,
                  PrintProviderApi &printProviderApi, VarrickApi &varrickApi);
 
-    const BaseNetworkApi &ordersApi() const;
-    const BaseNetworkApi &shipGroupsApi() const;
-    const BaseNetworkApi &varrickApi() const;
-
     /// The order item of every item's product box, in item order; all asked at once.
     QCoro::Task<QList<OrderItem>> fetchOrderItems(ShipGroup group);
     /// Starts the label step when it is ready (a reprint starts nothing), then fetches the first
-    /// shipment's label for the group's order and tracking number; `reread` and failures as
-    /// `startThenFetch` (ship_group_step.h) has them.
-    QCoro::Task<Label> shippingLabel(ShipGroup group, bool reread = false);
+    /// shipment's label for the group's order and tracking number; tries again go on as
+    /// `ShipGroupStepRun` (ship_group_step.h) has them. The button that goes on is the print button.
+    QCoro::Task<OperationOutcome<Label>> shippingLabel(ShipGroup group);
     QCoro::Task<Tag> fetchTag(QString code);
     /// A new ship group of the one item, in the tagged box. After a try that got no answer, the tag's group
     /// is looked for first: when a lost answer hid that it was made with the item, it is the answer
@@ -65,5 +62,6 @@ private:
     ShipGroupsApi &m_shipGroupsApi;
     PrintProviderApi &m_printProviderApi;
     VarrickApi &m_varrickApi;
+    ShipGroupStepRun m_labelStep;
     bool m_separateBoxUnanswered = false;
 };

@@ -27,26 +27,6 @@ SingleOperationFlow::SingleOperationFlow(BinsApi &binsApi, ComponentsApi &compon
 {
 }
 
-const BaseNetworkApi &SingleOperationFlow::entityApi(const OperationEntity &entity) const
-{
-    switch (entity.kind()) {
-    case OperationEntity::Kind::PressSheet:
-        return m_pressSheetsApi;
-    case OperationEntity::Kind::ProductBox:
-        return m_productBoxesApi;
-    case OperationEntity::Kind::Component:
-        return m_componentsApi;
-    case OperationEntity::Kind::ShipGroup:
-        break;
-    }
-    return m_shipGroupsApi;
-}
-
-const BaseNetworkApi &SingleOperationFlow::ordersApi() const { return m_ordersApi; }
-const BaseNetworkApi &SingleOperationFlow::productBoxesApi() const { return m_productBoxesApi; }
-const BaseNetworkApi &SingleOperationFlow::binsApi() const { return m_binsApi; }
-const BaseNetworkApi &SingleOperationFlow::shipGroupsApi() const { return m_shipGroupsApi; }
-
 QCoro::Task<std::pair<QString, QString>> SingleOperationFlow::fetchPreviews(OperationEntity entity)
 {
     const int order = entity.productBox() ? entity.productBox()->order : entity.component()->order;
@@ -55,18 +35,26 @@ QCoro::Task<std::pair<QString, QString>> SingleOperationFlow::fetchPreviews(Oper
     co_return std::pair(orderItem.previewFrontMedium(), orderItem.previewBackMedium());
 }
 
-QCoro::Task<OperationEntity> SingleOperationFlow::progress(OperationEntity entity, QList<WorkflowElement> steps,
-                                                           bool reread)
+QCoro::Task<OperationOutcome<OperationEntity>> SingleOperationFlow::progress(OperationEntity entity,
+                                                                             QList<WorkflowElement> steps)
 {
-    if (reread) {
-        entity = co_await fetchEntity(std::move(entity));
+    if (m_progressFailed) {
+        std::optional<OperationEntity> reread;
+        std::exception_ptr failure;
+        try {
+            reread = co_await fetchEntity(entity);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!reread)
+            co_return OperationOutcome<OperationEntity>::failed(std::move(entity), failure);
+        entity = std::move(*reread);
         steps = ProgressHelper::nextPassSteps(entity.workflow(), steps);
     }
     ProgressHelper helper(m_pressSheetsApi, m_productBoxesApi, m_componentsApi);
-    const QVariant answer = co_await helper.progressActions(entity.toVariant(), std::move(steps));
-    if (std::optional<OperationEntity> moved = OperationEntity::fromVariant(answer))
-        co_return std::move(*moved);
-    co_return entity;
+    const OperationOutcome<QVariant> run = co_await helper.progressActions(entity.toVariant(), std::move(steps));
+    m_progressFailed = !run.isDone();
+    co_return run.with(OperationEntity::fromVariant(run.record).value_or(std::move(entity)));
 }
 
 QCoro::Task<OperationEntity> SingleOperationFlow::requestQc(OperationEntity entity)

@@ -4,6 +4,7 @@
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
 #include "core/workflow/operation_entity.h"
+#include "core/workflow/operation_outcome.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 
 #include <utility>
 
-class BaseNetworkApi;
 class BinsApi;
 class ComponentsApi;
 class OrdersApi;
@@ -22,7 +22,7 @@ class ShipGroupsApi;
 class VarrickApi;
 
 /// The requests behind the single operation page. Each answers what the page shows next; failures
-/// are thrown as the services raised them.
+/// are thrown as the services raised them, except moving the entity on, which answers how it ended.
 class SingleOperationFlow
 {
 public:
@@ -31,19 +31,12 @@ public:
                         PressSheetItemsApi &pressSheetItemsApi, PressSheetsApi &pressSheetsApi,
                         ProductBoxesApi &productBoxesApi, ShipGroupsApi &shipGroupsApi, VarrickApi &varrickApi);
 
-    /// The API that reads and moves this kind of entity (its refusal text names it).
-    const BaseNetworkApi &entityApi(const OperationEntity &entity) const;
-    const BaseNetworkApi &ordersApi() const;
-    const BaseNetworkApi &productBoxesApi() const;
-    const BaseNetworkApi &binsApi() const;
-    const BaseNetworkApi &shipGroupsApi() const;
-
     /// Front and back preview of the order item a product box or component belongs to.
     QCoro::Task<std::pair<QString, QString>> fetchPreviews(OperationEntity entity);
-    /// The entity after moving the steps as far as they go. `reread`: an earlier try failed, perhaps
-    /// after the server took a transition it did not answer, so the entity is read again first and
-    /// only what is still open of the steps is moved.
-    QCoro::Task<OperationEntity> progress(OperationEntity entity, QList<WorkflowElement> steps, bool reread = false);
+    /// The entity after moving the steps as far as they go. After a try that failed (perhaps once the
+    /// server took a transition it did not answer) the entity is read again first and only what is
+    /// still open of the steps is moved.
+    QCoro::Task<OperationOutcome<OperationEntity>> progress(OperationEntity entity, QList<WorkflowElement> steps);
     /// The product box or component after a QC request; other kinds come back unchanged.
     QCoro::Task<OperationEntity> requestQc(OperationEntity entity);
     /// Every product box in the physical box of this one.
@@ -63,4 +56,5 @@ private:
     ProductBoxesApi &m_productBoxesApi;
     ShipGroupsApi &m_shipGroupsApi;
     VarrickApi &m_varrickApi;
+    bool m_progressFailed = false;
 };

@@ -14,10 +14,6 @@ UpdateProductBoxFlow::UpdateProductBoxFlow(OrdersApi &ordersApi, ProductBoxesApi
 {
 }
 
-const BaseNetworkApi &UpdateProductBoxFlow::ordersApi() const { return m_ordersApi; }
-const BaseNetworkApi &UpdateProductBoxFlow::productBoxesApi() const { return m_productBoxesApi; }
-const BaseNetworkApi &UpdateProductBoxFlow::varrickApi() const { return m_varrickApi; }
-
 QCoro::Task<OrderItem> UpdateProductBoxFlow::fetchOrderItem(ProductBox box)
 {
     co_return co_await m_ordersApi.fetchOrderItem(box.order, box.orderItem);

@@ -7,7 +7,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class OrdersApi;
 class ProductBoxesApi;
 class VarrickApi;
@@ -18,10 +17,6 @@ class UpdateProductBoxFlow
 public:
     /// Requests go out through these APIs, which outlive every request.
     UpdateProductBoxFlow(OrdersApi &ordersApi, ProductBoxesApi &productBoxesApi, VarrickApi &varrickApi);
-
-    const BaseNetworkApi &ordersApi() const;
-    const BaseNetworkApi &productBoxesApi() const;
-    const BaseNetworkApi &varrickApi() const;
 
     /// The order item the box belongs to (its previews and quantities).
     QCoro::Task<OrderItem> fetchOrderItem(ProductBox box);

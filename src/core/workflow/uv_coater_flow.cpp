@@ -63,11 +63,6 @@ QCoro::Task<UvCoaterFlow::Download> UvCoaterFlow::startDownload(UvFile file) con
     return download(m_downloads, std::move(file));
 }
 
-const BaseNetworkApi &UvCoaterFlow::pressSheetsApi() const
-{
-    return m_pressSheetsApi;
-}
-
 QCoro::Task<QList<PressSheet>> UvCoaterFlow::fetchPressSheets(Basket basket)
 {
     PressSheetsApi &api = m_pressSheetsApi;

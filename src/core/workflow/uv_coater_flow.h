@@ -7,7 +7,6 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class BaseNetworkApi;
 class PressSheetsApi;
 class RestClient;
 
@@ -58,8 +57,6 @@ public:
     /// Requests go out through `pressSheetsApi`, downloads through `downloads`; both outlive every
     /// request.
     UvCoaterFlow(PressSheetsApi &pressSheetsApi, RestClient &downloads);
-
-    const BaseNetworkApi &pressSheetsApi() const;
     /// The press sheets of the basket's jobs (by their outer id), all requested at once, in job order.
     /// Fails with the first failure once every request has ended.
     QCoro::Task<QList<PressSheet>> fetchPressSheets(Basket basket);

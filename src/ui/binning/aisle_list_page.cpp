@@ -31,7 +31,7 @@ AisleListPage::AisleListPage(const PageContext &context, std::shared_ptr<BinsFlo
             }
             m_list->setButtons(buttons);
         },
-        {}, &m_flow->binsApi(), m_flow);
+        {}, m_flow);
 }
 
 QList<QPushButton *> AisleListPage::aisleButtons() const

@@ -1,6 +1,5 @@
 #include "ui/binning/bin_info_page.h"
 
-#include "core/base/partly_done_exception.h"
 #include "core/data/iso_date_time.h"
 #include "core/data/printing_data.h"
 #include "core/printing/label_bytes.h"
@@ -72,7 +71,7 @@ BinInfoPage::BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> f
             m_contents = contents;
             showContents();
         },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        {}, m_flow);
 }
 
 QList<QPushButton *> BinInfoPage::itemRows() const
@@ -103,22 +102,19 @@ void BinInfoPage::printPackingList()
     if (isLoading())
         return;
     runFlow(
-        m_flow->packingList(m_contents.group, m_groupUncertain),
-        [this](const BinsFlow::PackingList &list) {
-            m_groupUncertain = false;
-            m_contents.group = list.group;
-            const PrintingData job =
-                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl, labelBytes(list.fetched),
-                                         QStringLiteral("Packing list ") + list.group.barcode);
+        m_flow->packingList(m_contents.group),
+        [this](const OperationOutcome<BinsFlow::PackingList> &outcome) {
+            // The group as ship boxing left it, so the same button only fetches the list again.
+            if (outcome.hasNews())
+                m_contents.group = outcome.record.group;
+            if (!outcome.isDone()) {
+                showTryAgain(outcome.text(), m_printButton->text());
+                return;
+            }
+            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl,
+                                                              labelBytes(outcome.record.fetched),
+                                                              QStringLiteral("Packing list ") + m_contents.group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
-        [this](const QString &text, const std::exception_ptr &failure) {
-            // The group as ship boxing left it, so the same button only fetches the list again.
-            const std::optional<ShipGroup> moved = partlyDoneRecord<ShipGroup>(failure);
-            m_groupUncertain = !moved;
-            if (moved)
-                m_contents.group = *moved;
-            showTryAgain(text, m_printButton->text());
-        },
-        &m_flow->shipGroupsApi(), m_flow);
+        {}, m_flow);
 }

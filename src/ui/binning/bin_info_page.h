@@ -28,8 +28,6 @@ private:
     std::shared_ptr<BinsFlow> m_flow;
     Bin m_bin;
     BinsFlow::Contents m_contents;
-    /// A packing-list try failed before the server said where the group stands: the next reads it.
-    bool m_groupUncertain = false;
     QPushButton *m_printButton;
     QLabel *m_expiry;
     QLabel *m_relatedBins;

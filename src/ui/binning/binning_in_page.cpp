@@ -61,7 +61,7 @@ void BinningInPage::start(std::function<void()> then)
             showBoxes();
             tryAgainOn(m_scanButton->text())(text, failure);
         },
-        &m_flow->productBoxesApi(), m_flow);
+        m_flow);
 }
 
 void BinningInPage::showBoxes()

@@ -37,7 +37,7 @@ BinningOutPage::BinningOutPage(const PageContext &context, std::shared_ptr<Binni
     contentLayout()->addWidget(m_scanButton);
     contentLayout()->addWidget(m_rows, 1);
     showRows();
-    runFlow(m_flow->findOtherBoxes(), [this] { showRows(); }, {}, &m_flow->productBoxesApi(), m_flow);
+    runFlow(m_flow->findOtherBoxes(), [this] { showRows(); }, {}, m_flow);
 }
 
 void BinningOutPage::showRows()
@@ -115,6 +115,11 @@ void BinningOutPage::finish()
 {
     runFlow(
         m_flow->finish(),
-        [this](const ShipGroup &group) { replaceBy(Routes::singleOperationPage, OperationEntity(group).toVariant()); },
-        tryAgainOn(m_scanButton->text()), &m_flow->shipGroupsApi(), m_flow);
+        [this, button = m_scanButton->text()](const OperationOutcome<ShipGroup> &outcome) {
+            if (outcome.isDone())
+                replaceBy(Routes::singleOperationPage, OperationEntity(outcome.record).toVariant());
+            else
+                showTryAgain(outcome.text(), button);
+        },
+        {}, m_flow);
 }

@@ -103,7 +103,7 @@ AssignBoxPage::AssignBoxPage(const PageContext &context, std::shared_ptr<BoxTagg
             showWarningNotification(this, text);
             showBoxTypes({});
         },
-        &m_flow->boxesApi(), m_flow);
+        m_flow);
 }
 
 void AssignBoxPage::showBoxTypes(const QList<Box> &boxes)
@@ -138,5 +138,5 @@ void AssignBoxPage::assignFullSheet()
             showInfoNotification(this, TagSheetRules::fullSheetAssignedText(type, sheetId));
             leave();
         },
-        {}, &m_flow->varrickApi(), m_flow);
+        {}, m_flow);
 }

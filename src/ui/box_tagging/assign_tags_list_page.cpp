@@ -106,5 +106,5 @@ void AssignTagsListPage::assign()
             m_selection.clear();
             showCells();
         },
-        {}, &m_flow->varrickApi(), m_flow);
+        {}, m_flow);
 }

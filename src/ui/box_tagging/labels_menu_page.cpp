@@ -56,7 +56,7 @@ void LabelsMenuPage::loadBoxTypes()
                 showWarningNotification(this, text);
             }
         },
-        &m_flow->boxesApi(), m_flow);
+        m_flow);
 }
 
 void LabelsMenuPage::printBoxTags()
@@ -75,7 +75,7 @@ void LabelsMenuPage::printBoxTags()
                     else
                         chooseSheetsCount(boxType);
                 },
-                {}, &m_flow->varrickApi(), m_flow);
+                {}, m_flow);
             return ScanAnswer::accepted(QStringLiteral("Box for its box type"));
         },
         // Leaving the scanner without a code is how the operator picks a type instead.
@@ -100,11 +100,16 @@ void LabelsMenuPage::printSheets(const QString &boxType, int count)
 {
     runFlow(
         m_flow->createTagSheetsDocument(boxType, count),
-        [this](const QByteArray &pdf) {
-            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer, DataFormat::pdf, pdf);
+        [this](const OperationOutcome<QByteArray> &pdf) {
+            if (!pdf.isDone()) {
+                showTryAgain(pdf.text(), QStringLiteral("Print Box Tags"));
+                return;
+            }
+            const PrintingData job =
+                PrintingData::forPrinter(station().appSettings().printer, DataFormat::pdf, pdf.record);
             [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
         },
-        tryAgainOn(QStringLiteral("Print Box Tags")), &m_flow->varrickApi(), m_flow);
+        {}, m_flow);
 }
 
 void LabelsMenuPage::assignTags()
@@ -117,7 +122,7 @@ void LabelsMenuPage::assignTags()
             [this](const TagsSheet &sheet) {
                 [[maybe_unused]] auto opening = navigator().push(Routes::assignBoxPage, sheet);
             },
-            {}, &m_flow->varrickApi(), m_flow);
+            {}, m_flow);
         return ScanAnswer::accepted(QStringLiteral("Tags sheet to assign"));
     });
 }

@@ -44,7 +44,7 @@ void NonPrintableProductListPage::load()
             }
             m_list->setButtons(buttons);
         },
-        {}, &m_flow->ordersApi(), m_flow);
+        {}, m_flow);
 }
 
 void NonPrintableProductListPage::openProduct(const QList<OrderItem> &items)

@@ -1,7 +1,6 @@
 #include "ui/operations/single_operation_page.h"
 
 #include "core/base/failure_of.h"
-#include "core/base/partly_done_exception.h"
 #include "core/network/conflict_exception.h"
 #include "core/station/station.h"
 #include "core/workflow/single_operation_rules.h"
@@ -232,7 +231,7 @@ void SingleOperationPage::loadPreviews()
             m_backPreview = previews.second;
             showPreview();
         },
-        {}, &m_flow->ordersApi(), m_flow);
+        {}, m_flow);
 }
 
 void SingleOperationPage::actionClicked(const WorkflowElement &step)
@@ -264,25 +263,21 @@ void SingleOperationPage::runProgressActions(const QList<WorkflowElement> &steps
 {
     if (isLoading())
         return;
-    const BaseNetworkApi &api = m_flow->entityApi(m_entity);
     runFlow(
-        m_flow->progress(m_entity, steps, m_entityUncertain),
-        [this](const OperationEntity &entity) {
-            m_entityUncertain = false;
-            show(entity);
-            afterProgress();
-        },
-        [this, buttonText](const QString &text, const std::exception_ptr &failure) {
-            if (std::optional<OperationEntity> moved = OperationEntity::fromVariant(partlyDoneRecord(failure)))
-                show(*moved);
-            // The last request may have gone through unanswered: the next try reads the entity first.
-            m_entityUncertain = true;
-            showTryAgain(text, buttonText);
+        m_flow->progress(m_entity, steps),
+        [this, buttonText](const OperationOutcome<OperationEntity> &outcome) {
+            if (outcome.hasNews())
+                show(outcome.record);
+            if (outcome.isDone()) {
+                afterProgress();
+                return;
+            }
+            showTryAgain(outcome.text(), buttonText);
             // The entity changed on the server meanwhile: show the operator where it stands now.
-            if (isFailureOf<ConflictException>(failure))
+            if (!outcome.hasNews() && isFailureOf<ConflictException>(outcome.failure))
                 fetchEntityInfo();
         },
-        &api, m_flow);
+        {}, m_flow);
 }
 
 void SingleOperationPage::afterProgress()
@@ -300,7 +295,7 @@ void SingleOperationPage::requestQc()
         if (isLoading())
             return;
         runFlow(m_flow->requestQc(m_entity), [this](const OperationEntity &entity) { show(entity); }, {},
-                &m_flow->entityApi(m_entity), m_flow);
+                m_flow);
     });
 }
 
@@ -327,7 +322,7 @@ void SingleOperationPage::openPhantomBoxes()
         [this](const QList<ProductBox> &boxes) {
             replaceWith(Routes::phantomBoxPage, QVariant::fromValue(boxes));
         },
-        {}, &m_flow->productBoxesApi(), m_flow);
+        {}, m_flow);
 }
 
 void SingleOperationPage::openBinningIn()
@@ -342,7 +337,7 @@ void SingleOperationPage::openBinningIn()
             // What is done up there changes the entity on the server.
             openOnTop(Routes::binningInPage, QVariant::fromValue(boxes), [this](const QVariant &) { fetchEntityInfo(); });
         },
-        {}, &m_flow->productBoxesApi(), m_flow);
+        {}, m_flow);
 }
 
 void SingleOperationPage::openBinInfo()
@@ -352,13 +347,13 @@ void SingleOperationPage::openBinInfo()
         [this](const Bin &bin) {
             openOnTop(Routes::binInfoPage, QVariant::fromValue(bin), [this](const QVariant &) { fetchEntityInfo(); });
         },
-        {}, &m_flow->binsApi(), m_flow);
+        {}, m_flow);
 }
 
 void SingleOperationPage::fetchEntityInfo()
 {
     runFlow(m_flow->fetchEntity(m_entity), [this](const OperationEntity &entity) { show(entity); }, {},
-            &m_flow->entityApi(m_entity), m_flow);
+            m_flow);
 }
 
 void SingleOperationPage::goToShipping()
@@ -368,5 +363,5 @@ void SingleOperationPage::goToShipping()
         [this](const ShipGroup &group) {
             replaceWith(Routes::shippingMenuPage, QVariant::fromValue(group));
         },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        {}, m_flow);
 }

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class BaseNetworkApi;
 class PreviewImage;
 class QPushButton;
 
@@ -61,8 +60,6 @@ private:
 
     std::shared_ptr<SingleOperationFlow> m_flow;
     OperationEntity m_entity;
-    /// A progress try failed, perhaps after the server took a step: the next one reads the entity first.
-    bool m_entityUncertain = false;
     bool m_showFront = true;
     bool m_scrolledOnce = false;
     QString m_frontPreview;

@@ -150,7 +150,7 @@ void UpdateProductBoxPage::loadOrderItem()
             m_orderItem = item;
             refresh();
         },
-        {}, &m_flow->ordersApi(), m_flow);
+        {}, m_flow);
 }
 
 void UpdateProductBoxPage::showQuantityChanged(const ProductBox &box)
@@ -169,8 +169,7 @@ void UpdateProductBoxPage::updateQuantity()
         QStringLiteral("Change quantity from %1 to %2?").arg(QString::number(m_box.quantity), QString::number(quantity)),
         QStringLiteral("Change quantity"), QStringLiteral("Update to %1").arg(quantity), [this, quantity] {
             runFlow(m_flow->updateQuantity(m_box, quantity),
-                    [this](const ProductBox &box) { showQuantityChanged(box); }, {}, &m_flow->productBoxesApi(),
-                    m_flow);
+                    [this](const ProductBox &box) { showQuantityChanged(box); }, {}, m_flow);
         });
 }
 
@@ -179,8 +178,7 @@ void UpdateProductBoxPage::changeBox()
     if (isLoading())
         return;
     scanThen(navigator(), scans(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
-        runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmNewBox(tag); }, {}, &m_flow->varrickApi(),
-                m_flow);
+        runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmNewBox(tag); }, {}, m_flow);
         return ScanAnswer::accepted(QStringLiteral("New box for product box ") + m_box.barcode);
     });
 }
@@ -195,6 +193,6 @@ void UpdateProductBoxPage::confirmNewBox(const Tag &tag)
                             m_box = box;
                             refresh();
                         },
-                        tryAgainOn(m_changeBox->text()), &m_flow->productBoxesApi(), m_flow);
+                        tryAgainOn(m_changeBox->text()), m_flow);
                 });
 }

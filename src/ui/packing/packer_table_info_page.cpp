@@ -90,7 +90,7 @@ void PackerTableInfoPage::prepare()
             }
             showGroups();
         },
-        {}, &m_flow->ordersApi(), m_flow);
+        {}, m_flow);
 }
 
 void PackerTableInfoPage::reload()
@@ -102,7 +102,7 @@ void PackerTableInfoPage::reload()
             prepare();
         },
         // Its last lot gone, the service no longer knows the table: back to the list, which reads again.
-        [this](const QString &, const std::exception_ptr &) { navigator().close(this); }, &m_flow->tablesApi(), m_flow);
+        [this](const QString &, const std::exception_ptr &) { navigator().close(this); }, m_flow);
 }
 
 void PackerTableInfoPage::showGroups()
@@ -135,8 +135,7 @@ void PackerTableInfoPage::removeUnreadable(const QString &id)
         return;
     confirmThen(QStringLiteral("Lot %1 cannot be read. Take it off %2?").arg(id, m_table.name), QStringLiteral("Remove"),
                 QStringLiteral("Remove"), [this, id] {
-                    runFlow(m_flow->removeLots(m_table.name, {id}), [this] { reload(); }, {}, &m_flow->tablesApi(),
-                            m_flow);
+                    runFlow(m_flow->removeLots(m_table.name, {id}), [this] { reload(); }, {}, m_flow);
                 });
 }
 
@@ -209,8 +208,7 @@ void PackerTableInfoPage::lotClicked(const ProductItem &lot)
     confirmThen(QStringLiteral("Removed this %1 item %2-%3 from %4")
                     .arg(enumMemberName(item->status).toUpper(), order, QString::number(lot.orderItem), m_table.name),
                 QStringLiteral("Remove"), QStringLiteral("Remove ") + order, [this, id = lot.id] {
-                    runFlow(m_flow->removeLots(m_table.name, {id}), [this] { reload(); }, {}, &m_flow->tablesApi(),
-                            m_flow);
+                    runFlow(m_flow->removeLots(m_table.name, {id}), [this] { reload(); }, {}, m_flow);
                 });
 }
 
@@ -229,7 +227,7 @@ void PackerTableInfoPage::putInPhantomBox(const QList<ProductItem> &lots)
                 showInfoNotification(this, QStringLiteral("Phantom Box %1 created").arg(tag));
                 openOnTop(Routes::phantomBoxPage, QVariant::fromValue(boxes), [this](const QVariant &) { reload(); });
             },
-            {}, &m_flow->productBoxesApi(), m_flow);
+            {}, m_flow);
         return ScanAnswer::accepted(QStringLiteral("Box tag for a phantom box"));
     });
 }

@@ -39,7 +39,7 @@ void PackerTablesListPage::load()
             }
             m_list->setButtons(buttons);
         },
-        {}, &m_flow->tablesApi(), m_flow);
+        {}, m_flow);
 }
 
 void PackerTablesListPage::openTable(const ProductTable &table)

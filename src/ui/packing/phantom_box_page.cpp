@@ -2,7 +2,6 @@
 
 #include "core/data/iso_date_time.h"
 #include "core/base/error_text.h"
-#include "core/network/base_network_api.h"
 #include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "ui/scan/scanner_request.h"
@@ -60,7 +59,7 @@ void PhantomBoxPage::load()
             m_orderItems = physical.orderItems;
             showBoxes();
         },
-        {}, &m_flow->ordersApi(), m_flow);
+        {}, m_flow);
 }
 
 void PhantomBoxPage::showBoxes()
@@ -109,7 +108,7 @@ void PhantomBoxPage::addProductBox()
         return;
     scanThen(navigator(), scans(), this, QStringLiteral("Scan Box"), [this](const QString &code) {
         runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &moving) { moveIn(code, moving); }, {},
-                &m_flow->productBoxesApi(), m_flow);
+                m_flow);
         return ScanAnswer::accepted(QStringLiteral("Box to move into this phantom box"));
     });
 }
@@ -138,10 +137,10 @@ void PhantomBoxPage::moveIn(const QString &code, const QList<ProductBox> &found)
             // Boxes moved before a refusal stay moved: the list shows them either way.
             m_boxes = added.boxes;
             if (added.failure)
-                showTryAgain(errorText(added.failure, &m_flow->productBoxesApi()), QStringLiteral("Add Product Box"));
+                showTryAgain(errorText(added.failure, TextFor::Operator), QStringLiteral("Add Product Box"));
             load();
         },
-        {}, &m_flow->productBoxesApi(), m_flow);
+        {}, m_flow);
 }
 
 void PhantomBoxPage::openBox(qsizetype index)

@@ -47,8 +47,7 @@ void PressSheetBoxingPage::load()
             [[maybe_unused]] auto showing = self->navigator().push(Routes::singleOperationPage, OperationEntity(sheet));
     };
     runFlow(m_flow->load(m_pressSheetId, boxingNeeded),
-            [this](const PressSheetBoxingFlow::BoxingList &list) { showList(list); }, {}, &m_flow->pressSheetsApi(),
-            m_flow);
+            [this](const PressSheetBoxingFlow::BoxingList &list) { showList(list); }, {}, m_flow);
 }
 
 void PressSheetBoxingPage::showList(const PressSheetBoxingFlow::BoxingList &list)

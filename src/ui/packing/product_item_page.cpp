@@ -127,12 +127,12 @@ void ProductItemPage::scanBox()
                 else
                     scanBox();
             },
-            {}, &m_flow->productBoxesApi(), m_flow);
+            {}, m_flow);
         return;
     }
     scanThen(navigator(), scans(), this, QStringLiteral("Scan Box To Create Product Box"), [this](const QString &code) {
         runFlow(m_flow->boxesOfLabel(code), [this, code](const QList<ProductBox> &boxes) { labelChecked(code, boxes); },
-                {}, &m_flow->productBoxesApi(), m_flow);
+                {}, m_flow);
         return ScanAnswer::accepted(QStringLiteral("Box label for a new product box"));
     });
 }
@@ -144,7 +144,7 @@ void ProductItemPage::labelChecked(const QString &code, const QList<ProductBox> 
         return;
     }
     // A label no box has yet is a tag standing for a box type.
-    runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { tagFetched(tag); }, {}, &m_flow->varrickApi(), m_flow);
+    runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { tagFetched(tag); }, {}, m_flow);
 }
 
 void ProductItemPage::askAddToPhantomBox(const QList<ProductBox> &boxes)
@@ -156,7 +156,7 @@ void ProductItemPage::askAddToPhantomBox(const QList<ProductBox> &boxes)
                     runFlow(m_flow->addToPhantomBox(m_lot, m_tableName, boxes, m_quantity),
                             [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); },
                             [this](const QString &text, const std::exception_ptr &) { creationFailed(text); },
-                            &m_flow->productBoxesApi(), m_flow);
+                            m_flow);
                 });
 }
 
@@ -202,8 +202,7 @@ void ProductItemPage::createBox(const QString &barcode, const QString &boxType)
     runFlow(
         m_flow->createBox(m_lot, m_tableName, barcode, boxType, m_quantity),
         [this](const ProductItemFlow::CreatedBox &created) { boxCreated(created); },
-        [this](const QString &text, const std::exception_ptr &) { creationFailed(text); }, &m_flow->pressSheetItemsApi(),
-        m_flow);
+        [this](const QString &text, const std::exception_ptr &) { creationFailed(text); }, m_flow);
 }
 
 void ProductItemPage::creationFailed(const QString &text)
@@ -231,14 +230,19 @@ void ProductItemPage::createComponents()
         return;
     runFlow(
         m_flow->createComponents(m_lot, m_tableName),
-        [this](const std::optional<Component> &component) {
+        [this](const OperationOutcome<std::optional<Component>> &outcome) {
+            if (!outcome.isDone()) {
+                showTryAgain(outcome.text(), QStringLiteral("Create Component"));
+                return;
+            }
+            const std::optional<Component> &component = outcome.record;
             if (!component)
                 return;
             showInfoNotification(this, QStringLiteral("Component %1 qty-%2 created")
                                            .arg(component->barcode, QString::number(component->quantity)));
             openInstead(OperationEntity(*component));
         },
-        tryAgainOn(QStringLiteral("Create Component")), &m_flow->pressSheetItemsApi(), m_flow);
+        {}, m_flow);
 }
 
 void ProductItemPage::openInstead(const OperationEntity &entity)

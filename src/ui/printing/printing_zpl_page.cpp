@@ -54,7 +54,7 @@ void PrintingZplPage::loadPrinters()
 {
     runFlow(m_flow->fetchLabelPrintersInfo(),
             [this](const QList<LabelPrinterInfo> &printers) { showPrinters(printers); }, {},
-            &m_flow->labelPrinterInfoApi(), m_flow);
+            m_flow);
 }
 
 void PrintingZplPage::showPrinters(const QList<LabelPrinterInfo> &printers)
@@ -103,5 +103,5 @@ void PrintingZplPage::printLabel()
             station().printJobFollower().answered(printer, QStringLiteral("ZPL label"), false, text);
             showWarningNotification(this, text);
         },
-        &m_flow->lprPrinterApi(), m_flow);
+        m_flow);
 }

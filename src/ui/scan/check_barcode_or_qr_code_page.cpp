@@ -152,7 +152,7 @@ void CheckBarcodeOrQrCodePage::dispatch(const ScanTicket &scan)
                 showWarningNotification(this, text);
                 settleScan(ScanJournalEntry::Outcome::Failed, text);
             },
-            nullptr, m_dispatcher);
+            m_dispatcher);
 }
 
 void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, const QString &text)
@@ -163,8 +163,7 @@ void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, con
 
 void CheckBarcodeOrQrCodePage::choose(const ScanCandidate &candidate)
 {
-    runFlow(m_dispatcher->choose(candidate), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, nullptr,
-            m_dispatcher);
+    runFlow(m_dispatcher->choose(candidate), [this](const ScanOutcome &outcome) { apply(outcome); }, {}, m_dispatcher);
 }
 
 bool CheckBarcodeOrQrCodePage::replaceWith(const QString &route, const QVariant &argument)

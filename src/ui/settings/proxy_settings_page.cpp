@@ -118,7 +118,7 @@ void ProxySettingsPage::fetchMachines()
             m_machines = machines;
             showMachines();
         },
-        {}, &m_flow->dravoApi(), m_flow);
+        {}, m_flow);
 }
 
 void ProxySettingsPage::showMachines()

@@ -4,7 +4,6 @@
 #include "ui/shell/busy_overlay.h"
 #include "ui/shell/dialogs.h"
 #include "core/base/error_text.h"
-#include "core/network/base_network_api.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/route_names.h"
 
@@ -62,9 +61,9 @@ void Page::leave(const QVariant &result)
     navigator().close(this, result);
 }
 
-void Page::showFailure(const std::exception_ptr &failure, const FailureHandler &onFailure, const BaseNetworkApi *api)
+void Page::showFailure(const std::exception_ptr &failure, const FailureHandler &onFailure)
 {
-    const QString text = errorText(failure, api);
+    const QString text = errorText(failure, TextFor::Operator);
     if (onFailure)
         onFailure(text, failure);
     else

@@ -15,7 +15,6 @@
 #include <variant>
 
 class AppBar;
-class BaseNetworkApi;
 class BusyOverlay;
 class Navigator;
 class ScanRouter;
@@ -74,20 +73,17 @@ protected:
 
     /// Runs one of the page's flows: the busy overlay covers the page while it runs; `onDone` gets
     /// its result only if the page is still there when it ends; a failure clears the overlay and
-    /// goes to `onFailure` (a warning banner when none is given). `api` names the service whose
-    /// refusal text an UnauthorisedException shows; `keepAlive` is held until the flow ends (the
-    /// object whose coroutine `flow` is).
+    /// goes to `onFailure` (a warning banner when none is given) with its text for the operator;
+    /// `keepAlive` is held until the flow ends (the object whose coroutine `flow` is).
     template<class T, class OnDone>
-    void runFlow(QCoro::Task<T> flow, OnDone onDone, FailureHandler onFailure = {}, const BaseNetworkApi *api = nullptr,
-                 std::shared_ptr<void> keepAlive = {})
+    void runFlow(QCoro::Task<T> flow, OnDone onDone, FailureHandler onFailure = {}, std::shared_ptr<void> keepAlive = {})
     {
         setLoading(true);
         // Called only while the page is still there.
-        auto finished = [this, onDone = std::move(onDone), onFailure = std::move(onFailure),
-                         api](FlowOutcome<T> outcome) {
+        auto finished = [this, onDone = std::move(onDone), onFailure = std::move(onFailure)](FlowOutcome<T> outcome) {
             setLoading(false);
             if (outcome.failure) {
-                showFailure(outcome.failure, onFailure, api);
+                showFailure(outcome.failure, onFailure);
                 return;
             }
             if constexpr (std::is_void_v<T>)
@@ -119,7 +115,7 @@ private:
         keepAlive.reset();
         co_return outcome;
     }
-    void showFailure(const std::exception_ptr &failure, const FailureHandler &onFailure, const BaseNetworkApi *api);
+    void showFailure(const std::exception_ptr &failure, const FailureHandler &onFailure);
 
     PageContext m_context;
     AppBar *m_appBar;

@@ -52,7 +52,7 @@ void ShipGroupsListPage::fetchShipGroups()
             // The field keeps its text across a refetch, so the list keeps matching it.
             showGroups(ShipGroupsFlow::search(groups, m_search->text()));
         },
-        {}, &m_flow->shipGroupsApi(), m_flow);
+        {}, m_flow);
 }
 
 void ShipGroupsListPage::showGroups(const QList<ShipGroup> &groups)
@@ -85,13 +85,13 @@ void ShipGroupsListPage::openGroup(const ShipGroup &group)
         runFlow(
             m_flow->fetchBin(group.bin),
             [this, refetch](const Bin &bin) { openOnTop(Routes::binInfoPage, QVariant::fromValue(bin), refetch); }, {},
-            &m_flow->binsApi(), m_flow);
+            m_flow);
     } else if (!group.barcode.isEmpty()) {
         runFlow(
             m_flow->fetchShipGroup(group.barcode),
             [this, refetch](const ShipGroup &fresh) {
                 openOnTop(Routes::shippingMenuPage, QVariant::fromValue(fresh), refetch);
             },
-            {}, &m_flow->shipGroupsApi(), m_flow);
+            {}, m_flow);
     }
 }

@@ -1,6 +1,5 @@
 #include "ui/shipping/shipping_page.h"
 
-#include "core/base/partly_done_exception.h"
 #include "core/data/iso_date_time.h"
 #include "core/data/printing_data.h"
 #include "core/network/paper_trail_client.h"
@@ -85,7 +84,7 @@ ShippingPage::ShippingPage(const PageContext &context, std::shared_ptr<ShippingF
             m_orderItems = items;
             showGroup();
         },
-        {}, &m_flow->ordersApi(), m_flow);
+        {}, m_flow);
 }
 
 void ShippingPage::showGroup()
@@ -144,32 +143,28 @@ void ShippingPage::printShippingLabel()
     if (isLoading())
         return;
     runFlow(
-        m_flow->shippingLabel(m_group, m_groupUncertain),
-        [this](const ShippingFlow::Label &outcome) {
-            m_groupUncertain = false;
-            m_group = outcome.group;
-            showGroup();
-            if (!outcome.label) {
+        m_flow->shippingLabel(m_group),
+        [this](const OperationOutcome<ShippingFlow::Label> &outcome) {
+            // The group as the steps that went through left it, so the same button goes on from there.
+            if (outcome.hasNews()) {
+                m_group = outcome.record.group;
+                showGroup();
+            }
+            if (!outcome.isDone()) {
+                showTryAgain(outcome.text(), outcome.button);
+                return;
+            }
+            if (!outcome.record.label) {
                 // The label step may have started: the operator must not wait for a label that is not coming.
                 showWarningNotification(this, ShippingFlow::noLabelText(m_group));
                 return;
             }
             const PrintingData job =
-                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl, labelBytes(*outcome.label),
-                                         QStringLiteral("Shipping label ") + m_group.barcode);
+                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl,
+                                         labelBytes(*outcome.record.label), QStringLiteral("Shipping label ") + m_group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
-        [this](const QString &text, const std::exception_ptr &failure) {
-            // The group as the steps that went through left it, so the same button goes on from there.
-            const std::optional<ShipGroup> moved = partlyDoneRecord<ShipGroup>(failure);
-            m_groupUncertain = !moved;
-            if (moved) {
-                m_group = *moved;
-                showGroup();
-            }
-            showTryAgain(text, m_printButton->text());
-        },
-        &m_flow->shipGroupsApi(), m_flow);
+        {}, m_flow);
 }
 
 void ShippingPage::putToSeparateShipBox(const ShipGroupItem &item)
@@ -178,7 +173,7 @@ void ShippingPage::putToSeparateShipBox(const ShipGroupItem &item)
         return;
     scanThen(navigator(), scans(), this, QStringLiteral("Scan new box"), [this, item](const QString &code) {
         runFlow(m_flow->fetchTag(code), [this, item](const Tag &tag) { confirmSeparateShipBox(item, tag); }, {},
-                &m_flow->varrickApi(), m_flow);
+                m_flow);
         return ScanAnswer::accepted(QStringLiteral("Separate ship box for ") + item.referenceId);
     });
 }
@@ -193,7 +188,7 @@ void ShippingPage::confirmSeparateShipBox(const ShipGroupItem &item, const Tag &
                         [this](const ShipGroup &group) {
                             replaceBy(Routes::shippingMenuPage, QVariant::fromValue(group));
                         },
-                        tryAgainOn(QStringLiteral("Put to separate Ship Box")), &m_flow->shipGroupsApi(), m_flow);
+                        tryAgainOn(QStringLiteral("Put to separate Ship Box")), m_flow);
                 });
 }
 

@@ -34,8 +34,6 @@ private:
 
     std::shared_ptr<ShippingFlow> m_flow;
     ShipGroup m_group;
-    /// A label try failed before the server said where the group stands: the next one reads it again.
-    bool m_groupUncertain = false;
     QList<OrderItem> m_orderItems;
     QPushButton *m_printButton;
     QLabel *m_order;

@@ -89,30 +89,18 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, std::shared
 
 void UpdateShipGroupPage::leaveWithTheGroup()
 {
-    if (!m_groupUncertain) {
+    if (!m_flow->lastUpdateFailed()) {
         leave(QVariant::fromValue(m_group));
         return;
     }
     if (isLoading())
         return;
-    // A failed update may have gone through (a new box changes the group's code): the opener gets
-    // the group read again by its id, or the last answer when that cannot be read either.
-    runFlow(
-        m_flow->fetchShipGroup(m_group.id),
-        [this](const ShipGroup &group) { leave(QVariant::fromValue(group)); },
-        [this](const QString &, const std::exception_ptr &) { leave(QVariant::fromValue(m_group)); },
-        &m_flow->shipGroupsApi(), m_flow);
-}
-
-void UpdateShipGroupPage::updateFailed(const QString &text, const QString &buttonText)
-{
-    m_groupUncertain = true;
-    showTryAgain(text, buttonText);
+    runFlow(m_flow->groupToLeaveWith(m_group), [this](const ShipGroup &group) { leave(QVariant::fromValue(group)); },
+            {}, m_flow);
 }
 
 void UpdateShipGroupPage::showGroup(const ShipGroup &group)
 {
-    m_groupUncertain = false;
     m_group = group;
     const QString weight = ShipGroupsFlow::weightText(group.weight);
     m_summary->setText(QStringLiteral("Order: ") + QString::number(group.order) + QStringLiteral(" Weight: ") + weight);
@@ -142,8 +130,8 @@ void UpdateShipGroupPage::updateWeight()
                 QStringLiteral("Change weight"), QStringLiteral("Update to ") + newWeight, [this, weight] {
                     runFlow(
                         m_flow->updateWeight(m_group, weight), [this](const ShipGroup &group) { showGroup(group); },
-                        [this](const QString &text, const std::exception_ptr &) { updateFailed(text, m_updateWeight->text()); },
-                        &m_flow->shipGroupsApi(), m_flow);
+                        [this](const QString &text, const std::exception_ptr &) { showTryAgain(text, m_updateWeight->text()); },
+                        m_flow);
                 });
 }
 
@@ -158,8 +146,7 @@ void UpdateShipGroupPage::changeBox()
     if (isLoading())
         return;
     scanThen(navigator(), scans(), this, QStringLiteral("Scan new box"), [this](const QString &code) {
-        runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmBoxChange(tag); }, {}, &m_flow->varrickApi(),
-                m_flow);
+        runFlow(m_flow->fetchTag(code), [this](const Tag &tag) { confirmBoxChange(tag); }, {}, m_flow);
         return ScanAnswer::accepted(QStringLiteral("New box for ship group ") + m_group.barcode);
     });
 }
@@ -170,10 +157,8 @@ void UpdateShipGroupPage::confirmBoxChange(const Tag &tag)
                 QStringLiteral("Change Box"), QStringLiteral("Update to ") + tag.boxType, [this, tag] {
                     runFlow(
                         m_flow->changeBox(m_group, tag), [this](const ShipGroup &group) { showGroup(group); },
-                        [this](const QString &text, const std::exception_ptr &) {
-                            updateFailed(text, QStringLiteral("Change Box"));
-                        },
-                        &m_flow->shipGroupsApi(), m_flow);
+                        tryAgainOn(QStringLiteral("Change Box")),
+                        m_flow);
                 });
 }
 
@@ -191,10 +176,8 @@ void UpdateShipGroupPage::addProductBox()
                                 showInfoNotification(this,
                                                      QStringLiteral("Product Box ") + code + QStringLiteral(" added"));
                             },
-                            [this](const QString &text, const std::exception_ptr &) {
-                                updateFailed(text, QStringLiteral("Add Product Box"));
-                            },
-                            &m_flow->shipGroupsApi(), m_flow);
+                            tryAgainOn(QStringLiteral("Add Product Box")),
+                            m_flow);
                     });
         return ScanAnswer::accepted(QStringLiteral("Product Box to add to ship group ") + m_group.barcode);
     });

@@ -29,9 +29,6 @@ protected:
 
 private:
     void leaveWithTheGroup();
-    /// An update failed: its text and the button that tries again; the group is uncertain until the
-    /// next answer.
-    void updateFailed(const QString &text, const QString &buttonText);
     void showGroup(const ShipGroup &group);
     /// "Update weight" while the field holds another weight above 0; a hint while it holds 0.
     void offerWeightUpdate();
@@ -42,7 +39,6 @@ private:
 
     std::shared_ptr<ShipGroupsFlow> m_flow;
     ShipGroup m_group;
-    bool m_groupUncertain = false;
     QLabel *m_summary;
     QLabel *m_weightLabel;
     QDoubleSpinBox *m_weight;

@@ -72,7 +72,7 @@ void UvCoaterPage::load()
             if (!m_folder.isEmpty())
                 downloadFiles(UvCoaterFlow::filesOf(m_sheets, m_folder));
         },
-        {}, &m_flow->pressSheetsApi(), m_flow);
+        {}, m_flow);
 }
 
 void UvCoaterPage::chooseFolder()
