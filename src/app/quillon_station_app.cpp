@@ -15,7 +15,7 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
                                      StationUpkeep::PrinterLister printers)
     : QWidget(parent)
     , m_upkeep(station, printers ? std::move(printers) : StationUpkeep::PrinterLister(&installedPrinters))
-    , m_routers(m_upkeep)
+    , m_routers(station, m_upkeep)
     , m_navigator(new Navigator(
           station,
           [this](const PageContext &context, const QString &name, const QVariant &argument) {
@@ -26,7 +26,7 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     setWindowTitle(title);
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     OverlayHost::install(this, station.paperTrail());
-    new ScanTonePlayer(station.scanFeedback(), station.appSettings().scanTones, this);
+    new ScanTonePlayer(station.scanFeedback(), station.preferences().scanTones(), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);

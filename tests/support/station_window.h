@@ -63,7 +63,7 @@ public:
     Station station{DeploymentConfig{}};
     /// Never started: the login page only shows its state.
     StationUpkeep upkeep;
-    Routers routers{upkeep};
+    Routers routers{station, upkeep};
     QWidget window;
     Navigator *navigator = nullptr;
     QList<Opened> opened;

@@ -7,7 +7,7 @@
 #include "core/settings/app_settings.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/status_row.h"
 
@@ -41,9 +41,11 @@ QLabel *infoLine(const QString &text, const char *objectName)
 
 } // namespace
 
-BinInfoPage::BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, Bin bin, QWidget *parent)
+BinInfoPage::BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> flow,
+                         const StationPreferences &preferences, Bin bin, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Bin: ") + bin.name, parent)
     , m_flow(std::move(flow))
+    , m_preferences(preferences)
     , m_bin(std::move(bin))
     , m_printButton(new QPushButton(QStringLiteral("Print Packing List")))
     , m_expiry(infoLine(QString(), "binExpiry"))
@@ -108,7 +110,7 @@ void BinInfoPage::printPackingList()
             m_groupUncertain = false;
             m_contents.group = list.group;
             const PrintingData job =
-                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl, labelBytes(list.fetched),
+                PrintingData::forPrinter(m_preferences.printer(), DataFormat::zpl, labelBytes(list.fetched),
                                          QStringLiteral("Packing list ") + list.group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
