@@ -129,7 +129,7 @@ void buildStation()
     g_bench->window = new QWidget;
     g_bench->window->resize(1280, 800);
     OverlayHost::install(g_bench->window, g_bench->station.paperTrail());
-    AppsRouters::addRoutes(g_bench->routes);
+    AppsRouters::addRoutes(g_bench->routes, g_bench->station);
     g_bench->navigator = new Navigator(
         g_bench->station, g_bench->scans,
         [](const PageContext &context, const QString &name, const QVariant &argument) -> QWidget * {

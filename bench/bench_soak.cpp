@@ -218,8 +218,8 @@ public:
             if (message.startsWith(QLatin1String("Printed on ")))
                 ++m_printedBanners;
         });
-        m_tones = new ScanTonePlayer(m_station->scanFeedback(), m_station->appSettings().scanTones, m_window.get());
-        m_routers = std::make_unique<Routers>(*m_upkeep);
+        m_tones = new ScanTonePlayer(m_station->scanFeedback(), m_station->preferences().scanTones(), m_window.get());
+        m_routers = std::make_unique<Routers>(*m_station, *m_upkeep);
         m_scans = std::make_unique<ScanRouter>(*m_station);
         m_navigator = new Navigator(
             *m_station, *m_scans,

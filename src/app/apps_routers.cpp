@@ -13,18 +13,18 @@
 #include "ui/shipping/shipping_routes.h"
 #include "ui/uv_coater/uv_coater_routes.h"
 
-void AppsRouters::addRoutes(RouteTable &routes)
+void AppsRouters::addRoutes(RouteTable &routes, Station &station)
 {
     addScanRoutes(routes);
-    addOperationsRoutes(routes);
-    addPackingRoutes(routes);
-    addInventoryRoutes(routes);
-    addBinningRoutes(routes);
-    addShippingRoutes(routes);
-    addPrintingRoutes(routes);
-    addLabelsCreatorRoutes(routes);
-    addBoxTaggingRoutes(routes);
-    addUvCoaterRoutes(routes);
-    addSettingsRoutes(routes);
-    addJournalRoutes(routes);
+    addOperationsRoutes(routes, station);
+    addPackingRoutes(routes, station);
+    addInventoryRoutes(routes, station);
+    addBinningRoutes(routes, station);
+    addShippingRoutes(routes, station);
+    addPrintingRoutes(routes, station);
+    addLabelsCreatorRoutes(routes, station);
+    addBoxTaggingRoutes(routes, station);
+    addUvCoaterRoutes(routes, station);
+    addSettingsRoutes(routes, station);
+    addJournalRoutes(routes, station);
 }

@@ -18,7 +18,7 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
                                      StationUpkeep::PrinterLister printers)
     : QWidget(parent)
     , m_upkeep(station, printers ? std::move(printers) : StationUpkeep::PrinterLister(&installedPrinters))
-    , m_routers(m_upkeep)
+    , m_routers(station, m_upkeep)
     , m_scans(station)
     , m_navigator(new Navigator(
           station, m_scans,
@@ -30,7 +30,7 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     setWindowTitle(title);
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     OverlayHost::install(this, station.paperTrail());
-    new ScanTonePlayer(station.scanFeedback(), station.appSettings().scanTones, this);
+    new ScanTonePlayer(station.scanFeedback(), station.preferences().scanTones(), this);
     connectScanPath(m_scans, *m_navigator, station.scanFeedback());
     new PrintConfirmation(*this, station.printJobFollower());
     auto *layout = new QVBoxLayout(this);

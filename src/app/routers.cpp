@@ -10,12 +10,13 @@
 
 #include <QMetaType>
 
-Routers::Routers(StationUpkeep &upkeep)
+Routers::Routers(Station &station, StationUpkeep &upkeep)
+    : m_station(station)
 {
-    addLoginRoutes(m_routes, upkeep);
-    addAppsRoutes(m_routes);
-    addStationStatusRoutes(m_routes, upkeep);
-    AppsRouters::addRoutes(m_routes);
+    addLoginRoutes(m_routes, station, upkeep);
+    addAppsRoutes(m_routes, station);
+    addStationStatusRoutes(m_routes, station, upkeep);
+    AppsRouters::addRoutes(m_routes, station);
 }
 
 QString Routers::argumentText(const QVariant &argument)
@@ -43,8 +44,8 @@ QString Routers::routeLogLine(const QString &version, const QString &name, const
 
 QWidget *Routers::generateRouters(const PageContext &context, const QString &name, const QVariant &argument) const
 {
-    PaperTrailClient &log = context.station.paperTrail();
-    log.sendInfoMessageToPaperTrail(routeLogLine(context.station.appSettings().version, name, argument));
+    PaperTrailClient &log = m_station.paperTrail();
+    log.sendInfoMessageToPaperTrail(routeLogLine(m_station.appSettings().version, name, argument));
     try {
         if (QWidget *page = m_routes.build(context, name, argument))
             return page;

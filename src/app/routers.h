@@ -7,16 +7,17 @@
 #include <QVariant>
 
 class QWidget;
+class Station;
 class StationUpkeep;
 
 /// The navigator's route factory (made by the station window): logs every page change, builds
-/// the login page over `upkeep`, the apps page and every station page of `AppsRouters`, and
-/// "No Page Found" for the rest.
+/// the login page over `upkeep`, the apps page and every station page of `AppsRouters`, each with
+/// what it uses of `station`, and "No Page Found" for the rest.
 class Routers
 {
 public:
-    /// `upkeep` outlives the routers and their pages.
-    explicit Routers(StationUpkeep &upkeep);
+    /// `station` and `upkeep` outlive the routers and their pages.
+    Routers(Station &station, StationUpkeep &upkeep);
 
     QWidget *generateRouters(const PageContext &context, const QString &name, const QVariant &argument) const;
     /// The argument as written in the route log line ("" for none).
@@ -25,5 +26,6 @@ public:
     static QString routeLogLine(const QString &version, const QString &name, const QVariant &argument);
 
 private:
+    Station &m_station;
     RouteTable m_routes;
 };

@@ -193,8 +193,8 @@ private Q_SLOTS:
         QVERIFY2(config.isLoaded(), qPrintable(config.error));
         // The station starts with the deployment's values in its settings.
         Station station(config);
-        QCOMPARE(station.appSettings().scanTones.enabled, enabled);
-        QCOMPARE(station.appSettings().scanTones.volume, volume);
+        QCOMPARE(station.preferences().scanTones().enabled, enabled);
+        QCOMPARE(station.preferences().scanTones().volume, volume);
     }
 };
 

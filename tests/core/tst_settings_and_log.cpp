@@ -2,6 +2,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/deployment_config.h"
+#include "core/settings/station_preferences.h"
 #include "core/platform/platform.h"
 #include "core/station/station.h"
 #include "test_main.h"
@@ -71,6 +72,41 @@ private Q_SLOTS:
         QCOMPARE(json["kelvane"].dump(), std::string(R"({"host":""})"));
         QCOMPARE(json["rabbit"].dump(),
                  std::string(R"({"host":"","virtualHost":"","exchange":"","username":"","password":""})"));
+    }
+
+    // What the station changes while it runs lands in the settings record (its JSON form included),
+    // and a setter says which preference changed only when it did.
+    void preferencesChangeTheRecordAndSayWhat()
+    {
+        using Preference = StationPreferences::Preference;
+        AppSettings settings;
+        StationPreferences preferences(settings);
+        QSignalSpy changes(&preferences, &StationPreferences::changed);
+
+        preferences.setPrinterName(QStringLiteral("Zebra1"));
+        preferences.setPrinterName(QStringLiteral("Zebra1"));
+        preferences.setPrinter(PrinterSettings{QStringLiteral("Office"), QStringLiteral("2612140205042")});
+        preferences.setLocation(QStringLiteral("KY2"));
+        preferences.setLocation(QStringLiteral("KY2"));
+        preferences.setScanVolume(250);
+        preferences.setScanVolume(100);
+        preferences.setScanTonesEnabled(true);
+
+        QList<Preference> named;
+        for (const QList<QVariant> &change : std::as_const(changes))
+            named << change.first().value<Preference>();
+        QCOMPARE(named, (QList<Preference>{Preference::printer, Preference::printer, Preference::location,
+                                           Preference::scanTones}));
+        QCOMPARE(preferences.scanTones().volume, 100);
+        const ordered_json json = settings.toJson();
+        QCOMPARE(json["printer"].dump(), std::string(R"({"name":"Office","appIdForPrint":"2612140205042"})"));
+        QCOMPARE(json["defaultLocation"].dump(), std::string(R"("KY2")"));
+
+        // A printer that refused a job is forgotten; whose it was stays for the next printer code.
+        preferences.forgetPrinter();
+        QCOMPARE(settings.printer.name, QString());
+        QCOMPARE(settings.printer.appIdForPrint, QStringLiteral("2612140205042"));
+        QCOMPARE(changes.size(), 5);
     }
 
     void exampleDeploymentConfigLoads()

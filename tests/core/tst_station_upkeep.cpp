@@ -5,6 +5,7 @@
 #include "site_sim.h"
 #include "test_broker.h"
 
+#include "core/api/quillon/press_sheets_api.h"
 #include "core/api/wexley/wexley_api.h"
 #include "core/station/network_clients.h"
 #include "core/network/rest_client.h"
@@ -151,6 +152,51 @@ private Q_SLOTS:
                                                     .dump()));
         QVERIFY(pdf.wait(20000));
         QCOMPARE(pdf.first().first().toByteArray(), document);
+    }
+
+    // The registry is pointed again only when whom, where or with which token it serves changed,
+    // or when someone else pointed it since; a pass with nothing new leaves it as it is.
+    void registryIsPointedAgainOnlyWhenSomethingChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("pointedAgain");
+        QTest::addRow("nothing") << "" << false;
+        QTest::addRow("scan tones") << "tones" << false;
+        QTest::addRow("label printer") << "printer" << false;
+        QTest::addRow("another site") << "site" << true;
+        QTest::addRow("new deployment values") << "deployment" << true;
+        QTest::addRow("pointed elsewhere meanwhile") << "elsewhere" << true;
+    }
+    void registryIsPointedAgainOnlyWhenSomethingChanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, pointedAgain);
+        g_printers = {QStringLiteral("Zebra1"), QStringLiteral("Zebra2")};
+        tick();
+        NetworkClients &clients = m_station->networkClients();
+        StationPreferences &preferences = m_station->preferences();
+        // Every pointing gives the print-provider client its identity again: one set by hand shows
+        // whether a pass pointed the registry.
+        const QString byHand = QStringLiteral("by hand");
+        clients.sablewayRestClient().init(byHand, QStringLiteral("hand key"), QString());
+        if (change == QLatin1String("tones"))
+            preferences.setScanTonesEnabled(false);
+        else if (change == QLatin1String("printer"))
+            preferences.setPrinterName(QStringLiteral("Zebra2"));
+        else if (change == QLatin1String("site"))
+            preferences.setLocation(QStringLiteral("KY"));
+        else if (change == QLatin1String("deployment"))
+            m_station->setDeploymentConfig(m_sim.deploymentConfig());
+        else if (change == QLatin1String("elsewhere"))
+            clients.init(QString(), QStringLiteral("QTX"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt);
+        if (change == QLatin1String("elsewhere"))
+            clients.sablewayRestClient().init(byHand, QStringLiteral("hand key"), QString());
+        tick();
+        QCOMPARE(clients.sablewayRestClient().clientName() != byHand, pointedAgain);
+        // Whatever happened, the services serve the station's site.
+        QCOMPARE(clients.pressSheetsApi().location(), preferences.location());
+        QCOMPARE(m_station->appSettings().defaultLocation, preferences.location());
     }
 
     void refusedApprovalLeavesTheStationSignedOut()

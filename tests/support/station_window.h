@@ -64,7 +64,7 @@ public:
     Station station{DeploymentConfig{}};
     /// Never started: the login page only shows its state.
     StationUpkeep upkeep;
-    Routers routers{upkeep};
+    Routers routers{station, upkeep};
     ScanRouter scans{station};
     QWidget window;
     Navigator *navigator = nullptr;

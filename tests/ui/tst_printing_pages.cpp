@@ -189,6 +189,12 @@ private:
     Navigator *navigator() const { return m_app->navigator(); }
     AppSettings &settings() const { return m_station->appSettings(); }
     PageContext context() const { return PageContext{*m_station, *navigator(), m_app->scans()}; }
+    /// The PDF page as its route builds it, outside the navigator.
+    std::unique_ptr<PrintingPage> pdfPage(const QByteArray &pdf) const
+    {
+        return std::make_unique<PrintingPage>(context(), m_station->lprService(), m_station->platform(),
+                                              m_station->paperTrail(), pdf);
+    }
     QString bannerText() const { return OverlayHost::forWidget(m_app.get())->visibleBannerText(); }
     template<class T> T *currentPage() const { return qobject_cast<T *>(navigator()->currentPage()); }
 
@@ -600,10 +606,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, pdf);
         QFETCH(QString, paper);
-        PrintingPage page(context(), pdf);
-        QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Ready);
-        QCOMPARE(page.paperFormat(), paper);
-        QCOMPARE(page.findChild<QComboBox *>(QStringLiteral("paperFormat"))->count(), 2);
+        const std::unique_ptr<PrintingPage> page = pdfPage(pdf);
+        QTRY_COMPARE(page->document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(page->paperFormat(), paper);
+        QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("paperFormat"))->count(), 2);
     }
 
     // A printer that cannot take the file itself gets every page at full size on its paper: the
@@ -618,10 +624,10 @@ private Q_SLOTS:
     {
         QFETCH(int, paper);
         const QByteArray pdf = samplePdf();
-        PrintingPage page(context(), pdf);
-        QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Ready);
-        QCOMPARE(page.document()->pageCount(), 2);
-        QVERIFY(buttonWithText(&page, QStringLiteral("Print"))->isEnabled());
+        const std::unique_ptr<PrintingPage> page = pdfPage(pdf);
+        QTRY_COMPARE(page->document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(page->document()->pageCount(), 2);
+        QVERIFY(buttonWithText(page.get(), QStringLiteral("Print"))->isEnabled());
 
         const QString output = m_temp->filePath(QStringLiteral("printed.pdf"));
         QPrinter printer(QPrinter::HighResolution);
@@ -648,7 +654,7 @@ private Q_SLOTS:
         QCOMPARE(misplacedCodes(original, found, shift), QString());
 
         const QString saved = m_temp->filePath(QStringLiteral("saved.pdf"));
-        QCOMPARE(page.saveTo(saved), QString());
+        QCOMPARE(page->saveTo(saved), QString());
         QFile savedFile(saved);
         QVERIFY(savedFile.open(QIODevice::ReadOnly));
         QCOMPARE(savedFile.readAll(), pdf);
@@ -708,13 +714,13 @@ private Q_SLOTS:
 
     void pdfPageSaysWhenBytesAreNoPdf()
     {
-        PrintingPage page(context(), QByteArray("^XA\n^XZ"));
-        page.resize(1280, 800);
-        page.show();
-        QTRY_COMPARE(page.document()->status(), QPdfDocument::Status::Error);
-        QVERIFY(!buttonWithText(&page, QStringLiteral("Print"))->isEnabled());
-        QVERIFY(page.findChild<QLabel *>(QStringLiteral("pdfProblem"))->isVisible());
-        QVERIFY(buttonWithText(&page, QStringLiteral("Save as PDF…"))->isEnabled());
+        const std::unique_ptr<PrintingPage> page = pdfPage(QByteArray("^XA\n^XZ"));
+        page->resize(1280, 800);
+        page->show();
+        QTRY_COMPARE(page->document()->status(), QPdfDocument::Status::Error);
+        QVERIFY(!buttonWithText(page.get(), QStringLiteral("Print"))->isEnabled());
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("pdfProblem"))->isVisible());
+        QVERIFY(buttonWithText(page.get(), QStringLiteral("Save as PDF…"))->isEnabled());
     }
 
     void pagesSuitGlovedHands()

@@ -329,7 +329,8 @@ private Q_SLOTS:
     void tonesSwitchAndVolume()
     {
         StationWindow station(kRealRoutes);
-        ScanToneSettings &tones = station.station.appSettings().scanTones;
+        const ScanToneSettings &tones = station.station.preferences().scanTones();
+        QSignalSpy changes(&station.station.preferences(), &StationPreferences::changed);
         QCOMPARE(tones.enabled, true);
         QCOMPARE(tones.volume, 60);
         station.open(QStringLiteral("scanJournalPage"));
@@ -355,6 +356,10 @@ private Q_SLOTS:
         QCOMPARE(tones.enabled, true);
         QCOMPARE(tones.volume, 90);
         QVERIFY(up->isEnabled() && down->isEnabled());
+        // Four steps up to the top, one down, the switch twice: each one a change of the tones.
+        QCOMPARE(changes.size(), 7);
+        for (const QList<QVariant> &change : std::as_const(changes))
+            QCOMPARE(change.first().value<StationPreferences::Preference>(), StationPreferences::Preference::scanTones);
     }
 
     void theTwoTonesAreBuiltIn()
@@ -384,7 +389,7 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         StationWindow station(kRealRoutes);
         ScanJournal &journal = station.station.scanJournal();
-        ScanTonePlayer player(station.station.scanFeedback(), station.station.appSettings().scanTones);
+        ScanTonePlayer player(station.station.scanFeedback(), station.station.preferences().scanTones());
         QCOMPARE(player.lastTone(), QString());
         journal.settle(journal.record(QStringLiteral("A12"), ScanJournalEntry::Source::Scanner), Outcome::Opened,
                        QStringLiteral("Bin: A12"));
@@ -393,15 +398,15 @@ private Q_SLOTS:
                        QStringLiteral("Cannot find 'NOPE'"));
         QCOMPARE(player.lastTone(), QStringLiteral("bad"));
         // Off: no tone at all.
-        station.station.appSettings().scanTones.enabled = false;
+        station.station.preferences().setScanTonesEnabled(false);
         journal.settle(journal.record(QStringLiteral("B07"), ScanJournalEntry::Source::Scanner), Outcome::Opened,
                        QStringLiteral("Bin: B07"));
         QCOMPARE(player.lastTone(), QStringLiteral("bad"));
-        station.station.appSettings().scanTones = {true, 0};
+        station.station.preferences().setScanTones({true, 0});
         journal.settle(journal.record(QStringLiteral("B08"), ScanJournalEntry::Source::Scanner), Outcome::Opened,
                        QStringLiteral("Bin: B08"));
         QCOMPARE(player.lastTone(), QStringLiteral("bad"));
-        station.station.appSettings().scanTones = {true, 40};
+        station.station.preferences().setScanTones({true, 40});
         for (int i = 0; i < 20; ++i)
             journal.settle(journal.record(QStringLiteral("C%1").arg(i), ScanJournalEntry::Source::Scanner),
                            i % 2 ? Outcome::Opened : Outcome::Failed, QStringLiteral("x"));

@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         m_station = std::make_unique<Station>(DeploymentConfig{});
         addScanRoutes(m_routes);
-        addShippingRoutes(m_routes);
+        addShippingRoutes(m_routes, *m_station);
         m_scannerResult = std::make_shared<std::optional<QString>>();
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 800);

@@ -81,15 +81,9 @@ struct BarcodeScannerSettings {
     ordered_json toJson() const;
 };
 
-/// The tones that tell the operator how a scan went. Not part of the record's JSON form: the
-/// deployment's "scanTones" sets them at start, the scan journal page changes them for the run.
-struct ScanToneSettings {
-    bool enabled = true;
-    /// 0–100.
-    int volume = 60;
-};
-
-/// The station's in-memory settings; rebuilt at every start, never saved.
+/// The station's in-memory settings; rebuilt at every start, never saved. Filled from the deployment
+/// configuration and read by everyone else; `printer` and `defaultLocation` change while the station
+/// runs and are written through `StationPreferences` only.
 struct AppSettings {
     QString appId;
     QString appName;
@@ -110,7 +104,6 @@ struct AppSettings {
     HostSettings dravo;
     WexleySettings wexley;
     BarcodeScannerSettings barcodeScanner;
-    ScanToneSettings scanTones;
     QStringList testersEmails;
 
     ordered_json toJson() const;

@@ -23,6 +23,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/settings/deployment_config.h"
+#include "core/settings/station_preferences.h"
 
 #include <QStringList>
 
@@ -71,9 +72,10 @@ struct NetworkClients::Registry {
     LprPrinterApi lprPrinterApi{wexleyRestClient};
 };
 
-NetworkClients::NetworkClients(AppSettings &settings, const DeploymentConfig &config,
+NetworkClients::NetworkClients(AppSettings &settings, StationPreferences &preferences, const DeploymentConfig &config,
                                QNetworkAccessManager &transport, PaperTrailClient &log, AmqpClient &bus)
     : m_settings(settings)
+    , m_preferences(preferences)
     , m_config(config)
     , m_log(log)
     , m_bus(bus)
@@ -199,7 +201,7 @@ void NetworkClients::initSettings(const QString &location)
     settings.awsS3.accessKey = config.s3AccessKey;
     settings.awsS3.secretKey = config.s3SecretKey;
 
-    settings.defaultLocation = location;
+    m_preferences.setLocation(location);
 }
 
 void NetworkClients::deploymentConfigChanged()

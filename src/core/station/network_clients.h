@@ -10,6 +10,7 @@ class AmqpClient;
 class PaperTrailClient;
 class QNetworkAccessManager;
 class RestClient;
+class StationPreferences;
 struct DeploymentConfig;
 class BinsApi;
 class ComponentsApi;
@@ -36,9 +37,10 @@ class LprPrinterApi;
 class NetworkClients
 {
 public:
-    /// Every argument outlives the registry; `config` is read again on every `init`.
-    NetworkClients(AppSettings &settings, const DeploymentConfig &config, QNetworkAccessManager &transport,
-                   PaperTrailClient &log, AmqpClient &bus);
+    /// Every argument outlives the registry; `config` is read again on every `init`; the site signed
+    /// in to is written through `preferences`.
+    NetworkClients(AppSettings &settings, StationPreferences &preferences, const DeploymentConfig &config,
+                   QNetworkAccessManager &transport, PaperTrailClient &log, AmqpClient &bus);
     ~NetworkClients();
     NetworkClients(const NetworkClients &) = delete;
     NetworkClients &operator=(const NetworkClients &) = delete;
@@ -46,6 +48,9 @@ public:
     AppSettings &appSettings() { return m_settings; }
     /// The operator the registry was last signed in for; "" while nobody is signed in.
     QString user() const { return m_user; }
+    /// True when the last `init` filled the settings and pointed the services for `location` and
+    /// the deployment configuration has not been replaced since.
+    bool isPointedAt(const QString &location) const { return m_pointedAt == location; }
 
     RestClient &quillonRestClient();
     RestClient &wexleyRestClient();
@@ -100,6 +105,7 @@ private:
     struct Registry;
 
     AppSettings &m_settings;
+    StationPreferences &m_preferences;
     const DeploymentConfig &m_config;
     PaperTrailClient &m_log;
     AmqpClient &m_bus;

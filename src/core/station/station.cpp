@@ -18,20 +18,21 @@
 Station::Station(DeploymentConfig config, std::unique_ptr<Platform> platform)
     : m_config(std::move(config))
     , m_platform(platform ? std::move(platform) : std::make_unique<Platform>())
+    , m_preferences(std::make_unique<StationPreferences>(m_settings))
     , m_paperTrail(std::make_unique<PaperTrailClient>())
     , m_transport(std::make_unique<QNetworkAccessManager>())
 {
     RestClient::configureTransport(*m_transport);
     m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
     m_amqpClient = std::make_unique<AmqpClient>(m_settings, *m_paperTrail);
-    m_networkClients =
-        std::make_unique<NetworkClients>(m_settings, m_config, *m_transport, *m_paperTrail, *m_amqpClient);
+    m_networkClients = std::make_unique<NetworkClients>(m_settings, *m_preferences, m_config, *m_transport,
+                                                        *m_paperTrail, *m_amqpClient);
     m_awsS3Utils = std::make_unique<AwsS3Utils>(m_settings, *m_platform, *m_transport, *m_paperTrail);
     m_printJournal = std::make_unique<PrintJournal>();
     m_printJobFollower = std::make_unique<PrintJobFollower>(*m_printJournal);
     m_scanJournal = std::make_unique<ScanJournal>();
     m_scanFeedback = std::make_unique<ScanFeedback>(*m_scanJournal);
-    m_settings.scanTones = {m_config.scanTonesEnabled, m_config.scanTonesVolume};
+    m_preferences->setScanTones({m_config.scanTonesEnabled, m_config.scanTonesVolume});
     m_settings.barcodeScanner = m_config.barcodeScanner;
     m_lprService = std::make_unique<LprService>(*m_platform, *m_paperTrail);
     m_lprService->setFollower(m_printJobFollower.get());
@@ -45,7 +46,7 @@ void Station::setDeploymentConfig(DeploymentConfig config)
 {
     m_config = std::move(config);
     m_paperTrail->setDestination(m_config.paperTrailHost, m_config.paperTrailPort);
-    m_settings.scanTones = {m_config.scanTonesEnabled, m_config.scanTonesVolume};
+    m_preferences->setScanTones({m_config.scanTonesEnabled, m_config.scanTonesVolume});
     m_settings.barcodeScanner = m_config.barcodeScanner;
     m_networkClients->deploymentConfigChanged();
 }
@@ -54,5 +55,5 @@ void Station::startIdentity()
 {
     m_settings.appId = makeAppId(QDateTime::currentDateTime());
     m_settings.appName = QStringLiteral("Quillon-Station");
-    m_settings.defaultLocation = QStringLiteral("LV");
+    m_preferences->setLocation(QStringLiteral("LV"));
 }

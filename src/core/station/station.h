@@ -4,6 +4,7 @@
 #include "core/settings/app_settings.h"
 #include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
+#include "core/settings/station_preferences.h"
 
 #include <QList>
 
@@ -44,6 +45,8 @@ public:
 
     Platform &platform() const { return *m_platform; }
     AppSettings &appSettings() { return m_settings; }
+    /// What the station changes while it runs (printer, site, scan tones, UV folders).
+    StationPreferences &preferences() { return *m_preferences; }
     PaperTrailClient &paperTrail() { return *m_paperTrail; }
     QNetworkAccessManager &transport() { return *m_transport; }
     AmqpClient &amqpClient() { return *m_amqpClient; }
@@ -65,6 +68,7 @@ private:
     DeploymentConfig m_config;
     std::unique_ptr<Platform> m_platform;
     AppSettings m_settings;
+    std::unique_ptr<StationPreferences> m_preferences;
     std::unique_ptr<PaperTrailClient> m_paperTrail;
     std::unique_ptr<QNetworkAccessManager> m_transport;
     std::unique_ptr<AmqpClient> m_amqpClient;

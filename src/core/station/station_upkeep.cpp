@@ -52,11 +52,15 @@ void StationUpkeep::tick()
 
 void StationUpkeep::networkClientsInit(const std::optional<WexleyToken> &token)
 {
-    const std::optional<QString> accessToken =
-        token ? std::optional<QString>(token->accessToken) : std::optional<QString>();
+    const RegistryTarget target{token ? token->payload.email : QString(), m_station.preferences().location(),
+                                token ? std::optional<QString>(token->accessToken) : std::optional<QString>()};
     NetworkClients &clients = m_station.networkClients();
-    clients.init(token ? token->payload.email : QString(), clients.appSettings().defaultLocation, accessToken,
-                 accessToken, accessToken, accessToken, accessToken);
+    // A pass for the operator, token and site the registry already serves leaves it alone; anyone
+    // else's `init` since (another site, another operator, new deployment values) makes it point again.
+    if (m_registryTarget == target && clients.isPointedAt(target.location) && clients.user() == target.user)
+        return;
+    clients.init(target.user, target.location, target.token, target.token, target.token, target.token, target.token);
+    m_registryTarget = target;
 }
 
 QCoro::Task<QString> StationUpkeep::updateAppCode()
@@ -94,7 +98,10 @@ void StationUpkeep::signOut()
     m_wexleyToken.reset();
     // Empty tokens, not absent ones: an absent token would leave the operator's in the clients.
     const std::optional<QString> noToken{QString()};
-    clients.init(QString(), clients.appSettings().defaultLocation, noToken, noToken, noToken, noToken, noToken);
+    const QString location = m_station.preferences().location();
+    clients.init(QString(), location, noToken, noToken, noToken, noToken, noToken);
+    // The clients hold no token now: the passes that follow have none to give.
+    m_registryTarget = RegistryTarget{QString(), location, std::nullopt};
     journalOperatorChanged(email, QString());
     // Nothing of who it was: the log outlives the operator's time on this station.
     m_station.paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("Signed out"));
@@ -160,10 +167,10 @@ QCoro::Task<> StationUpkeep::choosePrinterAndListen()
     const QStringList printers = co_await m_installedPrinters();
     if (!self)
         co_return;
-    AppSettings &settings = m_station.appSettings();
-    const std::optional<QString> printer = chooseLabelPrinter(printers, settings.printer.name);
-    if (printer && *printer != settings.printer.name) {
-        settings.printer.name = *printer;
+    StationPreferences &preferences = m_station.preferences();
+    const std::optional<QString> printer = chooseLabelPrinter(printers, preferences.printer().name);
+    if (printer && *printer != preferences.printer().name) {
+        preferences.setPrinterName(*printer);
         Q_EMIT printerChanged(*printer);
     }
     // A station without a printer still listens: approvals reach it, and a print job it cannot
@@ -292,9 +299,8 @@ QCoro::Task<> StationUpkeep::checkUtilities()
 void StationUpkeep::onMessage(const ordered_json &body, const QString &routingKey)
 {
     PaperTrailClient &log = m_station.paperTrail();
-    AppSettings &settings = m_station.appSettings();
     const QString appId = messageAppId(body);
-    if (appId != settings.appId) {
+    if (appId != m_station.appSettings().appId) {
         // Another station's approval or print job: its operator's e-mail and its data are none of
         // this station's log.
         log.sendInfoMessageToPaperTrail(QStringLiteral("Ignored a message for station ") + appId
@@ -312,7 +318,7 @@ void StationUpkeep::onMessage(const ordered_json &body, const QString &routingKe
         }
         const auto location = body.find("location");
         if (location != body.end() && location->is_string() && !location->get<std::string>().empty())
-            settings.defaultLocation = QString::fromStdString(location->get<std::string>());
+            m_station.preferences().setLocation(QString::fromStdString(location->get<std::string>()));
         [[maybe_unused]] auto signingIn = login(QString::fromStdString((*user)["email"].get<std::string>()));
         return;
     }
@@ -343,8 +349,8 @@ void StationUpkeep::onMessage(const ordered_json &body, const QString &routingKe
 QCoro::Task<> StationUpkeep::printLabel(PrintingData printingData)
 {
     QPointer<StationUpkeep> self(this);
-    AppSettings &settings = m_station.appSettings();
-    const QString printer = printingData.printer.isEmpty() ? settings.printer.name : printingData.printer;
+    StationPreferences &preferences = m_station.preferences();
+    const QString printer = printingData.printer.isEmpty() ? preferences.printer().name : printingData.printer;
     if (printer.isEmpty()) {
         const QString text = QStringLiteral("Cannot print the job from the phone: this station has no printer installed");
         m_station.paperTrail().sendWarningMessageToPaperTrail(text);
@@ -363,8 +369,8 @@ QCoro::Task<> StationUpkeep::printLabel(PrintingData printingData)
     if (!failure.isEmpty()) {
         Q_EMIT warning(failure);
     } else if (printed) {
-        if (settings.printer.name != printer) {
-            settings.printer.name = printer;
+        if (preferences.printer().name != printer) {
+            preferences.setPrinterName(printer);
             Q_EMIT printerChanged(printer);
         }
     } else {

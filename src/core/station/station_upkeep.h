@@ -20,10 +20,11 @@ class Station;
 
 /// Keeps a signed-in (or signing-in) station going while it runs. Every 10 seconds, and whenever a
 /// page asks: points the service registry at the current site with the operator's token (renewed
-/// once past half its life), keeps a label printer chosen, keeps the listener on the message bus
-/// (re-opened only when its target changed or it died), keeps the store's utility programs
-/// installed and running. Messages from Quillon-Mobile arrive here: an approval signs the operator
-/// in, a print job goes to the label printer or, for a PDF, to whoever shows it.
+/// once past half its life) when the operator, the token or the site changed since, keeps a label
+/// printer chosen, keeps the listener on the message bus (re-opened only when its target changed or
+/// it died), keeps the store's utility programs installed and running. Messages from Quillon-Mobile
+/// arrive here: an approval signs the operator in, a print job goes to the label printer or, for a
+/// PDF, to whoever shows it.
 class StationUpkeep : public QObject
 {
     Q_OBJECT
@@ -118,6 +119,14 @@ private:
     // are left alone until it is over, so a utility is never started beside its own running copy.
     QSet<QString> m_busyUtilities;
     bool m_anyDeskAutoRestart = true;
+    // Whom, where and with which token the upkeep last pointed the service registry.
+    struct RegistryTarget {
+        QString user;
+        QString location;
+        std::optional<QString> token;
+        bool operator==(const RegistryTarget &) const = default;
+    };
+    std::optional<RegistryTarget> m_registryTarget;
     // Where the listener was last opened, and whether an opening is under way.
     std::optional<ListenerTarget> m_listenerTarget;
     bool m_listenerOpening = false;

@@ -4,7 +4,7 @@
 #include "core/data/printing_data.h"
 #include "core/network/rest_client.h"
 #include "core/base/error_text.h"
-#include "core/station/station.h"
+#include "core/settings/app_settings.h"
 #include "ui/apps/app_tile.h"
 #include "ui/printing/printer_qr_code.h"
 #include "ui/shell/app_bar.h"
@@ -32,8 +32,11 @@ constexpr int kTileSpacing = 50;
 
 } // namespace
 
-AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const QUrl &dravoUrl, QWidget *parent)
+AppsPage::AppsPage(const PageContext &context, AwsS3Utils &store, const AppSettings &settings,
+                   const QString &signedInAs, const QUrl &dravoUrl, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Apps page"), parent)
+    , m_store(store)
+    , m_settings(settings)
     , m_dravoUrl(dravoUrl)
     , m_signedIn(new QLabel(this))
     , m_utilityRow(new QHBoxLayout)
@@ -45,10 +48,9 @@ AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const 
     appBar()->setFixedHeight(kAppBarHeight);
 
     // Who is signed in, and where: the station serves one site at a time.
-    const AppSettings &settings = station().appSettings();
     m_signedIn->setObjectName(QStringLiteral("signedInAs"));
-    m_signedIn->setText(signedInAs.isEmpty() ? settings.defaultLocation
-                                             : signedInAs + QStringLiteral("\n") + settings.defaultLocation);
+    m_signedIn->setText(signedInAs.isEmpty() ? m_settings.defaultLocation
+                                             : signedInAs + QStringLiteral("\n") + m_settings.defaultLocation);
     m_signedIn->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     appBar()->addAction(m_signedIn);
     auto *utilities = new QWidget(this);
@@ -57,7 +59,7 @@ AppsPage::AppsPage(const PageContext &context, const QString &signedInAs, const 
     m_utilityRow->setSpacing(8);
     utilities->setLayout(m_utilityRow);
     appBar()->addAction(utilities);
-    m_printerQr = new PrinterQrCode(stationPrinterCode(settings), false, [this](const PrintingData &printingData) {
+    m_printerQr = new PrinterQrCode(stationPrinterCode(m_settings), false, [this](const PrintingData &printingData) {
         openPrintersList(printingData);
     }, this);
     m_printerQr->setObjectName(QStringLiteral("appsPrinterQr"));
@@ -130,7 +132,7 @@ void AppsPage::resizeEvent(QResizeEvent *event)
 
 void AppsPage::load(std::function<void()> afterwards)
 {
-    runFlow(station().awsS3Utils().fetchStoreLists(),
+    runFlow(m_store.fetchStoreLists(),
             [this, afterwards = std::move(afterwards)](const AwsS3Utils::StoreLists &lists) {
                 showStoreLists(lists);
                 if (afterwards)
@@ -161,7 +163,7 @@ void AppsPage::install(const AppInfo &program)
     };
     const QString name = program.name;
     // Both lists again afterwards: a utility installed from its tile turns green at once.
-    runFlow(station().awsS3Utils().loadAndInstallProgram(program, progress),
+    runFlow(m_store.loadAndInstallProgram(program, progress),
             [this, name](bool) { load([this, name] { configureInstalled(name); }); });
 }
 
@@ -203,7 +205,7 @@ void AppsPage::runUtility(const AppInfo &utility)
     }
     // The utility's tile shows whether it runs now; the operator keeps working meanwhile.
     QCoro::connect(runApplication(utility), this, [this] {
-        QCoro::connect(station().awsS3Utils().fetchStoreLists(), this, [this](const AwsS3Utils::StoreLists &lists) {
+        QCoro::connect(m_store.fetchStoreLists(), this, [this](const AwsS3Utils::StoreLists &lists) {
             if (lists.utilities)
                 m_utilities = *lists.utilities;
             for (const QString &failure : lists.failures)
@@ -216,7 +218,7 @@ void AppsPage::runUtility(const AppInfo &utility)
 void AppsPage::openPrintersList(const PrintingData &printingData)
 {
     openOnTop(Routes::printersListPage, QVariant::fromValue(printingData), [this](const QVariant &) {
-        m_printerQr->setPrintingData(stationPrinterCode(station().appSettings()));
+        m_printerQr->setPrintingData(stationPrinterCode(m_settings));
     });
 }
 

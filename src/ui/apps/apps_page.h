@@ -14,6 +14,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+struct AppSettings;
 struct PrintingData;
 
 /// The station's home after sign-in: the menu of the station's own work, the program store's
@@ -26,7 +27,9 @@ class AppsPage : public BaseScaffold
 public:
     /// `signedInAs`: the operator the station's services are signed in for ("" before sign-in);
     /// `dravoUrl`: the Dravo site of the station's location, which the Dravo utility opens.
-    AppsPage(const PageContext &context, const QString &signedInAs, const QUrl &dravoUrl, QWidget *parent = nullptr);
+    /// `store`: the program store; `settings`: this station's identity and site.
+    AppsPage(const PageContext &context, AwsS3Utils &store, const AppSettings &settings, const QString &signedInAs,
+             const QUrl &dravoUrl, QWidget *parent = nullptr);
 
     const QList<AppInfo> &applications() const { return m_applications; }
 
@@ -51,6 +54,8 @@ private:
     void showUtilities();
     void layOutTiles();
 
+    AwsS3Utils &m_store;
+    const AppSettings &m_settings;
     QUrl m_dravoUrl;
     QList<AppInfo> m_applications;
     QList<AppInfo> m_utilities;

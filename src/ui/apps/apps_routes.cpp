@@ -7,11 +7,12 @@
 #include "ui/apps/apps_page.h"
 #include "ui/shell/route_table.h"
 
-void addAppsRoutes(RouteTable &routes)
+void addAppsRoutes(RouteTable &routes, Station &station)
 {
     // Built once the station is signed in: its services know the operator and the site by then.
-    routes.add(Routes::appsPage, [](const PageContext &context) {
-        NetworkClients &apis = context.station.networkClients();
-        return new AppsPage(context, apis.quillonRestClient().user(), QUrl(apis.dravoApi().baseUrl()));
+    routes.add(Routes::appsPage, [&station](const PageContext &context) {
+        NetworkClients &apis = station.networkClients();
+        return new AppsPage(context, station.awsS3Utils(), station.appSettings(), apis.quillonRestClient().user(),
+                            QUrl(apis.dravoApi().baseUrl()));
     });
 }

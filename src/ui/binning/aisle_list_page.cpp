@@ -1,7 +1,6 @@
 #include "ui/binning/aisle_list_page.h"
 
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/navigator.h"
 

@@ -6,7 +6,7 @@
 #include "core/settings/app_settings.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/status_row.h"
 
@@ -40,9 +40,11 @@ QLabel *infoLine(const QString &text, const char *objectName)
 
 } // namespace
 
-BinInfoPage::BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, Bin bin, QWidget *parent)
+BinInfoPage::BinInfoPage(const PageContext &context, std::shared_ptr<BinsFlow> flow,
+                         const StationPreferences &preferences, Bin bin, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Bin: ") + bin.name, parent)
     , m_flow(std::move(flow))
+    , m_preferences(preferences)
     , m_bin(std::move(bin))
     , m_printButton(new QPushButton(QStringLiteral("Print Packing List")))
     , m_expiry(infoLine(QString(), "binExpiry"))
@@ -111,7 +113,7 @@ void BinInfoPage::printPackingList()
                 showTryAgain(outcome.text(), m_printButton->text());
                 return;
             }
-            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl,
+            const PrintingData job = PrintingData::forPrinter(m_preferences.printer(), DataFormat::zpl,
                                                               labelBytes(outcome.record.fetched),
                                                               QStringLiteral("Packing list ") + m_contents.group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));

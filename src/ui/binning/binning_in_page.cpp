@@ -1,7 +1,6 @@
 #include "ui/binning/binning_in_page.h"
 
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
 #include "ui/scan/show_scanner_page.h"

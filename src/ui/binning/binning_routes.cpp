@@ -15,41 +15,42 @@
 
 namespace {
 
-std::shared_ptr<BinningInFlow> binningInFlow(const PageContext &context, QList<ProductBox> boxes)
+std::shared_ptr<BinningInFlow> binningInFlow(Station &station, QList<ProductBox> boxes)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<BinningInFlow>(apis.binsApi(), apis.productBoxesApi(), std::move(boxes));
 }
 
-std::shared_ptr<BinningOutFlow> binningOutFlow(const PageContext &context, ShipGroup group)
+std::shared_ptr<BinningOutFlow> binningOutFlow(Station &station, ShipGroup group)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<BinningOutFlow>(apis.productBoxesApi(), apis.shipGroupsApi(), std::move(group));
 }
 
-std::shared_ptr<BinsFlow> binsFlow(const PageContext &context)
+std::shared_ptr<BinsFlow> binsFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<BinsFlow>(apis.binsApi(), apis.labelsApi(), apis.shipGroupsApi());
 }
 
 } // namespace
 
-void addBinningRoutes(RouteTable &routes)
+void addBinningRoutes(RouteTable &routes, Station &station)
 {
     routes.add(Routes::binningMenuPage, [](const PageContext &context) { return new BinningMenuPage(context); });
-    routes.add<QList<ProductBox>>(Routes::binningInPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
-        return new BinningInPage(context, binningInFlow(context, boxes));
+    routes.add<QList<ProductBox>>(Routes::binningInPage,
+                                  [&station](const PageContext &context, const QList<ProductBox> &boxes) {
+                                      return new BinningInPage(context, binningInFlow(station, boxes));
+                                  });
+    routes.add<ShipGroup>(Routes::binningOutPage, [&station](const PageContext &context, const ShipGroup &group) {
+        return new BinningOutPage(context, binningOutFlow(station, group));
     });
-    routes.add<ShipGroup>(Routes::binningOutPage, [](const PageContext &context, const ShipGroup &group) {
-        return new BinningOutPage(context, binningOutFlow(context, group));
+    routes.add(Routes::aisleListPage,
+               [&station](const PageContext &context) { return new AisleListPage(context, binsFlow(station)); });
+    routes.add<QList<Bin>>(Routes::binsListPage, [&station](const PageContext &context, const QList<Bin> &bins) {
+        return new BinsListPage(context, binsFlow(station), station.preferences(), bins);
     });
-    routes.add(Routes::aisleListPage, [](const PageContext &context) { return new AisleListPage(context,
-                                                                                                binsFlow(context)); });
-    routes.add<QList<Bin>>(Routes::binsListPage, [](const PageContext &context, const QList<Bin> &bins) {
-        return new BinsListPage(context, binsFlow(context), bins);
-    });
-    routes.add<Bin>(Routes::binInfoPage, [](const PageContext &context, const Bin &bin) {
-        return new BinInfoPage(context, binsFlow(context), bin);
+    routes.add<Bin>(Routes::binInfoPage, [&station](const PageContext &context, const Bin &bin) {
+        return new BinInfoPage(context, binsFlow(station), station.preferences(), bin);
     });
 }

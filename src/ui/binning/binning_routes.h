@@ -1,6 +1,7 @@
 #pragma once
 
 class RouteTable;
+class Station;
 
 /// Adds the binning pages to the station's route table.
-void addBinningRoutes(RouteTable &routes);
+void addBinningRoutes(RouteTable &routes, Station &station);

@@ -3,16 +3,18 @@
 #include "core/data/printing_data.h"
 #include "core/settings/app_settings.h"
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 
 #include <QPushButton>
 
-BinsListPage::BinsListPage(const PageContext &context, std::shared_ptr<BinsFlow> flow, QList<Bin> bins, QWidget *parent)
+BinsListPage::BinsListPage(const PageContext &context, std::shared_ptr<BinsFlow> flow,
+                           const StationPreferences &preferences, QList<Bin> bins, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Bins"), parent)
     , m_flow(std::move(flow))
+    , m_preferences(preferences)
     , m_bins(std::move(bins))
     , m_printButton(new QPushButton)
     , m_list(new ButtonList)
@@ -51,8 +53,7 @@ void BinsListPage::printLabels()
     runFlow(
         m_flow->labelsPdf(m_bins),
         [this](const QByteArray &pdf) {
-            const PrintingData job = PrintingData::forPrinter(station().appSettings().printer,
-                                                              DataFormat::pdf, pdf);
+            const PrintingData job = PrintingData::forPrinter(m_preferences.printer(), DataFormat::pdf, pdf);
             [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
         },
         [this](const QString &text, const std::exception_ptr &) { showInfoNotification(this, text); });

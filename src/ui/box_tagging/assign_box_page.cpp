@@ -2,7 +2,6 @@
 
 #include "core/box_tagging/assign_tags_request.h"
 #include "core/box_tagging/tag_sheet_rules.h"
-#include "core/station/station.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
 

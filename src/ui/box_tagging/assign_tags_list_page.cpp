@@ -1,7 +1,6 @@
 #include "ui/box_tagging/assign_tags_list_page.h"
 
 #include "core/box_tagging/tag_sheet_rules.h"
-#include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/dialogs.h"
 

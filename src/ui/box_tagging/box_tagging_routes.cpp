@@ -15,18 +15,19 @@
 
 namespace {
 
-std::shared_ptr<BoxTaggingFlow> boxTaggingFlow(const PageContext &context)
+std::shared_ptr<BoxTaggingFlow> boxTaggingFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<BoxTaggingFlow>(apis.boxesApi(), apis.varrickApi());
 }
 
 } // namespace
 
-void addBoxTaggingRoutes(RouteTable &routes)
+void addBoxTaggingRoutes(RouteTable &routes, Station &station)
 {
-    routes.add(Routes::labelsMenuPage,
-               [](const PageContext &context) { return new LabelsMenuPage(context, boxTaggingFlow(context)); });
+    routes.add(Routes::labelsMenuPage, [&station](const PageContext &context) {
+        return new LabelsMenuPage(context, boxTaggingFlow(station), station.boxTypes(), station.preferences());
+    });
     routes.add<QList<Box>>(Routes::boxListPage, [](const PageContext &context, const QList<Box> &boxes) {
         return new BoxListPage(context, boxes);
     });
@@ -35,8 +36,8 @@ void addBoxTaggingRoutes(RouteTable &routes)
     });
     routes.add(Routes::chooseSheetsCountPage,
                [](const PageContext &context) { return new ChooseSheetsCountPage(context); });
-    routes.add<TagsSheet>(Routes::assignBoxPage, [](const PageContext &context, const TagsSheet &sheet) {
-        return new AssignBoxPage(context, boxTaggingFlow(context), sheet);
+    routes.add<TagsSheet>(Routes::assignBoxPage, [&station](const PageContext &context, const TagsSheet &sheet) {
+        return new AssignBoxPage(context, boxTaggingFlow(station), sheet);
     });
     routes.addChecked(
         Routes::assignTagsListPage,
@@ -44,8 +45,8 @@ void addBoxTaggingRoutes(RouteTable &routes)
             return argument.metaType() == QMetaType::fromType<QString>()
                 && AssignTagsRequest::fromText(argument.toString()).has_value();
         },
-        [](const PageContext &context, const QVariant &argument) {
-            return new AssignTagsListPage(context, boxTaggingFlow(context),
+        [&station](const PageContext &context, const QVariant &argument) {
+            return new AssignTagsListPage(context, boxTaggingFlow(station),
                                           *AssignTagsRequest::fromText(argument.toString()));
         });
     routes.add<Tag>(Routes::tagInfoPage, [](const PageContext &context, const Tag &tag) {

@@ -4,7 +4,7 @@
 #include "core/box_tagging/tag_sheet_rules.h"
 #include "core/data/printing_data.h"
 #include "core/network/unauthorised_exception.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -12,16 +12,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LabelsMenuPage::LabelsMenuPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, QWidget *parent)
+LabelsMenuPage::LabelsMenuPage(const PageContext &context, std::shared_ptr<BoxTaggingFlow> flow, QList<Box> &boxTypes,
+                               const StationPreferences &preferences, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Labels"), parent)
     , m_flow(std::move(flow))
+    , m_boxTypes(boxTypes)
+    , m_preferences(preferences)
 {
     setObjectName(QStringLiteral("labelsMenuPage"));
     QPushButton *printTags = menuButton(QStringLiteral("Print Box Tags"), "printBoxTagsButton");
     connect(printTags, &QPushButton::clicked, this, [this] { printBoxTags(); });
     QPushButton *printName = menuButton(QStringLiteral("Print Box Name"), "printBoxNameButton");
     connect(printName, &QPushButton::clicked, this, [this] {
-        [[maybe_unused]] auto opening = navigator().push(Routes::boxListPage, station().boxTypes());
+        [[maybe_unused]] auto opening = navigator().push(Routes::boxListPage, m_boxTypes);
     });
     QPushButton *createLabel = menuButton(QStringLiteral("Create Label"), "createLabelButton");
     connect(createLabel, &QPushButton::clicked, this, [this] {
@@ -48,7 +51,7 @@ QPushButton *LabelsMenuPage::menuButton(const QString &text, const char *objectN
 void LabelsMenuPage::loadBoxTypes()
 {
     runFlow(
-        m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { station().boxTypes() = boxes; },
+        m_flow->fetchEnabledBoxes(), [this](const QList<Box> &boxes) { m_boxTypes = boxes; },
         [this](const QString &text, const std::exception_ptr &failure) {
             if (isFailureOf<UnauthorisedException>(failure)) {
                 [[maybe_unused]] auto warning = Dialogs::showWarningDialog(this, text);
@@ -67,7 +70,7 @@ void LabelsMenuPage::printBoxTags()
         navigator(), scans(), this, QStringLiteral("Scan Box"),
         [this](const QString &code) {
             runFlow(
-                m_flow->resolveBoxType(code, station().boxTypes()),
+                m_flow->resolveBoxType(code, m_boxTypes),
                 [this](const QString &boxType) {
                     // A code that names a known type was scanned for that type: straight on to the count.
                     if (boxType.isEmpty())
@@ -84,7 +87,7 @@ void LabelsMenuPage::printBoxTags()
 
 void LabelsMenuPage::chooseBoxType()
 {
-    openOnTop(Routes::chooseBoxTypePage, QVariant::fromValue(station().boxTypes()),
+    openOnTop(Routes::chooseBoxTypePage, QVariant::fromValue(m_boxTypes),
               [this](const QVariant &chosen) { chooseSheetsCount(chosen.toString()); });
 }
 
@@ -106,7 +109,7 @@ void LabelsMenuPage::printSheets(const QString &boxType, int count)
                 return;
             }
             const PrintingData job =
-                PrintingData::forPrinter(station().appSettings().printer, DataFormat::pdf, pdf.record);
+                PrintingData::forPrinter(m_preferences.printer(), DataFormat::pdf, pdf.record);
             [[maybe_unused]] auto opening = navigator().push(Routes::printingMenuPage, job);
         },
         {}, m_flow);

@@ -9,20 +9,19 @@
 
 namespace {
 
-std::shared_ptr<InventoryFlow> inventoryFlow(const PageContext &context)
+std::shared_ptr<InventoryFlow> inventoryFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<InventoryFlow>(apis.ordersApi());
 }
 
 } // namespace
 
-void addInventoryRoutes(RouteTable &routes)
+void addInventoryRoutes(RouteTable &routes, Station &station)
 {
-    routes.add(Routes::nonPrintableProductListPage,
-               [](const PageContext &context) {
-                   return new NonPrintableProductListPage(context, inventoryFlow(context));
-               });
+    routes.add(Routes::nonPrintableProductListPage, [&station](const PageContext &context) {
+        return new NonPrintableProductListPage(context, inventoryFlow(station));
+    });
     routes.add<QList<OrderItem>>(Routes::orderItemsListPage, [](const PageContext &context, const QList<OrderItem> &items) {
         return new OrderItemsListPage(context, items);
     });

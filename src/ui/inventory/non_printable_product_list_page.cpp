@@ -1,6 +1,5 @@
 #include "ui/inventory/non_printable_product_list_page.h"
 
-#include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/navigator.h"

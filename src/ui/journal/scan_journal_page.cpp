@@ -1,7 +1,7 @@
 #include "ui/journal/scan_journal_page.h"
 
 #include "core/printing/print_journal.h"
-#include "core/settings/app_settings.h"
+#include "core/settings/station_preferences.h"
 #include "core/station/scan_journal.h"
 #include "core/station/station.h"
 #include "ui/shell/app_bar.h"
@@ -121,8 +121,12 @@ QWidget *listWithEmptyLine(ButtonList *list, QLabel *empty)
 
 } // namespace
 
-ScanJournalPage::ScanJournalPage(const PageContext &context, QWidget *parent)
+ScanJournalPage::ScanJournalPage(const PageContext &context, ScanJournal &scans, PrintJournal &printJobs,
+                                 StationPreferences &preferences, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Scan journal"), parent)
+    , m_scanJournal(scans)
+    , m_printJournal(printJobs)
+    , m_preferences(preferences)
     , m_scansTab(tabButton("scansTab"))
     , m_printJobsTab(tabButton("printJobsTab"))
     , m_lists(new QStackedWidget)
@@ -165,7 +169,7 @@ ScanJournalPage::ScanJournalPage(const PageContext &context, QWidget *parent)
     connect(m_scansTab, &QPushButton::clicked, this, [this] { showTab(0); });
     connect(m_printJobsTab, &QPushButton::clicked, this, [this] { showTab(1); });
     connect(m_tonesSwitch, &QPushButton::toggled, this, [this](bool on) {
-        station().appSettings().scanTones.enabled = on;
+        m_preferences.setScanTonesEnabled(on);
         showTones();
     });
     connect(m_volumeDown, &QPushButton::clicked, this, [this] { changeVolume(-kVolumeStep); });
@@ -173,12 +177,12 @@ ScanJournalPage::ScanJournalPage(const PageContext &context, QWidget *parent)
     // While the journal is in front its lists follow what happens (a print job finishing, the
     // outcome of the scan that was pending); behind other pages they catch up when shown again.
     // The rows are made when the page is shown, and again only when their journal changed.
-    connect(&station().scanJournal(), &ScanJournal::changed, this, [this] {
+    connect(&m_scanJournal, &ScanJournal::changed, this, [this] {
         m_scansStale = true;
         if (isVisible())
             showScans();
     });
-    connect(&station().printJournal(), &PrintJournal::changed, this, [this] {
+    connect(&m_printJournal, &PrintJournal::changed, this, [this] {
         m_printJobsStale = true;
         if (isVisible())
             showPrintJobs();
@@ -239,7 +243,7 @@ QPushButton *ScanJournalPage::scanRow(const ScanJournalEntry &entry)
 
 void ScanJournalPage::showScans()
 {
-    const QList<ScanJournalEntry> &entries = station().scanJournal().entries();
+    const QList<ScanJournalEntry> &entries = m_scanJournal.entries();
     QList<QPushButton *> rows;
     rows.reserve(entries.size());
     for (const ScanJournalEntry &entry : entries)
@@ -252,7 +256,7 @@ void ScanJournalPage::showScans()
 
 void ScanJournalPage::showPrintJobs()
 {
-    const QList<PrintJournalEntry> &entries = station().printJournal().entries();
+    const QList<PrintJournalEntry> &entries = m_printJournal.entries();
     QList<QPushButton *> rows;
     rows.reserve(entries.size());
     for (const PrintJournalEntry &job : entries) {
@@ -271,7 +275,7 @@ void ScanJournalPage::showPrintJobs()
 
 void ScanJournalPage::showTones()
 {
-    const ScanToneSettings &tones = station().appSettings().scanTones;
+    const ScanToneSettings &tones = m_preferences.scanTones();
     {
         const QSignalBlocker quiet(m_tonesSwitch);
         m_tonesSwitch->setChecked(tones.enabled);
@@ -285,7 +289,6 @@ void ScanJournalPage::showTones()
 
 void ScanJournalPage::changeVolume(int delta)
 {
-    int &volume = station().appSettings().scanTones.volume;
-    volume = qBound(0, volume + delta, 100);
+    m_preferences.setScanVolume(m_preferences.scanTones().volume + delta);
     showTones();
 }

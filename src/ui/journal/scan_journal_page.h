@@ -5,9 +5,12 @@
 #include <QList>
 
 class ButtonList;
+class PrintJournal;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class ScanJournal;
+class StationPreferences;
 struct ScanJournalEntry;
 
 /// "Scan journal": this session's scans, newest first, each with its time, how it came, the code
@@ -18,7 +21,9 @@ class ScanJournalPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    explicit ScanJournalPage(const PageContext &context, QWidget *parent = nullptr);
+    /// Shows `scans` and `printJobs`; the tone controls change `preferences`.
+    ScanJournalPage(const PageContext &context, ScanJournal &scans, PrintJournal &printJobs,
+                    StationPreferences &preferences, QWidget *parent = nullptr);
 
     /// The scan rows in their order on screen (newest first).
     QList<QPushButton *> scanRows() const;
@@ -44,6 +49,9 @@ private:
     void changeVolume(int delta);
     QPushButton *scanRow(const ScanJournalEntry &entry);
 
+    ScanJournal &m_scanJournal;
+    PrintJournal &m_printJournal;
+    StationPreferences &m_preferences;
     QPushButton *m_scansTab;
     QPushButton *m_printJobsTab;
     QStackedWidget *m_lists;

@@ -1,6 +1,6 @@
 #include "ui/journal/scan_tone_player.h"
 
-#include "core/settings/app_settings.h"
+#include "core/settings/station_preferences.h"
 #include "core/platform/log_categories.h"
 #include "core/station/scan_feedback.h"
 

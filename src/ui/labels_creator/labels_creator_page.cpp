@@ -2,7 +2,7 @@
 
 #include "ui/labels_creator/free_text_label_job.h"
 #include "core/printing/zpl_creator.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/shell/navigator.h"
 
 #include <QDateTime>
@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LabelsCreatorPage::LabelsCreatorPage(const PageContext &context, const QString &text, QWidget *parent)
+LabelsCreatorPage::LabelsCreatorPage(const PageContext &context, const StationPreferences &preferences,
+                                     const QString &text, QWidget *parent)
     : Page(context, QStringLiteral("Labels Creator"), parent)
+    , m_preferences(preferences)
     , m_text(text)
     , m_field(new QLineEdit(this))
     , m_unprintable(new QLabel(this))
@@ -77,7 +79,6 @@ void LabelsCreatorPage::refresh()
 
 void LabelsCreatorPage::createLabel()
 {
-    const PrintingData job =
-        freeTextLabelJob(m_field->text(), QDateTime::currentDateTime(), station().appSettings().printer);
+    const PrintingData job = freeTextLabelJob(m_field->text(), QDateTime::currentDateTime(), m_preferences.printer());
     [[maybe_unused]] auto replacing = navigator().replace(this, Routes::printingMenuPage, job);
 }

@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class StationPreferences;
 
 /// Prints a label for a short text: a box type chosen elsewhere (fixed), or whatever the operator
 /// types. The label goes to the printing menu as a ZPL job. A text with a character the printer
@@ -13,7 +14,8 @@ class LabelsCreatorPage : public Page
 {
     Q_OBJECT
 public:
-    explicit LabelsCreatorPage(const PageContext &context, const QString &text = {}, QWidget *parent = nullptr);
+    LabelsCreatorPage(const PageContext &context, const StationPreferences &preferences, const QString &text = {},
+                      QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
 
@@ -21,6 +23,7 @@ private:
     void refresh();
     void createLabel();
 
+    const StationPreferences &m_preferences;
     QString m_text;
     QLineEdit *m_field;
     /// Names the characters a label cannot print; hidden while there are none.

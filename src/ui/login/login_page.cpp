@@ -6,7 +6,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/station/network_clients.h"
 #include "core/station/sign_in_rules.h"
-#include "core/station/station.h"
+#include "core/settings/deployment_config.h"
 #include "core/station/station_upkeep.h"
 #include "ui/printing/printer_qr_code.h"
 #include "ui/shell/app_bar.h"
@@ -39,9 +39,13 @@ QLabel *centredLabel(const QString &text, const QString &objectName, QWidget *pa
 
 } // namespace
 
-LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget *parent)
+LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, const AppSettings &settings,
+                     const DeploymentConfig &config, PaperTrailClient &log, QWidget *parent)
     : Page(context, QStringLiteral("Login Page"), parent)
     , m_upkeep(upkeep)
+    , m_settings(settings)
+    , m_config(config)
+    , m_log(log)
     , m_anyDeskCheck(new QCheckBox(this))
     , m_printerQr(nullptr)
     , m_configError(centredLabel(QString(), QStringLiteral("loginMessage"), this))
@@ -68,7 +72,7 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
         m_anyDeskCheck->setChecked(m_upkeep.anyDeskAutoRestart());
     });
     appBar()->addAction(m_anyDeskCheck);
-    m_printerQr = new PrinterQrCode(stationPrinterCode(station().appSettings()), false,
+    m_printerQr = new PrinterQrCode(stationPrinterCode(m_settings), false,
                                     [this](const PrintingData &printingData) { openPrintersList(printingData); }, this);
     m_printerQr->setObjectName(QStringLiteral("loginPrinterQr"));
     m_printerQr->setQrSize(64);
@@ -78,7 +82,7 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
     auto *companion = new QWidget(this);
     auto *companionLayout = new QVBoxLayout(companion);
     companionLayout->setContentsMargins(0, 0, 0, 0);
-    auto *companionQr = new QrCodeView(station().deploymentConfig().companionAppStoreUrl, companion);
+    auto *companionQr = new QrCodeView(m_config.companionAppStoreUrl, companion);
     companionQr->setObjectName(QStringLiteral("companionAppQr"));
     companionQr->setFixedSize(kCompanionQrSize, kCompanionQrSize);
     companionLayout->addWidget(companionQr, 0, Qt::AlignHCenter);
@@ -148,12 +152,11 @@ LoginPage::LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget 
     connect(&m_upkeep, &StationUpkeep::signedOut, this, &LoginPage::onSignedOut);
     connect(&m_upkeep, &StationUpkeep::signedIn, m_signedOutNote, &QWidget::hide);
 
-    const DeploymentConfig &config = station().deploymentConfig();
     // Without its deployment values the station cannot sign in; say why instead of a dead QR code.
-    m_configError->setText(config.isLoaded() ? QString() : config.error);
-    m_configError->setVisible(!config.isLoaded());
+    m_configError->setText(m_config.isLoaded() ? QString() : m_config.error);
+    m_configError->setVisible(!m_config.isLoaded());
     redraw();
-    if (config.isLoaded()) {
+    if (m_config.isLoaded()) {
         setLoading(true);
         // After the first paint, so the window is up before the first request goes out.
         QTimer::singleShot(0, this, &LoginPage::updateAppCode);
@@ -171,8 +174,8 @@ void LoginPage::onTick()
         }
     } catch (const std::exception &e) {
         // A code that cannot be read cannot be timed either: offer a new one.
-        station().paperTrail().sendWarningMessageToPaperTrail(QStringLiteral("Cannot read the application code: ")
-                                                              + QString::fromUtf8(e.what()));
+        m_log.sendWarningMessageToPaperTrail(QStringLiteral("Cannot read the application code: ")
+                                             + QString::fromUtf8(e.what()));
         m_qrStopwatch.invalidate();
         redraw();
     }
@@ -190,7 +193,7 @@ void LoginPage::redraw()
     m_approveButton->setVisible(m_showEmailInput);
     m_approveButton->setEnabled(!m_emailInput->text().isEmpty());
     m_emailHint->setVisible(m_showEmailInput);
-    m_printerQr->setPrintingData(stationPrinterCode(station().appSettings()));
+    m_printerQr->setPrintingData(stationPrinterCode(m_settings));
 }
 
 bool LoginPage::isVisibleRoute() const

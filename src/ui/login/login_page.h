@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <optional>
 
+class PaperTrailClient;
 class PrinterQrCode;
 class QCheckBox;
 class QLabel;
@@ -13,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QrCodeView;
 class StationUpkeep;
+struct AppSettings;
+struct DeploymentConfig;
 struct PrintingData;
 
 /// The station's first page, at the bottom of the navigator for the whole run. It shows the QR code
@@ -24,8 +27,9 @@ class LoginPage : public Page
     Q_OBJECT
 
 public:
-    /// `upkeep` outlives the page.
-    LoginPage(const PageContext &context, StationUpkeep &upkeep, QWidget *parent = nullptr);
+    /// `upkeep` and the rest outlive the page.
+    LoginPage(const PageContext &context, StationUpkeep &upkeep, const AppSettings &settings,
+              const DeploymentConfig &config, PaperTrailClient &log, QWidget *parent = nullptr);
 
 private:
     void redraw();
@@ -37,6 +41,9 @@ private:
     bool isVisibleRoute() const;
 
     StationUpkeep &m_upkeep;
+    const AppSettings &m_settings;
+    const DeploymentConfig &m_config;
+    PaperTrailClient &m_log;
     bool m_showEmailInput = false;
     QElapsedTimer m_qrStopwatch;
 

@@ -1,9 +1,12 @@
 #include "ui/login/login_routes.h"
 
+#include "core/station/station.h"
 #include "ui/login/login_page.h"
 #include "ui/shell/route_table.h"
 
-void addLoginRoutes(RouteTable &routes, StationUpkeep &upkeep)
+void addLoginRoutes(RouteTable &routes, Station &station, StationUpkeep &upkeep)
 {
-    routes.add(Routes::loginPage, [&upkeep](const PageContext &context) { return new LoginPage(context, upkeep); });
+    routes.add(Routes::loginPage, [&station, &upkeep](const PageContext &context) {
+        return new LoginPage(context, upkeep, station.appSettings(), station.deploymentConfig(), station.paperTrail());
+    });
 }

@@ -11,33 +11,33 @@
 
 namespace {
 
-std::shared_ptr<SingleOperationFlow> singleOperationFlow(const PageContext &context)
+std::shared_ptr<SingleOperationFlow> singleOperationFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<SingleOperationFlow>(apis.binsApi(), apis.componentsApi(), apis.ordersApi(),
                                                  apis.pressSheetItemsApi(), apis.pressSheetsApi(),
                                                  apis.productBoxesApi(), apis.shipGroupsApi(), apis.varrickApi());
 }
 
-std::shared_ptr<UpdateProductBoxFlow> updateProductBoxFlow(const PageContext &context)
+std::shared_ptr<UpdateProductBoxFlow> updateProductBoxFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<UpdateProductBoxFlow>(apis.ordersApi(), apis.productBoxesApi(), apis.varrickApi());
 }
 
 } // namespace
 
-void addOperationsRoutes(RouteTable &routes)
+void addOperationsRoutes(RouteTable &routes, Station &station)
 {
     // The page takes any of the four entity records as it is.
     routes.addChecked(
         Routes::singleOperationPage,
         [](const QVariant &argument) { return OperationEntity::fromVariant(argument).has_value(); },
-        [](const PageContext &context, const QVariant &argument) {
-            return new SingleOperationPage(context, singleOperationFlow(context),
+        [&station](const PageContext &context, const QVariant &argument) {
+            return new SingleOperationPage(context, singleOperationFlow(station), station.transport(),
                                            *OperationEntity::fromVariant(argument));
         });
-    routes.add<ProductBox>(Routes::updateProductBoxPage, [](const PageContext &context, const ProductBox &box) {
-        return new UpdateProductBoxPage(context, updateProductBoxFlow(context), box);
+    routes.add<ProductBox>(Routes::updateProductBoxPage, [&station](const PageContext &context, const ProductBox &box) {
+        return new UpdateProductBoxPage(context, updateProductBoxFlow(station), station.transport(), box);
     });
 }

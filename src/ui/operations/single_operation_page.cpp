@@ -2,7 +2,6 @@
 
 #include "core/base/failure_of.h"
 #include "core/network/conflict_exception.h"
-#include "core/station/station.h"
 #include "core/workflow/single_operation_rules.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/button_list.h"
@@ -59,11 +58,11 @@ QLabel *stepLine(const QString &text, const char *objectName)
 } // namespace
 
 SingleOperationPage::SingleOperationPage(const PageContext &context, std::shared_ptr<SingleOperationFlow> flow,
-                                         OperationEntity entity, QWidget *parent)
+                                         QNetworkAccessManager &previews, OperationEntity entity, QWidget *parent)
     : BaseScaffold(context, QString(), parent)
     , m_flow(std::move(flow))
     , m_entity(std::move(entity))
-    , m_preview(new PreviewImage(context.station.transport(), kEntityPreviewHeight))
+    , m_preview(new PreviewImage(previews, kEntityPreviewHeight))
     , m_progressButton(new QPushButton(QStringLiteral("Progress actions")))
     , m_updateButton(new QPushButton(QStringLiteral("Update")))
     , m_qcButton(new QPushButton(QStringLiteral("QC")))

@@ -12,6 +12,7 @@
 #include <memory>
 
 class PreviewImage;
+class QNetworkAccessManager;
 class QPushButton;
 
 /// One press sheet, product box, component or ship group with its workflow: the operator steps it
@@ -21,8 +22,8 @@ class SingleOperationPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    SingleOperationPage(const PageContext &context, std::shared_ptr<SingleOperationFlow> flow, OperationEntity entity,
-                        QWidget *parent = nullptr);
+    SingleOperationPage(const PageContext &context, std::shared_ptr<SingleOperationFlow> flow,
+                        QNetworkAccessManager &previews, OperationEntity entity, QWidget *parent = nullptr);
 
     const OperationEntity &entity() const { return m_entity; }
     bool showsFront() const { return m_showFront; }

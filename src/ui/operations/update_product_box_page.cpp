@@ -1,6 +1,5 @@
 #include "ui/operations/update_product_box_page.h"
 
-#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
@@ -43,13 +42,13 @@ QLabel *textLine(const char *objectName)
 } // namespace
 
 UpdateProductBoxPage::UpdateProductBoxPage(const PageContext &context, std::shared_ptr<UpdateProductBoxFlow> flow,
-                                           ProductBox box, QWidget *parent)
+                                           QNetworkAccessManager &previews, ProductBox box, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Update Product Box"), parent)
     , m_flow(std::move(flow))
     , m_box(std::move(box))
     , m_orderItem(OrderItem::placeholder(0, 0))
     , m_quantity(m_box.quantity)
-    , m_preview(new PreviewImage(context.station.transport(), kBoxPreviewHeight))
+    , m_preview(new PreviewImage(previews, kBoxPreviewHeight))
     , m_orderLine(textLine("orderLine"))
     , m_quantityLabel(textLine("boxQuantityLabel"))
     , m_quantityStepper(new QuantityStepper)

@@ -12,6 +12,7 @@
 
 class PreviewImage;
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
 class QSpinBox;
 class QuantityStepper;
@@ -22,8 +23,8 @@ class UpdateProductBoxPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    UpdateProductBoxPage(const PageContext &context, std::shared_ptr<UpdateProductBoxFlow> flow, ProductBox box,
-                         QWidget *parent = nullptr);
+    UpdateProductBoxPage(const PageContext &context, std::shared_ptr<UpdateProductBoxFlow> flow,
+                         QNetworkAccessManager &previews, ProductBox box, QWidget *parent = nullptr);
 
     const ProductBox &box() const { return m_box; }
     int chosenQuantity() const { return m_quantity; }

@@ -2,7 +2,6 @@
 
 #include "core/data/iso_date_time.h"
 #include "core/network/paper_trail_client.h"
-#include "core/station/station.h"
 #include "core/workflow/product_item_flow.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/scan/show_scanner_page.h"
@@ -36,9 +35,12 @@ QLabel *cardLine(const QString &text, const char *objectName)
 } // namespace
 
 PackerTableInfoPage::PackerTableInfoPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow,
-                                         ProductTable table, QWidget *parent)
+                                         QNetworkAccessManager &previews, PaperTrailClient &log, ProductTable table,
+                                         QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Table ") + table.name, parent)
     , m_flow(std::move(flow))
+    , m_previews(previews)
+    , m_log(log)
     , m_table(std::move(table))
     , m_column(new QVBoxLayout)
 {
@@ -67,14 +69,14 @@ void PackerTableInfoPage::prepare()
 {
     m_groups = PackerTableFlow::groupLots(m_table.items);
     m_orderItems.clear();
-    PaperTrailClient &log = station().paperTrail();
     // One unreadable lot must not hide the others: it gets a button of its own, and the log hears
     // of it once while the page is open, not on every read of the table.
     for (const ProductItem &lot : std::as_const(m_groups.unreadable)) {
         if (m_reportedUnreadable.contains(lot.id))
             continue;
         m_reportedUnreadable.insert(lot.id);
-        log.sendWarningMessageToPaperTrail(QStringLiteral("Table %1: lot %2 cannot be read").arg(m_table.name, lot.id));
+        m_log.sendWarningMessageToPaperTrail(
+            QStringLiteral("Table %1: lot %2 cannot be read").arg(m_table.name, lot.id));
     }
     showGroups();
     runFlow(
@@ -82,10 +84,9 @@ void PackerTableInfoPage::prepare()
         [this](const QList<OrderItem> &items) {
             m_orderItems = items;
             const QList<ProductItem> stale = PackerTableFlow::applyOrderItems(m_groups.groups, items);
-            PaperTrailClient &log = station().paperTrail();
             // Taken off without waiting; they show until the table is read again.
             for (const ProductItem &lot : stale) {
-                log.sendInfoMessageToPaperTrail(PackerTableFlow::staleLine(m_table.name, lot));
+                m_log.sendInfoMessageToPaperTrail(PackerTableFlow::staleLine(m_table.name, lot));
                 m_flow->removeLotsRegardless(m_table.name, {lot.id});
             }
             showGroups();
@@ -156,7 +157,7 @@ QFrame *PackerTableInfoPage::card(const QList<ProductItem> &group)
         auto *button = new ContentButton;
         button->setObjectName(QStringLiteral("tableLot"));
         button->setFocusPolicy(Qt::NoFocus);
-        auto *preview = new PreviewImage(station().transport(), kTablePreviewHeight);
+        auto *preview = new PreviewImage(m_previews, kTablePreviewHeight);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         button->column()->addWidget(preview, 0, Qt::AlignLeft);
         preview->setUrl(lot.frontPreview);

@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class PaperTrailClient;
 class QFrame;
+class QNetworkAccessManager;
 class QPushButton;
 class QVBoxLayout;
 
@@ -19,7 +21,8 @@ class PackerTableInfoPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PackerTableInfoPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow, ProductTable table,
+    PackerTableInfoPage(const PageContext &context, std::shared_ptr<PackerTableFlow> flow,
+                        QNetworkAccessManager &previews, PaperTrailClient &log, ProductTable table,
                         QWidget *parent = nullptr);
 
     const ProductTable &table() const { return m_table; }
@@ -38,6 +41,8 @@ private:
     void putInPhantomBox(const QList<ProductItem> &lots);
 
     std::shared_ptr<PackerTableFlow> m_flow;
+    QNetworkAccessManager &m_previews;
+    PaperTrailClient &m_log;
     ProductTable m_table;
     PackerTableFlow::Groups m_groups;
     QList<OrderItem> m_orderItems;

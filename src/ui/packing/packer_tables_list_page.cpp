@@ -1,6 +1,5 @@
 #include "ui/packing/packer_tables_list_page.h"
 
-#include "core/station/station.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/navigator.h"
 

@@ -15,40 +15,40 @@
 
 namespace {
 
-std::shared_ptr<PackerTableFlow> packerTableFlow(const PageContext &context)
+std::shared_ptr<PackerTableFlow> packerTableFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<PackerTableFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
                                              apis.productTableApi(), apis.varrickApi());
 }
 
-std::shared_ptr<PhantomBoxFlow> phantomBoxFlow(const PageContext &context)
+std::shared_ptr<PhantomBoxFlow> phantomBoxFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<PhantomBoxFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
                                             apis.varrickApi());
 }
 
-std::shared_ptr<PressSheetBoxingFlow> pressSheetBoxingFlow(const PageContext &context)
+std::shared_ptr<PressSheetBoxingFlow> pressSheetBoxingFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<PressSheetBoxingFlow>(apis.componentsApi(), apis.ordersApi(), apis.pressSheetItemsApi(),
                                                   apis.pressSheetsApi(), apis.productBoxesApi());
 }
 
-std::shared_ptr<ProductItemFlow> productItemFlow(const PageContext &context)
+std::shared_ptr<ProductItemFlow> productItemFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<ProductItemFlow>(apis.ordersApi(), apis.pressSheetItemsApi(), apis.productBoxesApi(),
                                              apis.componentsApi(), apis.productTableApi(), apis.varrickApi());
 }
 
 } // namespace
 
-void addPackingRoutes(RouteTable &routes)
+void addPackingRoutes(RouteTable &routes, Station &station)
 {
-    routes.add<int>(Routes::pressSheetBoxingPage, [](const PageContext &context, const int &pressSheetId) {
-        return new PressSheetBoxingPage(context, pressSheetBoxingFlow(context), pressSheetId);
+    routes.add<int>(Routes::pressSheetBoxingPage, [&station](const PageContext &context, const int &pressSheetId) {
+        return new PressSheetBoxingPage(context, pressSheetBoxingFlow(station), station.transport(), pressSheetId);
     });
     routes.addChecked(
         Routes::packerItemInfoPage,
@@ -56,16 +56,20 @@ void addPackingRoutes(RouteTable &routes)
             return argument.metaType() == QMetaType::fromType<QString>()
                 && ProductItemFlow::readRequest(argument.toString()).has_value();
         },
-        [](const PageContext &context, const QVariant &argument) {
-            return new ProductItemPage(context, productItemFlow(context),
+        [&station](const PageContext &context, const QVariant &argument) {
+            return new ProductItemPage(context, productItemFlow(station), station.transport(), station.paperTrail(),
                                        *ProductItemFlow::readRequest(argument.toString()));
         });
-    routes.add<QList<ProductBox>>(Routes::phantomBoxPage, [](const PageContext &context, const QList<ProductBox> &boxes) {
-        return new PhantomBoxPage(context, phantomBoxFlow(context), boxes);
+    routes.add<QList<ProductBox>>(
+        Routes::phantomBoxPage, [&station](const PageContext &context, const QList<ProductBox> &boxes) {
+            return new PhantomBoxPage(context, phantomBoxFlow(station), station.transport(), boxes);
+        });
+    routes.add(Routes::packerTablesListPage, [&station](const PageContext &context) {
+        return new PackerTablesListPage(context, packerTableFlow(station));
     });
-    routes.add(Routes::packerTablesListPage,
-               [](const PageContext &context) { return new PackerTablesListPage(context, packerTableFlow(context)); });
-    routes.add<ProductTable>(Routes::packerTableInfoPage, [](const PageContext &context, const ProductTable &table) {
-        return new PackerTableInfoPage(context, packerTableFlow(context), table);
-    });
+    routes.add<ProductTable>(Routes::packerTableInfoPage,
+                             [&station](const PageContext &context, const ProductTable &table) {
+                                 return new PackerTableInfoPage(context, packerTableFlow(station), station.transport(),
+                                                                station.paperTrail(), table);
+                             });
 }

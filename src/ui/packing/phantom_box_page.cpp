@@ -2,7 +2,6 @@
 
 #include "core/data/iso_date_time.h"
 #include "core/base/error_text.h"
-#include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/scan/show_scanner_page.h"
@@ -24,9 +23,10 @@ constexpr int kPhantomPreviewHeight = 160;
 } // namespace
 
 PhantomBoxPage::PhantomBoxPage(const PageContext &context, std::shared_ptr<PhantomBoxFlow> flow,
-                               QList<ProductBox> boxes, QWidget *parent)
+                               QNetworkAccessManager &previews, QList<ProductBox> boxes, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Phantom Box"), parent)
     , m_flow(std::move(flow))
+    , m_previews(previews)
     , m_boxes(std::move(boxes))
     , m_list(new ButtonList)
 {
@@ -83,7 +83,7 @@ QPushButton *PhantomBoxPage::boxButton(qsizetype index)
     auto *button = new ContentButton;
     button->setObjectName(QStringLiteral("phantomBoxEntry"));
     button->setFocusPolicy(Qt::NoFocus);
-    auto *preview = new PreviewImage(station().transport(), kPhantomPreviewHeight);
+    auto *preview = new PreviewImage(m_previews, kPhantomPreviewHeight);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->column()->addWidget(preview, 0, Qt::AlignLeft);
     preview->setUrl(orderItem.previewFrontMedium());

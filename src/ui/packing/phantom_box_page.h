@@ -8,6 +8,7 @@
 #include <memory>
 
 class ButtonList;
+class QNetworkAccessManager;
 class QPushButton;
 
 /// The product boxes that make up one physical box, each with its order item's picture, quantity,
@@ -17,8 +18,8 @@ class PhantomBoxPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PhantomBoxPage(const PageContext &context, std::shared_ptr<PhantomBoxFlow> flow, QList<ProductBox> boxes,
-                   QWidget *parent = nullptr);
+    PhantomBoxPage(const PageContext &context, std::shared_ptr<PhantomBoxFlow> flow, QNetworkAccessManager &previews,
+                   QList<ProductBox> boxes, QWidget *parent = nullptr);
 
     const QList<ProductBox> &boxes() const { return m_boxes; }
     /// One button per box, in the list's order.
@@ -33,6 +34,7 @@ private:
     void openBox(qsizetype index);
 
     std::shared_ptr<PhantomBoxFlow> m_flow;
+    QNetworkAccessManager &m_previews;
     QList<ProductBox> m_boxes;
     QList<std::optional<OrderItem>> m_orderItems;
     ButtonList *m_list;

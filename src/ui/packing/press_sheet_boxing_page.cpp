@@ -1,7 +1,6 @@
 #include "ui/packing/press_sheet_boxing_page.h"
 
 #include "core/data/iso_date_time.h"
-#include "core/station/station.h"
 #include "core/workflow/product_item_flow.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/button_list.h"
@@ -26,9 +25,10 @@ QString quantityLine(const ProductItem &item)
 } // namespace
 
 PressSheetBoxingPage::PressSheetBoxingPage(const PageContext &context, std::shared_ptr<PressSheetBoxingFlow> flow,
-                                           int pressSheetId, QWidget *parent)
+                                           QNetworkAccessManager &previews, int pressSheetId, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Press Sheet ") + QString::number(pressSheetId), parent)
     , m_flow(std::move(flow))
+    , m_previews(previews)
     , m_pressSheetId(QString::number(pressSheetId))
     , m_list(new ButtonList)
 {
@@ -73,7 +73,7 @@ QPushButton *PressSheetBoxingPage::entryButton(const BoxingEntry &entry)
     // The stylesheet paints lots to box green and boxed entries blue-grey.
     button->setProperty("boxed", entry.isBoxed());
     button->setFocusPolicy(Qt::NoFocus);
-    auto *preview = new PreviewImage(station().transport(), kSheetPreviewHeight);
+    auto *preview = new PreviewImage(m_previews, kSheetPreviewHeight);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     button->column()->addWidget(preview, 0, Qt::AlignLeft);
     preview->setUrl(item.frontPreview);

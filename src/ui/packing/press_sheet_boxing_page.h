@@ -10,6 +10,7 @@
 #include <memory>
 
 class ButtonList;
+class QNetworkAccessManager;
 class QPushButton;
 
 /// What is left to box from one press sheet, and what has been boxed from it already. A lot opens
@@ -19,8 +20,8 @@ class PressSheetBoxingPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PressSheetBoxingPage(const PageContext &context, std::shared_ptr<PressSheetBoxingFlow> flow, int pressSheetId,
-                         QWidget *parent = nullptr);
+    PressSheetBoxingPage(const PageContext &context, std::shared_ptr<PressSheetBoxingFlow> flow,
+                         QNetworkAccessManager &previews, int pressSheetId, QWidget *parent = nullptr);
 
     const QList<BoxingEntry> &entries() const { return m_entries; }
     /// One button per entry, in the list's order.
@@ -35,6 +36,7 @@ private:
     void entryClicked(const BoxingEntry &entry);
 
     std::shared_ptr<PressSheetBoxingFlow> m_flow;
+    QNetworkAccessManager &m_previews;
     QString m_pressSheetId;
     QList<BoxingEntry> m_entries;
     QMap<QString, OperationEntity> m_boxed;

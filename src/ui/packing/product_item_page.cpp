@@ -2,7 +2,6 @@
 
 #include "core/data/iso_date_time.h"
 #include "core/network/paper_trail_client.h"
-#include "core/station/station.h"
 #include "core/workflow/operation_entity.h"
 #include "core/workflow/phantom_box_helper.h"
 #include "ui/scan/show_scanner_page.h"
@@ -36,13 +35,15 @@ QLabel *textLine(const QString &text, const char *objectName)
 } // namespace
 
 ProductItemPage::ProductItemPage(const PageContext &context, std::shared_ptr<ProductItemFlow> flow,
+                                 QNetworkAccessManager &previews, PaperTrailClient &log,
                                  ProductItemFlow::Request request, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Product Item Info"), parent)
     , m_flow(std::move(flow))
+    , m_log(log)
     , m_lot(std::move(request.lot))
     , m_tableName(std::move(request.tableName))
     , m_quantity(m_lot.quantity)
-    , m_preview(new PreviewImage(context.station.transport(), kLotPreviewHeight))
+    , m_preview(new PreviewImage(previews, kLotPreviewHeight))
 {
     setObjectName(QStringLiteral("productItemPage"));
     auto *body = new QWidget;
@@ -182,14 +183,13 @@ void ProductItemPage::askWrongBoxType(const Tag &tag)
                        this, QStringLiteral("Do you want to create product box with wrong box type: ") + tag.boxType,
                        QStringLiteral("Wrong Box"), QStringLiteral("Create ") + tag.boxType),
                    this, [this, tag](bool create) {
-                       PaperTrailClient &log = station().paperTrail();
                        if (!create) {
-                           log.sendInfoMessageToPaperTrail(
+                           m_log.sendInfoMessageToPaperTrail(
                                QStringLiteral("Cancel to create box with wrong box type %1 instead %2")
                                    .arg(tag.boxType, m_lot.boxType));
                            return;
                        }
-                       log.sendInfoMessageToPaperTrail(
+                       m_log.sendInfoMessageToPaperTrail(
                            QStringLiteral("Box press sheet %1 positions %2 to wrong box type %3 instead %4")
                                .arg(QString::number(m_lot.pressSheetId),
                                     ProductItemFlow::positionsText(m_lot.positions), tag.boxType, m_lot.boxType));
@@ -218,7 +218,7 @@ void ProductItemPage::boxCreated(const ProductItemFlow::CreatedBox &created)
         // The box is there; the pieces must not be boxed a second time from the table.
         const QString text = QStringLiteral("%1 is made, but the lot is still on table %2 and must be removed there: %3")
                                  .arg(box.barcode, m_tableName, created.tableFailure);
-        station().paperTrail().sendWarningMessageToPaperTrail(text);
+        m_log.sendWarningMessageToPaperTrail(text);
         showWarningNotification(this, text);
     }
     openInstead(OperationEntity(box));

@@ -9,8 +9,10 @@
 
 #include <memory>
 
+class PaperTrailClient;
 class PreviewImage;
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
 class QSpinBox;
 
@@ -22,8 +24,8 @@ class ProductItemPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ProductItemPage(const PageContext &context, std::shared_ptr<ProductItemFlow> flow, ProductItemFlow::Request request,
-                    QWidget *parent = nullptr);
+    ProductItemPage(const PageContext &context, std::shared_ptr<ProductItemFlow> flow, QNetworkAccessManager &previews,
+                    PaperTrailClient &log, ProductItemFlow::Request request, QWidget *parent = nullptr);
 
     const ProductItem &lot() const { return m_lot; }
     /// The number of pieces the new box will hold.
@@ -46,6 +48,7 @@ private:
     void showPreview();
 
     std::shared_ptr<ProductItemFlow> m_flow;
+    PaperTrailClient &m_log;
     ProductItem m_lot;
     QString m_tableName;
     int m_quantity;

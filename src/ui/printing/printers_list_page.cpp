@@ -2,7 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/printing/lpr_service.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/printing/installed_printers.h"
 #include "ui/printing/printer_qr_code.h"
 #include "ui/printing/printing_menu_step.h"
@@ -17,19 +17,25 @@
 namespace {
 
 // The printer a job went out on becomes the station's label printer, also when the page is gone.
-QCoro::Task<bool> printAndKeepPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data,
-                                      QString what)
+QCoro::Task<bool> printAndKeepPrinter(LprService &lpr, StationPreferences &preferences, QString printer,
+                                      QByteArray data, QString what)
 {
     const bool printed = co_await lpr.printData(printer, data, what);
     if (printed)
-        settings.printer.name = printer;
+        preferences.setPrinterName(printer);
     co_return printed;
 }
 
 } // namespace
 
-PrintersListPage::PrintersListPage(const PageContext &context, const PrintingData &printingData, QWidget *parent)
+PrintersListPage::PrintersListPage(const PageContext &context, LprService &lpr, StationPreferences &preferences,
+                                   PaperTrailClient &log, const QString &appId, const PrintingData &printingData,
+                                   QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Printers page"), parent)
+    , m_lpr(lpr)
+    , m_preferences(preferences)
+    , m_log(log)
+    , m_appId(appId)
     , m_printingData(printingData)
     , m_grid(new QGridLayout)
     , m_empty(new QLabel(this))
@@ -64,8 +70,7 @@ void PrintersListPage::loadPrinters()
 {
     runFlow(installedPrinters(), [this](const QStringList &printers) {
         m_printers = printers;
-        station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("Printers: ")
-                                                           + m_printers.join(QStringLiteral(", ")));
+        m_log.sendInfoMessageToPaperTrail(QStringLiteral("Printers: ") + m_printers.join(QStringLiteral(", ")));
         showPrinters();
     });
 }
@@ -74,13 +79,13 @@ void PrintersListPage::showPrinters()
 {
     qDeleteAll(m_codes);
     m_codes.clear();
-    const AppSettings &settings = station().appSettings();
+    const QString chosen = m_preferences.printer().name;
     for (int i = 0; i < m_printers.size(); ++i) {
         PrintingData record;
-        record.appId = settings.appId;
+        record.appId = m_appId;
         record.printer = m_printers.at(i);
         record.dataFormat = DataFormat::zpl;
-        auto *code = new PrinterQrCode(record, record.printer == settings.printer.name,
+        auto *code = new PrinterQrCode(record, record.printer == chosen,
                                        [this](const PrintingData &printer) { printerPressed(printer); });
         code->setQrSize(180);
         m_grid->addWidget(code, i / kColumns, i % kColumns, Qt::AlignTop);
@@ -93,16 +98,14 @@ void PrintersListPage::printerPressed(const PrintingData &printer)
 {
     if (isLoading())
         return;
-    AppSettings &settings = station().appSettings();
     if (m_printingData.data.isEmpty()) {
-        settings.printer.name = printer.printer;
+        m_preferences.setPrinterName(printer.printer);
         for (PrinterQrCode *code : std::as_const(m_codes))
             code->setDefault(code->printingData().printer == printer.printer);
         return;
     }
     const QString name = printer.printer;
-    runFlow(printAndKeepPrinter(station().lprService(), settings, name, m_printingData.data,
-                                printJobTitle(m_printingData)),
+    runFlow(printAndKeepPrinter(m_lpr, m_preferences, name, m_printingData.data, printJobTitle(m_printingData)),
             [this, name](bool printed) {
                 if (!printed)
                     showWarningNotification(this, QStringLiteral("Cannot print on ") + name);

@@ -7,9 +7,12 @@
 #include <QList>
 #include <QStringList>
 
+class LprService;
+class PaperTrailClient;
 class PrinterQrCode;
 class QGridLayout;
 class QLabel;
+class StationPreferences;
 
 /// The printers installed on this computer, one printer code each in a grid of five columns. With
 /// a job it prints the job on the printer pressed; without one, pressing a printer makes it the
@@ -18,7 +21,10 @@ class PrintersListPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PrintersListPage(const PageContext &context, const PrintingData &printingData, QWidget *parent = nullptr);
+    /// `appId` names this station in the printers' codes.
+    PrintersListPage(const PageContext &context, LprService &lpr, StationPreferences &preferences,
+                     PaperTrailClient &log, const QString &appId, const PrintingData &printingData,
+                     QWidget *parent = nullptr);
 
     static constexpr int kColumns = 5;
 
@@ -31,6 +37,10 @@ private:
     void printerPressed(const PrintingData &printer);
     void showPrinters();
 
+    LprService &m_lpr;
+    StationPreferences &m_preferences;
+    PaperTrailClient &m_log;
+    QString m_appId;
     PrintingData m_printingData;
     QStringList m_printers;
     QList<PrinterQrCode *> m_codes;

@@ -6,7 +6,7 @@
 #include "core/printing/lpr_service.h"
 #include "core/base/error_text.h"
 #include "ui/printing/printing_menu_step.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/navigator.h"
@@ -20,18 +20,18 @@ namespace {
 
 // A printer that refused the job or could not be reached is forgotten, also when the page is gone:
 // the next label asks for a printer again.
-QCoro::Task<bool> printOrForgetPrinter(LprService &lpr, AppSettings &settings, QString printer, QByteArray data,
-                                       QString what)
+QCoro::Task<bool> printOrForgetPrinter(LprService &lpr, StationPreferences &preferences, QString printer,
+                                       QByteArray data, QString what)
 {
     bool printed = false;
     try {
         printed = co_await lpr.printData(printer, data, what);
     } catch (...) {
-        settings.printer.name.clear();
+        preferences.forgetPrinter();
         throw;
     }
     if (!printed)
-        settings.printer.name.clear();
+        preferences.forgetPrinter();
     co_return printed;
 }
 
@@ -44,8 +44,14 @@ QCoro::Task<> sendToStation(AmqpClient &bus, PrintingData job)
 
 } // namespace
 
-PrintingMenuPage::PrintingMenuPage(const PageContext &context, const PrintingData &printingData, QWidget *parent)
+PrintingMenuPage::PrintingMenuPage(const PageContext &context, LprService &lpr, AmqpClient &bus,
+                                   StationPreferences &preferences, const Platform &platform,
+                                   const PrintingData &printingData, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Printing Menu"), parent)
+    , m_lpr(lpr)
+    , m_bus(bus)
+    , m_preferences(preferences)
+    , m_platform(platform)
     , m_printingData(printingData)
     , m_networkPrinterButton(new QPushButton(QStringLiteral("Choose network printer"), this))
     , m_printButton(new QPushButton(QStringLiteral("Print"), this))
@@ -89,7 +95,7 @@ void PrintingMenuPage::route()
     // The page may already have been covered or left in the 30 ms; then the job is not ours to route.
     if (navigator().currentPage() != this)
         return;
-    switch (printingMenuStep(m_printingData, station().platform().isMobile())) {
+    switch (printingMenuStep(m_printingData, m_platform.isMobile())) {
     case PrintingMenuStep::pdfPreview:
         openPdfPreview();
         return;
@@ -112,8 +118,7 @@ void PrintingMenuPage::route()
 void PrintingMenuPage::printWithLpr()
 {
     const QString printer = m_printingData.printer;
-    runFlow(printOrForgetPrinter(station().lprService(), station().appSettings(), printer, m_printingData.data,
-                                 printJobTitle(m_printingData)),
+    runFlow(printOrForgetPrinter(m_lpr, m_preferences, printer, m_printingData.data, printJobTitle(m_printingData)),
             [this, printer](bool printed) {
                 if (!printed)
                     showWarningNotification(this, QStringLiteral("Cannot print on ") + printer);
@@ -133,9 +138,7 @@ void PrintingMenuPage::scanPrinterCode()
             showWarningNotification(this, text);
             return ScanAnswer::refused(text);
         }
-        PrinterSettings &printerSettings = station().appSettings().printer;
-        printerSettings.name = scanned.printer;
-        printerSettings.appIdForPrint = scanned.appId;
+        m_preferences.setPrinter(PrinterSettings{scanned.printer, scanned.appId});
         const PrintingData job = jobForScannedPrinter(m_printingData, scanned);
         if (!job.data.isEmpty()) {
             sentPrintDataToStationViaRabbit(job);
@@ -151,5 +154,5 @@ void PrintingMenuPage::scanPrinterCode()
 
 void PrintingMenuPage::sentPrintDataToStationViaRabbit(const PrintingData &job)
 {
-    runFlow(sendToStation(station().amqpClient(), job), [this] { leave(); });
+    runFlow(sendToStation(m_bus, job), [this] { leave(); });
 }

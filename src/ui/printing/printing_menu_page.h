@@ -3,7 +3,11 @@
 #include "core/data/printing_data.h"
 #include "ui/shell/base_scaffold.h"
 
+class AmqpClient;
+class LprService;
+class Platform;
 class QPushButton;
+class StationPreferences;
 
 /// Routes one print job: to the PDF preview, to the default label printer, to the printers list,
 /// or, on a phone or tablet, over the message bus to the station that owns the printer. It moves
@@ -12,7 +16,8 @@ class PrintingMenuPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PrintingMenuPage(const PageContext &context, const PrintingData &printingData, QWidget *parent = nullptr);
+    PrintingMenuPage(const PageContext &context, LprService &lpr, AmqpClient &bus, StationPreferences &preferences,
+                     const Platform &platform, const PrintingData &printingData, QWidget *parent = nullptr);
 
     const PrintingData &printingData() const { return m_printingData; }
 
@@ -27,6 +32,10 @@ private:
     void openPdfPreview();
     void openZplPage();
 
+    LprService &m_lpr;
+    AmqpClient &m_bus;
+    StationPreferences &m_preferences;
+    const Platform &m_platform;
     PrintingData m_printingData;
     QPushButton *m_networkPrinterButton;
     QPushButton *m_printButton;

@@ -4,7 +4,6 @@
 #include "core/platform/background.h"
 #include "core/platform/platform.h"
 #include "core/printing/lpr_service.h"
-#include "core/station/station.h"
 #include "ui/printing/pdf_document_printer.h"
 #include "ui/shell/dialogs.h"
 
@@ -54,8 +53,12 @@ LprService::DocumentOptions documentOptions(const QPrinter &printer)
 
 } // namespace
 
-PrintingPage::PrintingPage(const PageContext &context, const QByteArray &pdf, QWidget *parent)
+PrintingPage::PrintingPage(const PageContext &context, LprService &lpr, const Platform &platform, PaperTrailClient &log,
+                           const QByteArray &pdf, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Printing Page"), parent)
+    , m_lpr(lpr)
+    , m_platform(platform)
+    , m_log(log)
     , m_bytes(pdf)
     , m_document(new QPdfDocument(this))
     , m_view(new QPdfView(this))
@@ -126,7 +129,7 @@ void PrintingPage::documentStatusChanged()
         m_problem->setText(text);
         m_problem->show();
         m_view->hide();
-        station().paperTrail().sendWarningMessageToPaperTrail(text);
+        m_log.sendWarningMessageToPaperTrail(text);
     }
 }
 
@@ -149,7 +152,7 @@ void PrintingPage::print()
         const QString name = printer->printerName();
         runFlow(sendToPrinter(printer), [this, name](bool printed) {
             if (printed) {
-                station().paperTrail().sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + name);
+                m_log.sendInfoMessageToPaperTrail(QStringLiteral("PDF sent to printer ") + name);
                 leave();
             } else {
                 showWarningNotification(this, QStringLiteral("Cannot print on ") + name);
@@ -162,13 +165,12 @@ void PrintingPage::print()
 QCoro::Task<bool> PrintingPage::sendToPrinter(std::shared_ptr<QPrinter> printer)
 {
     const QByteArray bytes = m_bytes;
-    if (!station().platform().isWindows() && printer->outputFormat() == QPrinter::NativeFormat) {
+    if (!m_platform.isWindows() && printer->outputFormat() == QPrinter::NativeFormat) {
         // CUPS prints the file itself, vectors and all, at full size on the paper chosen.
-        LprService &lpr = station().lprService();
         const LprService::DocumentOptions options = documentOptions(*printer);
         const int pages = m_document->pageCount();
         const QString what = pages > 0 ? QStringLiteral("PDF document, %1 pages").arg(pages) : QString();
-        co_return co_await lpr.printDocument(printer->printerName(), bytes, options, what);
+        co_return co_await m_lpr.printDocument(printer->printerName(), bytes, options, what);
     }
     const auto rasterise = [bytes, printer] { return printPdfDocument(bytes, *printer); };
     co_return co_await runInBackground(rasterise);

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+class LprService;
+class PaperTrailClient;
+class Platform;
 class QComboBox;
 class QLabel;
 class QPdfDocument;
@@ -22,7 +25,8 @@ class PrintingPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PrintingPage(const PageContext &context, const QByteArray &pdf, QWidget *parent = nullptr);
+    PrintingPage(const PageContext &context, LprService &lpr, const Platform &platform, PaperTrailClient &log,
+                 const QByteArray &pdf, QWidget *parent = nullptr);
     ~PrintingPage() override;
 
     QPdfDocument *document() const { return m_document; }
@@ -41,6 +45,9 @@ private:
     void saveAs();
     void documentStatusChanged();
 
+    LprService &m_lpr;
+    const Platform &m_platform;
+    PaperTrailClient &m_log;
     QByteArray m_bytes;
     QBuffer m_buffer;
     QPdfDocument *m_document;

@@ -1,7 +1,6 @@
 #include "ui/printing/printing_zpl_page.h"
 
 #include "core/printing/print_job_follower.h"
-#include "core/station/station.h"
 #include "core/workflow/printing_zpl_flow.h"
 #include "ui/shell/dialogs.h"
 
@@ -13,9 +12,10 @@
 #include <QVBoxLayout>
 
 PrintingZplPage::PrintingZplPage(const PageContext &context, std::shared_ptr<PrintingZplFlow> flow,
-                                 const QString &label, QWidget *parent)
+                                 PrintJobFollower &follower, const QString &label, QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Printing ZPL Label"), parent)
     , m_flow(std::move(flow))
+    , m_follower(follower)
     , m_label(label)
     , m_printerBox(new QComboBox(this))
     , m_printButton(new QPushButton(this))
@@ -95,12 +95,12 @@ void PrintingZplPage::printLabel()
     runFlow(
         m_flow->printLabel(m_label),
         [this, printer](const QString &answer) {
-            station().printJobFollower().answered(printer, QStringLiteral("ZPL label"), true, answer);
+            m_follower.answered(printer, QStringLiteral("ZPL label"), true, answer);
             showInfoNotification(this, QStringLiteral("Label was sent to print queue"));
             leave();
         },
         [this, printer](const QString &text, const std::exception_ptr &) {
-            station().printJobFollower().answered(printer, QStringLiteral("ZPL label"), false, text);
+            m_follower.answered(printer, QStringLiteral("ZPL label"), false, text);
             showWarningNotification(this, text);
         },
         m_flow);

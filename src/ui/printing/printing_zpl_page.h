@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PrintJobFollower;
 class PrintingZplFlow;
 class QComboBox;
 class QLabel;
@@ -18,8 +19,8 @@ class PrintingZplPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    PrintingZplPage(const PageContext &context, std::shared_ptr<PrintingZplFlow> flow, const QString &label,
-                    QWidget *parent = nullptr);
+    PrintingZplPage(const PageContext &context, std::shared_ptr<PrintingZplFlow> flow, PrintJobFollower &follower,
+                    const QString &label, QWidget *parent = nullptr);
 
     QList<LabelPrinterInfo> printers() const { return m_printers; }
     const LabelPrinterInfo &chosenPrinter() const { return m_chosen; }
@@ -32,6 +33,7 @@ private:
     void refresh();
 
     std::shared_ptr<PrintingZplFlow> m_flow;
+    PrintJobFollower &m_follower;
     QString m_label;
     QList<LabelPrinterInfo> m_printers;
     LabelPrinterInfo m_chosen;

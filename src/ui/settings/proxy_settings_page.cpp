@@ -1,7 +1,6 @@
 #include "ui/settings/proxy_settings_page.h"
 
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
 #include "ui/shell/dialogs.h"
 
 #include <QComboBox>

@@ -9,18 +9,18 @@
 
 namespace {
 
-std::shared_ptr<ProxySettingsFlow> proxySettingsFlow(const PageContext &context)
+std::shared_ptr<ProxySettingsFlow> proxySettingsFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<ProxySettingsFlow>(apis.dravoApi());
 }
 
 } // namespace
 
-void addSettingsRoutes(RouteTable &routes)
+void addSettingsRoutes(RouteTable &routes, Station &station)
 {
-    routes.add<QString>(Routes::proxySettingsPage, [](const PageContext &context, const QString &path) {
-        return new ProxySettingsPage(context, proxySettingsFlow(context), path);
+    routes.add<QString>(Routes::proxySettingsPage, [&station](const PageContext &context, const QString &path) {
+        return new ProxySettingsPage(context, proxySettingsFlow(station), path);
     });
     routes.add<QString>(Routes::jsonEditorPage, [](const PageContext &context, const QString &path) {
         return new JsonEditorPage(context, path);

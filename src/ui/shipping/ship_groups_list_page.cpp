@@ -2,7 +2,6 @@
 
 #include "core/data/iso_date_time.h"
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"

@@ -6,7 +6,7 @@
 #include "core/printing/label_bytes.h"
 #include "core/settings/app_settings.h"
 #include "ui/shell/route_names.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "core/workflow/ship_groups_flow.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
@@ -37,10 +37,13 @@ QLabel *infoLine(const char *objectName)
 
 } // namespace
 
-ShippingPage::ShippingPage(const PageContext &context, std::shared_ptr<ShippingFlow> flow, ShipGroup group,
+ShippingPage::ShippingPage(const PageContext &context, std::shared_ptr<ShippingFlow> flow,
+                           QNetworkAccessManager &previews, const StationPreferences &preferences, ShipGroup group,
                            QWidget *parent)
     : BaseScaffold(context, ShippingFlow::title(group), parent)
     , m_flow(std::move(flow))
+    , m_previews(previews)
+    , m_preferences(preferences)
     , m_group(std::move(group))
     , m_printButton(new QPushButton)
     , m_order(infoLine("shipOrder"))
@@ -115,7 +118,7 @@ void ShippingPage::showGroup()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
         line->setSpacing(24);
-        auto *preview = new PreviewImage(station().transport(), kItemPreviewHeight);
+        auto *preview = new PreviewImage(m_previews, kItemPreviewHeight);
         line->addWidget(preview);
         // While the order items are not loaded (or one could not be), no picture is asked for.
         preview->setUrl(i < m_orderItems.size() ? m_orderItems.at(i).previewFrontMedium() : QString());
@@ -160,8 +163,8 @@ void ShippingPage::printShippingLabel()
                 return;
             }
             const PrintingData job =
-                PrintingData::forPrinter(station().appSettings().printer, DataFormat::zpl,
-                                         labelBytes(*outcome.record.label), QStringLiteral("Shipping label ") + m_group.barcode);
+                PrintingData::forPrinter(m_preferences.printer(), DataFormat::zpl, labelBytes(*outcome.record.label),
+                                         QStringLiteral("Shipping label ") + m_group.barcode);
             replaceBy(Routes::printingMenuPage, QVariant::fromValue(job));
         },
         {}, m_flow);

@@ -7,8 +7,10 @@
 
 class QFrame;
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
 class QVBoxLayout;
+class StationPreferences;
 
 /// A complete ship group at the shipping bench: its box, order and expiry, the items with their
 /// pictures, the shipping label to print, an item to move into a ship box of its own, and the box
@@ -17,8 +19,8 @@ class ShippingPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ShippingPage(const PageContext &context, std::shared_ptr<ShippingFlow> flow, ShipGroup group,
-                 QWidget *parent = nullptr);
+    ShippingPage(const PageContext &context, std::shared_ptr<ShippingFlow> flow, QNetworkAccessManager &previews,
+                 const StationPreferences &preferences, ShipGroup group, QWidget *parent = nullptr);
 
     const ShipGroup &group() const { return m_group; }
     const QList<OrderItem> &orderItems() const { return m_orderItems; }
@@ -33,6 +35,8 @@ private:
     void openUpdate();
 
     std::shared_ptr<ShippingFlow> m_flow;
+    QNetworkAccessManager &m_previews;
+    const StationPreferences &m_preferences;
     ShipGroup m_group;
     QList<OrderItem> m_orderItems;
     QPushButton *m_printButton;

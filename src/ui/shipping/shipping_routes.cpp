@@ -11,32 +11,31 @@
 
 namespace {
 
-std::shared_ptr<ShipGroupsFlow> shipGroupsFlow(const PageContext &context)
+std::shared_ptr<ShipGroupsFlow> shipGroupsFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<ShipGroupsFlow>(apis.binsApi(), apis.shipGroupsApi(), apis.varrickApi());
 }
 
-std::shared_ptr<ShippingFlow> shippingFlow(const PageContext &context)
+std::shared_ptr<ShippingFlow> shippingFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<ShippingFlow>(apis.ordersApi(), apis.productBoxesApi(), apis.shipGroupsApi(),
                                           apis.printProviderApi(), apis.varrickApi());
 }
 
 } // namespace
 
-void addShippingRoutes(RouteTable &routes)
+void addShippingRoutes(RouteTable &routes, Station &station)
 {
-    routes.add<std::optional<bool>>(Routes::shipGroupsListPage,
-                                    [](const PageContext &context, const std::optional<bool> &binsOnly) {
-                                        return new ShipGroupsListPage(context, shipGroupsFlow(context),
-                                                                      binsOnly.value_or(false));
-                                    });
-    routes.add<ShipGroup>(Routes::updateShipGroupPage, [](const PageContext &context, const ShipGroup &group) {
-        return new UpdateShipGroupPage(context, shipGroupsFlow(context), group);
+    routes.add<std::optional<bool>>(
+        Routes::shipGroupsListPage, [&station](const PageContext &context, const std::optional<bool> &binsOnly) {
+            return new ShipGroupsListPage(context, shipGroupsFlow(station), binsOnly.value_or(false));
+        });
+    routes.add<ShipGroup>(Routes::updateShipGroupPage, [&station](const PageContext &context, const ShipGroup &group) {
+        return new UpdateShipGroupPage(context, shipGroupsFlow(station), group);
     });
-    routes.add<ShipGroup>(Routes::shippingMenuPage, [](const PageContext &context, const ShipGroup &group) {
-        return new ShippingPage(context, shippingFlow(context), group);
+    routes.add<ShipGroup>(Routes::shippingMenuPage, [&station](const PageContext &context, const ShipGroup &group) {
+        return new ShippingPage(context, shippingFlow(station), station.transport(), station.preferences(), group);
     });
 }

@@ -1,6 +1,5 @@
 #include "ui/shipping/update_ship_group_page.h"
 
-#include "core/station/station.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/app_bar.h"
 #include "ui/scan/show_scanner_page.h"

@@ -4,9 +4,9 @@
 #include "ui/shell/route_table.h"
 #include "ui/status/station_status_page.h"
 
-void addStationStatusRoutes(RouteTable &routes, StationUpkeep &upkeep)
+void addStationStatusRoutes(RouteTable &routes, Station &station, StationUpkeep &upkeep)
 {
-    routes.add(Routes::stationStatusPage, [&upkeep](const PageContext &context) {
-        return new StationStatusPage(context, new StationStatus(context.station, upkeep));
+    routes.add(Routes::stationStatusPage, [&station, &upkeep](const PageContext &context) {
+        return new StationStatusPage(context, new StationStatus(station, upkeep));
     });
 }

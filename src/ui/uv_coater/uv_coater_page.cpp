@@ -1,7 +1,6 @@
 #include "ui/uv_coater/uv_coater_page.h"
 
-#include "core/platform/global.h"
-#include "core/station/station.h"
+#include "core/settings/station_preferences.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"
 #include "ui/shell/dialogs.h"
@@ -34,10 +33,13 @@ QString fileLine(const QString &side, bool hasFolder, bool isThere, const QStrin
 
 } // namespace
 
-UvCoaterPage::UvCoaterPage(const PageContext &context, std::shared_ptr<UvCoaterFlow> flow, const Basket &basket,
+UvCoaterPage::UvCoaterPage(const PageContext &context, std::shared_ptr<UvCoaterFlow> flow,
+                           QNetworkAccessManager &previews, StationPreferences &preferences, const Basket &basket,
                            QWidget *parent)
     : BaseScaffold(context, QStringLiteral("Basket ") + QString::number(basket.id), parent)
     , m_flow(std::move(flow))
+    , m_previews(previews)
+    , m_preferences(preferences)
     , m_basket(basket)
     , m_folderLabel(new QLabel)
     , m_list(new ButtonList)
@@ -62,7 +64,7 @@ QList<QPushButton *> UvCoaterPage::sheetButtons() const
 
 void UvCoaterPage::load()
 {
-    m_folder = Global::getUvFilesPath(m_basket.substrateWidth, m_basket.substrateHeight);
+    m_folder = m_preferences.uvFilesFolder(m_basket.substrateWidth, m_basket.substrateHeight);
     m_folderLabel->setText(QStringLiteral("Uv file path: ") + m_folder);
     runFlow(
         m_flow->fetchPressSheets(m_basket),
@@ -90,7 +92,7 @@ void UvCoaterPage::chooseFolder()
     // The chooser runs its own event loop: the page may have been closed under it.
     if (!self || !accepted || chosen.isEmpty())
         return;
-    Global::saveUvFilesPath(chosen, m_basket.substrateWidth, m_basket.substrateHeight);
+    m_preferences.setUvFilesFolder(chosen, m_basket.substrateWidth, m_basket.substrateHeight);
     m_folder = chosen;
     m_folderLabel->setText(QStringLiteral("Uv file path: ") + m_folder);
     showInfoNotification(this, QStringLiteral("Chose path to save uv files: ") + chosen);
@@ -161,7 +163,7 @@ void UvCoaterPage::showSheets()
         button->setObjectName(QStringLiteral("uvSheet"));
         button->setFocusPolicy(Qt::NoFocus);
         button->addLine(QString::number(sheet.id), "uvSheetId");
-        auto *preview = new PreviewImage(station().transport(), kBasketPreviewHeight);
+        auto *preview = new PreviewImage(m_previews, kBasketPreviewHeight);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);
         preview->setQuarterTurns(1);
         button->column()->addWidget(preview, 0, Qt::AlignLeft);

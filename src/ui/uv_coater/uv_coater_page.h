@@ -13,7 +13,9 @@
 
 class ButtonList;
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
+class StationPreferences;
 
 /// The UV coating files of one press basket: its sheets, each green once its front file is in the
 /// folder kept for the basket's substrate size and red until then. The files are downloaded into
@@ -24,8 +26,8 @@ class UvCoaterPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    UvCoaterPage(const PageContext &context, std::shared_ptr<UvCoaterFlow> flow, const Basket &basket,
-                 QWidget *parent = nullptr);
+    UvCoaterPage(const PageContext &context, std::shared_ptr<UvCoaterFlow> flow, QNetworkAccessManager &previews,
+                 StationPreferences &preferences, const Basket &basket, QWidget *parent = nullptr);
 
     const QList<PressSheet> &pressSheets() const { return m_sheets; }
     QString uvFolder() const { return m_folder; }
@@ -54,6 +56,8 @@ private:
     void refreshRows();
 
     std::shared_ptr<UvCoaterFlow> m_flow;
+    QNetworkAccessManager &m_previews;
+    StationPreferences &m_preferences;
     Basket m_basket;
     QList<PressSheet> m_sheets;
     QString m_folder;

@@ -8,17 +8,17 @@
 
 namespace {
 
-std::shared_ptr<UvCoaterFlow> uvCoaterFlow(const PageContext &context)
+std::shared_ptr<UvCoaterFlow> uvCoaterFlow(Station &station)
 {
-    NetworkClients &apis = context.station.networkClients();
+    NetworkClients &apis = station.networkClients();
     return std::make_shared<UvCoaterFlow>(apis.pressSheetsApi(), apis.quillonRestClient());
 }
 
 } // namespace
 
-void addUvCoaterRoutes(RouteTable &routes)
+void addUvCoaterRoutes(RouteTable &routes, Station &station)
 {
-    routes.add<Basket>(Routes::uvCoaterPage, [](const PageContext &context, const Basket &basket) {
-        return new UvCoaterPage(context, uvCoaterFlow(context), basket);
+    routes.add<Basket>(Routes::uvCoaterPage, [&station](const PageContext &context, const Basket &basket) {
+        return new UvCoaterPage(context, uvCoaterFlow(station), station.transport(), station.preferences(), basket);
     });
 }
