@@ -213,7 +213,7 @@ private Q_SLOTS:
     {
         const ShipGroup sg30002 = awaitTask(m_site.clients().shipGroupsApi().fetchShipGroup(QStringLiteral("SG30002")));
         StationWindow station({QStringLiteral("binningOutPage"), QStringLiteral("scannerPage")});
-        ScanTonePlayer tones(station.station.scanFeedback(), station.station.appSettings().scanTones);
+        ScanTonePlayer tones(station.station.scanFeedback(), station.station.preferences().scanTones());
         auto *page = m_site.open<BinningOutPage>(station, QStringLiteral("binningOutPage"), QVariant::fromValue(sg30002));
         QVERIFY(page);
         const ScanJournal &journal = station.station.scanJournal();

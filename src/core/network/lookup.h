@@ -56,6 +56,9 @@ private:
     QString m_service;
 };
 
+/// The order-management server as a failed lookup names it to the operator.
+inline const QString orderManagementServer = QStringLiteral("the order-management server");
+
 /// Awaits a request of `service` (named as the operator reads it: "the tag service") and sorts
 /// its outcome; never throws.
 template<class T> QCoro::Task<Lookup<T>> lookUp(QCoro::Task<T> request, QString service)

@@ -10,12 +10,6 @@
 
 #include <exception>
 
-namespace {
-
-const QString kOrderManagement = QStringLiteral("the order-management server");
-
-} // namespace
-
 QueryMap PhantomBoxHelper::phantomSearch(const QString &base)
 {
     return {{QStringLiteral("barcode-starts-with"), base + QLatin1Char('-')}};
@@ -89,7 +83,7 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::fetchPhantomBoxes(ProductBox bo
 
 QCoro::Task<QList<ProductBox>> PhantomBoxHelper::boxesOfLabel(QString code)
 {
-    const Lookup<ProductBox> box = co_await lookUp(m_productBoxesApi.fetchProductBox(code), kOrderManagement);
+    const Lookup<ProductBox> box = co_await lookUp(m_productBoxesApi.fetchProductBox(code), orderManagementServer);
     if (box.isFound())
         co_return QList<ProductBox>{box.record()};
     // Only "no such box" says the label may name a physical box of phantom boxes: a server that
@@ -116,7 +110,7 @@ QCoro::Task<QList<ProductBox>> PhantomBoxHelper::createPhantomBoxes(QString tagC
 
     // No box under the tag's own code: the tag labels a new physical box. A lookup that failed
     // leaves it unknown whether a plain box "T" is left beside "T-1…n", so the boxing fails.
-    const Lookup<ProductBox> earlier = co_await lookUp(m_productBoxesApi.fetchProductBox(tagCode), kOrderManagement);
+    const Lookup<ProductBox> earlier = co_await lookUp(m_productBoxesApi.fetchProductBox(tagCode), orderManagementServer);
     if (earlier.isFailed())
         std::rethrow_exception(earlier.failure());
     if (earlier.isFound()) {

@@ -86,7 +86,6 @@ ScanOutcome outcome(ScanOutcome::Kind kind, const QString &message = {})
 ScanOutcome stopped(const QString &message) { return outcome(ScanOutcome::Kind::Stopped, message); }
 
 // The services as the operator is told which one could not be asked.
-const QString kOrderManagement = QStringLiteral("the order-management server");
 const QString kTagService = QStringLiteral("the tag service");
 const QString kCuttingTableService = QStringLiteral("the cutting-table service");
 
@@ -209,9 +208,9 @@ QCoro::Task<ScanOutcome> ScanDispatcher::lookUpEntity(QString code)
     const QString sheetId = ProgressHelper::filteredJobId(code);
     std::optional<QCoro::Task<Lookup<PressSheet>>> sheetRequest;
     if (!sheetId.isEmpty())
-        sheetRequest.emplace(lookUp(m_clients.pressSheetsApi().fetchPressSheet(sheetId), kOrderManagement));
-    auto groupRequest = lookUp(m_clients.shipGroupsApi().fetchShipGroup(code), kOrderManagement);
-    auto boxRequest = lookUp(m_clients.productBoxesApi().fetchProductBox(code), kOrderManagement);
+        sheetRequest.emplace(lookUp(m_clients.pressSheetsApi().fetchPressSheet(sheetId), orderManagementServer));
+    auto groupRequest = lookUp(m_clients.shipGroupsApi().fetchShipGroup(code), orderManagementServer);
+    auto boxRequest = lookUp(m_clients.productBoxesApi().fetchProductBox(code), orderManagementServer);
 
     Lookup<PressSheet> sheet = Lookup<PressSheet>::notFound();
     if (sheetRequest)
@@ -312,11 +311,11 @@ QCoro::Task<ScanOutcome> ScanDispatcher::laterStages(QString code, Unanswered un
     // (and stops at the same refusal) as when each stage was asked only after the one before found
     // nothing. Once one decides, the answers still out are left to finish unread.
     auto phantomsRequest = lookUp(
-        m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code)), kOrderManagement);
-    auto componentRequest = lookUp(m_clients.componentsApi().fetchComponent(code), kOrderManagement);
+        m_clients.productBoxesApi().searchProductBoxes(PhantomBoxHelper::phantomSearch(code)), orderManagementServer);
+    auto componentRequest = lookUp(m_clients.componentsApi().fetchComponent(code), orderManagementServer);
     auto tagRequest = lookUp(m_clients.varrickApi().fetchTag(code), kTagService);
     auto tableRequest = lookUp(m_clients.productTableApi().fetchProductTable(code), kCuttingTableService);
-    auto binRequest = lookUp(m_clients.binsApi().fetchBin(code), kOrderManagement);
+    auto binRequest = lookUp(m_clients.binsApi().fetchBin(code), orderManagementServer);
 
     const Lookup<QList<ProductBox>> phantoms = co_await std::move(phantomsRequest);
     if (phantoms.isFound() && !phantoms.record().isEmpty()) {
