@@ -45,9 +45,10 @@ QCoro::Task<SheetTry> trySheet(VarrickApi &varrick, QString boxType, std::option
 
 } // namespace
 
-BoxTaggingFlow::BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi)
+BoxTaggingFlow::BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi, KeptTagSheets &kept)
     : m_boxesApi(boxesApi)
     , m_varrickApi(varrickApi)
+    , m_kept(kept)
 {
 }
 
@@ -78,8 +79,8 @@ QCoro::Task<QString> BoxTaggingFlow::resolveBoxType(QString code, QList<Box> box
 
 QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int count)
 {
-    QList<TagsSheet> sheets = m_unprinted.take(boxType);
-    const QList<TagsSheet> unbound = m_unbound.take(boxType);
+    QList<TagsSheet> sheets = m_kept.unprinted.take(boxType);
+    const QList<TagsSheet> unbound = m_kept.unbound.take(boxType);
     std::vector<QCoro::Task<SheetTry>> tries;
     for (const TagsSheet &sheet : unbound)
         tries.push_back(trySheet(m_varrickApi, boxType, sheet));
@@ -101,8 +102,8 @@ QCoro::Task<QList<TagsSheet>> BoxTaggingFlow::createSheets(QString boxType, int 
         const qsizetype made = sheets.size() + notBound.size();
         if (made == 0)
             std::rethrow_exception(firstFailure);
-        m_unprinted.insert(boxType, sheets);
-        m_unbound.insert(boxType, notBound);
+        m_kept.unprinted.insert(boxType, sheets);
+        m_kept.unbound.insert(boxType, notBound);
         throw PartlyDoneException(QStringLiteral("%1 of %2 tag sheets made, kept for the next try")
                                       .arg(QString::number(made), QString::number(qMax<qsizetype>(count, made))),
                                   firstFailure);
@@ -118,7 +119,7 @@ QCoro::Task<QByteArray> BoxTaggingFlow::createTagSheetsDocument(QString boxType,
         co_return co_await PdfCreator::createPdf(pages);
     } catch (...) {
         // Not printed: the next try draws them again rather than making new ones.
-        m_unprinted.insert(boxType, sheets);
+        m_kept.unprinted.insert(boxType, sheets);
         throw;
     }
 }

@@ -18,7 +18,7 @@ namespace {
 std::shared_ptr<BoxTaggingFlow> boxTaggingFlow(const PageContext &context)
 {
     NetworkClients &apis = context.station.networkClients();
-    return std::make_shared<BoxTaggingFlow>(apis.boxesApi(), apis.varrickApi());
+    return std::make_shared<BoxTaggingFlow>(apis.boxesApi(), apis.varrickApi(), context.station.keptTagSheets());
 }
 
 } // namespace
