@@ -8,6 +8,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/station/config_check.h"
+#include "core/station/network_clients.h"
 #include "core/station/service_status.h"
 #include "core/station/station.h"
 #include "core/station/station_status.h"

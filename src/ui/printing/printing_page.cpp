@@ -165,8 +165,9 @@ QCoro::Task<bool> PrintingPage::sendToPrinter(std::shared_ptr<QPrinter> printer)
     if (!station().platform().isWindows() && printer->outputFormat() == QPrinter::NativeFormat) {
         // CUPS prints the file itself, vectors and all, at full size on the paper chosen.
         LprService &lpr = station().lprService();
-        const LprService::DocumentOptions options = documentOptions(*printer);
+        LprService::DocumentOptions options = documentOptions(*printer);
         const int pages = m_document->pageCount();
+        options.pageCount = std::max(pages, 0);
         const QString what = pages > 0 ? QStringLiteral("PDF document, %1 pages").arg(pages) : QString();
         co_return co_await lpr.printDocument(printer->printerName(), bytes, options, what);
     }
