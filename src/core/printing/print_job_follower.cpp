@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <exception>
 #include <optional>
 
@@ -197,8 +196,7 @@ void PrintJobFollower::tryAgain(int entryId)
         m_journal.update(entryId, State::Failed, withReason(QStringLiteral("every page came out, nothing sent again")));
         return;
     }
-    const QString sent = pagesOut > 0 ? QStringLiteral("pages %1 to %2 sent again")
-                                            .arg(QString::number(pagesOut + 1), QString::number(document->pages.count))
+    const QString sent = pagesOut > 0 ? QStringLiteral("sent again without the %1 pages that came out").arg(pagesOut)
                                       : QStringLiteral("sent again");
     m_journal.update(entryId, State::Failed, withReason(sent));
     [[maybe_unused]] auto sending = resendQuietly(std::move(resend), pagesOut);
