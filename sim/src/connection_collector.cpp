@@ -21,12 +21,16 @@ bool ConnectionCollector::listen(const QHostAddress &address, quint16 port)
 
 bool ConnectionCollector::setMode(Mode mode)
 {
+    // Closing the listener resets every connection still in the kernel's queue.
+    if (m_mode == Mode::jam && mode != Mode::jam)
+        m_server->close();
     m_mode = mode;
     switch (mode) {
     case Mode::refuse:
         m_server->close();
         return true;
     case Mode::swallow:
+    case Mode::jam:
         if (!m_server->isListening() && !m_server->listen(m_address, m_port))
             return false;
         m_server->pauseAccepting();

@@ -21,7 +21,9 @@ public:
     /// How the listener treats new connections, for fault tests: `refuse` stops listening (the
     /// peer gets "connection refused"), `swallow` stops accepting, so connections pile up in the
     /// kernel's queue and, once it is full, hang; `normal` takes them all again (the queued ones too).
-    enum class Mode { normal, refuse, swallow };
+    /// `jam` is `swallow` whose queued connections are dropped unread when the mode changes: a
+    /// printer that took the job's connection and never printed it.
+    enum class Mode { normal, refuse, swallow, jam };
     /// False when listening again on the same port failed.
     bool setMode(Mode mode);
     Mode mode() const { return m_mode; }

@@ -2,6 +2,7 @@
 
 #include "api_replies.h"
 #include "log_sink.h"
+#include "printer_port.h"
 #include "site_simulator.h"
 #include "wexley_api.h"
 
@@ -57,6 +58,18 @@ HttpResponse ControlApi::handle(const HttpRequest &request, const QStringList &r
         }
         if (method == "POST" || method == "GET")
             return json(200, {{"mode", s(m_sim.logSink().mode())}});
+    }
+    if (what == "printer-port") {
+        if (method == "POST") {
+            const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
+            if (!body.is_object() || !body.contains("mode") || !body["mode"].is_string())
+                return error(400, "Give {\"mode\": \"normal\" | \"jam\"}");
+            const QString problem = m_sim.printerPort().setMode(QString::fromStdString(body["mode"].get<std::string>()));
+            if (!problem.isEmpty())
+                return error(400, problem);
+        }
+        if (method == "POST" || method == "GET")
+            return json(200, {{"mode", s(m_sim.printerPort().mode())}});
     }
     if (what == "print-jobs") {
         if (method == "DELETE") {

@@ -37,6 +37,11 @@ QString FaultInjector::add(const ordered_json &spec)
             return QString("\"%1\" must be true or false").arg(key);
         *flag = spec[key].get<bool>();
     }
+    if (spec.contains("method")) {
+        if (!spec["method"].is_string() || spec["method"].get<std::string>().empty())
+            return "\"method\" must be an HTTP method";
+        fault.method = QByteArray::fromStdString(spec["method"].get<std::string>()).toUpper();
+    }
     if (spec.contains("server")) {
         if (spec["server"] != "s3" && spec["server"] != "services")
             return "\"server\" must be \"services\" or \"s3\"";
@@ -58,16 +63,18 @@ ordered_json FaultInjector::list() const
                               {"server", fault.server == Server::S3 ? "s3" : "services"}};
         if (fault.body)
             entry["body"] = fault.body->toStdString();
+        if (!fault.method.isEmpty())
+            entry["method"] = fault.method.toStdString();
         out.push_back(entry);
     }
     return out;
 }
 
-FaultInjector::Decision FaultInjector::decide(const QString &path, Server server)
+FaultInjector::Decision FaultInjector::decide(const QString &path, Server server, const QByteArray &method)
 {
     Decision decision;
     for (Fault &fault : m_faults) {
-        if (fault.server != server || !path.startsWith(fault.path))
+        if (fault.server != server || !path.startsWith(fault.path) || (!fault.method.isEmpty() && fault.method != method))
             continue;
         decision.latencyMs = qMax(decision.latencyMs, fault.latencyMs);
         if (!decision.replacement && fault.fail503 > 0) {

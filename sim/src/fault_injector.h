@@ -32,13 +32,15 @@ public:
     };
     enum class Server { Services, S3 };
     /// What to do with a request to `path` on `server`; consumes one 503 of a burst.
-    Decision decide(const QString &path, Server server = Server::Services);
+    Decision decide(const QString &path, Server server = Server::Services, const QByteArray &method = {});
     /// The service's answer with its body cut short, so no JSON reader accepts it.
     static HttpResponse malform(HttpResponse response);
 
 private:
     struct Fault {
         QString path;
+        /// Only requests of this method ("PATCH"); every method when empty.
+        QByteArray method;
         int latencyMs = 0;
         int fail503 = 0;
         int status = 0;

@@ -45,6 +45,8 @@ QString LogSink::mode() const
         return QStringLiteral("refuse");
     case ConnectionCollector::Mode::swallow:
         return QStringLiteral("swallow");
+    case ConnectionCollector::Mode::jam:
+        return QStringLiteral("jam");
     case ConnectionCollector::Mode::normal:
         break;
     }

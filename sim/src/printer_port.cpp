@@ -24,6 +24,20 @@ void PrinterPort::clear()
     m_jobs.clear();
 }
 
+QString PrinterPort::setMode(const QString &mode)
+{
+    if (mode != "normal" && mode != "jam")
+        return "The printer port's mode is \"normal\" or \"jam\"";
+    if (!m_collector->setMode(mode == "jam" ? ConnectionCollector::Mode::jam : ConnectionCollector::Mode::normal))
+        return "The printer port cannot listen again";
+    return {};
+}
+
+QString PrinterPort::mode() const
+{
+    return m_collector->mode() == ConnectionCollector::Mode::jam ? "jam" : "normal";
+}
+
 void PrinterPort::receive(const QByteArray &job)
 {
     // A status probe that connects and sends nothing is not a job.

@@ -19,6 +19,10 @@ public:
     quint16 port() const;
     QList<QByteArray> jobs() const { return m_jobs; }
     void clear();
+    /// "normal", or "jam": connections are taken and held, their jobs never printed (and dropped
+    /// once the printer runs normally again). "" on success, else why not.
+    QString setMode(const QString &mode);
+    QString mode() const;
 
 signals:
     void jobReceived(const QByteArray &job);

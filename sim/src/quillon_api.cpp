@@ -721,6 +721,13 @@ HttpResponse QuillonApi::shipGroups(const HttpRequest &request, ordered_json &si
             qint64 order = intOf((*group)["order"]);
             if (auto failure = boxesOf((*body)["product_boxes"], &added, &order))
                 return *failure;
+            // As the real server does: a box already in the group is no add, and a repeated add is
+            // refused rather than taken twice.
+            for (const ordered_json *box : added)
+                for (const auto &item : (*group)["items"])
+                    if (item["reference_id"] == (*box)["barcode"])
+                        return error(409, "Product box " + q((*box)["barcode"].get<std::string>()) + " is already in "
+                                              + what, "E_DUPLICATE");
         }
         if (!boxBarcode.empty() && boxBarcode != (*group)["box_barcode"] && shipGroupByCode(site, q(boxBarcode)))
             return error(409, "Ship box " + q(boxBarcode) + " is already used by a ship group", "E_DUPLICATE");

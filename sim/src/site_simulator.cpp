@@ -166,6 +166,7 @@ void SiteSimulator::reset()
     clearPrintJobs();
     m_logSink->clear();
     m_logSink->setMode(QStringLiteral("normal"));
+    m_printerPort->setMode(QStringLiteral("normal"));
     m_s3->reset();
     m_fileCache.clear();
     m_phoneBus.clearStationMessages();
@@ -353,7 +354,7 @@ void SiteSimulator::handle(const HttpRequest &request, HttpResponder respond)
     const bool control = request.segments.value(0) == "_sim";
     FaultInjector::Decision decision;
     if (!control)
-        decision = m_faults.decide(request.path);
+        decision = m_faults.decide(request.path, FaultInjector::Server::Services, request.method);
     HttpResponse response;
     if (decision.replacement) {
         response = *decision.replacement;

@@ -64,6 +64,7 @@ public:
     FaultInjector &faults() { return m_faults; }
     PhoneBus &phoneBus() { return m_phoneBus; }
     LogSink &logSink() { return *m_logSink; }
+    PrinterPort &printerPort() { return *m_printerPort; }
     struct PrintJob {
         QString via;     ///< "raw-port" or "label-printer"
         QString printer; ///< the label printer's name, "" for the raw port

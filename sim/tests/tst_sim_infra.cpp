@@ -299,6 +299,7 @@ private slots:
 
     void logLineReachesTheControlApi();
     void rawJobReachesTheControlApi();
+    void jammedPrinterPrintsNothing();
 
     void dateFormsKeepTheInstant();
 
@@ -590,6 +591,34 @@ void TestSimInfra::rawJobReachesTheControlApi()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(jobReceived(), kWaitMs);
+}
+
+void TestSimInfra::jammedPrinterPrintsNothing()
+{
+    const quint16 printerPort = quint16(m_ready.value(QStringLiteral("printer")).toInt());
+    const quint16 httpPort = quint16(m_ready.value(QStringLiteral("http")).toInt());
+    const auto setMode = [httpPort](const QByteArray &mode) {
+        const QByteArray body = "{\"mode\":\"" + mode + "\"}";
+        return exchange(httpPort, "POST /_sim/printer-port HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    const auto jobs = [httpPort] {
+        QList<QByteArray> found;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(getJson(httpPort, "/_sim/print-jobs")).array())
+            found << QByteArray::fromBase64(entry.toString().toLatin1());
+        return found;
+    };
+    const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    QCOMPARE(setMode("jam").body, QByteArray(R"({"mode":"jam"})"));
+    // The printer takes the connection (as CUPS sees it) and prints nothing, even once the sender gives up.
+    sendAndClose(printerPort, "^XA^FDjammed " + stamp + "^FS^XZ");
+    QCOMPARE(setMode("normal").body, QByteArray(R"({"mode":"normal"})"));
+    const QByteArray next = "^XA^FDnext " + stamp + "^FS^XZ";
+    sendAndClose(printerPort, next);
+    QTRY_VERIFY_WITH_TIMEOUT(jobs().contains(next), kWaitMs);
+    for (const QByteArray &job : jobs())
+        QVERIFY2(!job.contains("jammed " + stamp), job.constData());
+    QCOMPARE(setMode("stuck").status, 400);
 }
 
 void TestSimInfra::dateFormsKeepTheInstant()

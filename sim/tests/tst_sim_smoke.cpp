@@ -399,6 +399,19 @@ private slots:
         QCOMPARE(m_sim.get("/kelvane/api/v1/LV/table/PT-B", auth).status, 404);
     }
 
+    // A box the group holds already is no add: a repeat is refused, never taken twice.
+    void shipGroupAddOfABoxItHoldsIsRefused()
+    {
+        const Headers auth = bearer(m_token);
+        const QByteArray target = "/quillon/lv/api/ship-groups/SG30002/update";
+        const QByteArray add = R"({"product_boxes":[{"barcode":"P7-3"}]})";
+        QCOMPARE(http(m_sim.port, "PATCH", target, auth, add).status, 200);
+        const Reply repeat = http(m_sim.port, "PATCH", target, auth, add);
+        QCOMPARE(repeat.status, 409);
+        QVERIFY2(repeat.body.contains("P7-3 is already in ship group SG30002"), repeat.body.constData());
+        QCOMPARE(http(m_sim.port, "PATCH", target, auth, R"({"product_boxes":[{"barcode":"Q9"}]})").status, 409);
+    }
+
     void faults()
     {
         const Headers auth = bearer(m_token);
@@ -432,6 +445,12 @@ private slots:
 
         QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/varrick","reset":true})").status, 200);
         QCOMPARE(m_sim.get("/varrick/api/v1/LV/tags/T-1", auth).status, 0);
+
+        // A fault for one method leaves the others alone.
+        QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/quillon/lv/api/bins","method":"patch","status":500})").status, 200);
+        QCOMPARE(m_sim.get("/quillon/lv/api/bins/A12", auth).status, 200);
+        QCOMPARE(http(m_sim.port, "PATCH", "/quillon/lv/api/bins/A12", auth).status, 500);
+        QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/quillon","method":7,"status":500})").status, 400);
 
         // S3 faults hit only the store's port.
         QCOMPARE(m_sim.post("/_sim/faults", R"({"path":"/quillon-stations","server":"s3","status":503})").status, 200);

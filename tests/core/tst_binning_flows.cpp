@@ -281,6 +281,28 @@ private Q_SLOTS:
         QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
     }
 
+    // The start of 12345 went through but its answer was lost (the connection reset): Cancel reads
+    // the boxes it never heard of and takes back what the server started.
+    void revertAfterAnUnansweredStartTakesBackWhatTheServerStarted()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        NetworkClients &apis = m_site.networkClients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(), {siteBox("12345"), siteBox("L-1")});
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/product-boxes/12345/transition"}, {"reset", true}});
+        const auto unanswered = expectFailure<StationException>(flow.start());
+        QVERIFY2(unanswered.failure, qPrintable(unanswered.otherwise));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        m_sim.clearRequests();
+        QCOMPARE(awaitTask(flow.revert()), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+                 QStringList{"POST /quillon/lv/api/product-boxes/12345/transition"});
+        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+    }
+
     void aFailedAbortDoesNotStopTheOthers()
     {
         QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
@@ -326,6 +348,33 @@ private Q_SLOTS:
         const ShipGroup moved = awaitTask(flow.finish()).record;
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
+        QStringList items;
+        for (const ShipGroupItem &item : moved.items)
+            items << item.referenceId;
+        QVERIFY2(items.contains(QStringLiteral("P7-3")), qPrintable(items.join(',')));
+    }
+
+    // The update went through but its answer was lost: the retry reads the group and sends no second
+    // add (the server refuses one for a box the group holds).
+    void binOutRetryAfterALostUpdateAnswerSendsNoSecondUpdate()
+    {
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30002")));
+        NetworkClients &apis = m_site.networkClients();
+        BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), sg30002);
+        awaitTask(flow.findOtherBoxes());
+        flow.scan(QStringLiteral("P7"));
+        flow.scan(QStringLiteral("Q9"));
+        m_sim.request("POST", QStringLiteral("/_sim/faults"),
+                      {{"path", "/quillon/lv/api/ship-groups/SG30002/update"}, {"reset", true}});
+        const auto unanswered = expectFailure<StationException>(flow.finish());
+        QVERIFY2(unanswered.failure, qPrintable(unanswered.otherwise));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+        const ShipGroup moved = awaitTask(flow.finish());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")), QStringList{"GET /quillon/lv/api/ship-groups/SB30002"});
         QStringList items;
         for (const ShipGroupItem &item : moved.items)
             items << item.referenceId;

@@ -54,7 +54,7 @@ private Q_SLOTS:
         if (m_simProblem.isEmpty())
             m_simProblem = m_sim.signIn(m_station, SiteSim::kOperatorEmail, QStringLiteral("LV"));
         m_flow = std::make_unique<BoxTaggingFlow>(m_station.networkClients().boxesApi(),
-                                                  m_station.networkClients().varrickApi());
+                                                  m_station.networkClients().varrickApi(), m_station.keptTagSheets());
     }
 
     void init()
@@ -140,6 +140,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failingPath");
         QTest::addRow("binding to the type fails") << "/varrick/api/v1/LV/assignBoxType/";
         QTest::addRow("reading the bound sheet fails") << "/varrick/api/v1/LV/PressSheet/";
+        // The first sheet is bound and read, ready to print; only the second one fails.
+        QTest::addRow("reading one of the two sheets fails") << "/varrick/api/v1/LV/PressSheet/790002";
     }
     void sheetsOfAFailedTryAreTheOnesPrintedNext()
     {
@@ -155,10 +157,16 @@ private Q_SLOTS:
 
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
-        const OperationOutcome<QList<TagsSheet>> again = awaitTask(m_flow->createSheets(QStringLiteral("S"), 2));
+        // The next try may start from another page, with a flow of its own: the sheets are the
+        // session's.
+        BoxTaggingFlow nextPage(m_station.networkClients().boxesApi(), m_station.networkClients().varrickApi(),
+                                m_station.keptTagSheets());
+        const OperationOutcome<QList<TagsSheet>> again = awaitTask(nextPage.createSheets(QStringLiteral("S"), 2));
         QVERIFY2(again.isDone(), qPrintable(again.text()));
         const QList<TagsSheet> &sheets = again.record;
         QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.at(0).id, 790001);
+        QCOMPARE(sheets.at(1).id, 790002);
         QCOMPARE(siteSheets(), before + 2);
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")), QStringList());
         for (const TagsSheet &sheet : sheets)

@@ -88,6 +88,8 @@ private slots:
     void arguments();
     void documentArguments_data();
     void documentArguments();
+    void documentAfterPagesOut_data();
+    void documentAfterPagesOut();
 
     void labelArrivesByteExact_data();
     void labelArrivesByteExact();
@@ -223,6 +225,37 @@ void TstLprService::documentArguments()
     options.firstPage = firstPage;
     options.lastPage = lastPage;
     QCOMPARE(LprService::documentArguments(printer, lpr.jobFilePath(printer, 42), options), expected);
+}
+
+// Try again of a document CUPS gave up on leaves out the pages it reported as out.
+void TstLprService::documentAfterPagesOut_data()
+{
+    QTest::addColumn<int>("firstPage");
+    QTest::addColumn<int>("lastPage");
+    QTest::addColumn<int>("pagesOut");
+    QTest::addColumn<int>("pagesPrinted");
+    QTest::addColumn<QString>("rest");
+    QTest::addRow("every page of five, two out") << 0 << 0 << 2 << 5 << "page-ranges=3-5";
+    QTest::addRow("pages 2 to 4, one out") << 2 << 4 << 1 << 3 << "page-ranges=3-4";
+    QTest::addRow("from page 4 to the end, one out") << 4 << 0 << 1 << 2 << "page-ranges=5-5";
+}
+
+void TstLprService::documentAfterPagesOut()
+{
+    QFETCH(int, firstPage);
+    QFETCH(int, lastPage);
+    QFETCH(int, pagesOut);
+    QFETCH(int, pagesPrinted);
+    QFETCH(QString, rest);
+    LprService::DocumentOptions options;
+    options.media = QStringLiteral("Letter");
+    options.firstPage = firstPage;
+    options.lastPage = lastPage;
+    options.pageCount = 5;
+    QCOMPARE(options.pagesPrinted(), pagesPrinted);
+    const LprService::DocumentOptions after = options.after(pagesOut);
+    QCOMPARE(after.pagesPrinted(), pagesPrinted - pagesOut);
+    QVERIFY(LprService::documentArguments(QStringLiteral("Office"), QStringLiteral("T/lpr/Office_42"), after).contains(rest));
 }
 
 void TstLprService::labelArrivesByteExact_data()

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +59,10 @@ private slots:
     void stoppedQueueKeepsTheJobAndTryAgainPrintsItOnce();
     void rejectingQueuePrintsNothingAndTryAgainSendsIt();
     void heldJobIsStoppedAndTryAgainReleasesIt();
+    void cancelledDocumentTriedAgain_data();
+    void cancelledDocumentTriedAgain();
+    void labelPrinterAnswerSaysWhatIsKnown_data();
+    void labelPrinterAnswerSaysWhatIsKnown();
 
 private:
     /// The settled outcome of the next job, waited for.
@@ -262,4 +267,104 @@ void TstPrintJobFollower::heldJobIsStoppedAndTryAgainReleasesIt()
 }
 
 STATION_TEST_GUILESS_MAIN(TstPrintJobFollower)
+
+void TstPrintJobFollower::labelPrinterAnswerSaysWhatIsKnown_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("state");
+    QTest::addRow("taken, answer read") << true << QByteArray("Printed 23 bytes on zebra-dock\r\n") << int(JobOutcome::Printed);
+    QTest::addRow("taken, nothing said") << true << QByteArray() << int(JobOutcome::Printed);
+    // What a body spoilt on the way looks like: cut in half and followed by other bytes.
+    QTest::addRow("taken, answer cut and mixed") << true << QByteArray("Printed 23 by\x01<!--") << int(JobOutcome::Sent);
+    QTest::addRow("taken, answer no text") << true << QByteArray("\xff\xfeP") << int(JobOutcome::Sent);
+    QTest::addRow("refused") << false << QByteArray("Cannot sent label to printer: http://zebra-dock") << int(JobOutcome::Failed);
+}
+
+void TstPrintJobFollower::labelPrinterAnswerSaysWhatIsKnown()
+{
+    QFETCH(bool, taken);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, state);
+    const int id = m_follower->answered(QStringLiteral("zebra-dock"), QStringLiteral("ZPL label"), taken, QString::fromUtf8(answer));
+    const std::optional<PrintJournalEntry> entry = m_journal->entry(id);
+    QVERIFY(entry);
+    QCOMPARE(int(entry->state), state);
+    if (state == int(JobOutcome::Sent))
+        QCOMPARE(entry->reason, QStringLiteral("The label printer took the label; its answer could not be read"));
+    else
+        QCOMPARE(entry->reason, QString::fromUtf8(answer));
+    QCOMPARE(m_follower->followedJobs(), 0);
+}
+
+void TstPrintJobFollower::cancelledDocumentTriedAgain_data()
+{
+    QTest::addColumn<bool>("printerBegan");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("mayPrintTwice");
+    // Held in the queue, cancelled there: nothing came out, Try again sends it whole at once.
+    QTest::addRow("cancelled before the printer began") << false << 3 << 0;
+    // The printer took the job's connection and never finished. On a raw queue CUPS counts the job
+    // as one page done once it starts sending: a count of the whole job says nothing, so the page
+    // may be out already.
+    QTest::addRow("cancelled while the printer was on it") << true << 1 << 1;
+}
+
+void TstPrintJobFollower::cancelledDocumentTriedAgain()
+{
+    REQUIRE_CUPS();
+    QFETCH(bool, printerBegan);
+    QFETCH(int, pages);
+    QFETCH(int, mayPrintTwice);
+    QSignalSpy settled(m_follower.get(), &PrintJobFollower::settled);
+    const QByteArray pdf = "%PDF-1.4 three tag sheets %%EOF";
+    LprService::DocumentOptions options;
+    options.media = QStringLiteral("Letter");
+    options.pageCount = pages;
+
+    // A printer that takes connections and never reads them: its jobs stay with the printer.
+    QTcpServer jammed;
+    QVERIFY(jammed.listen(QHostAddress::LocalHost));
+    jammed.pauseAccepting();
+    QString queue = m_queue;
+    const auto noHold = qScopeGuard([this] {
+        CupsPeer::lpadmin({QStringLiteral("-p"), m_queue, QStringLiteral("-o"), QStringLiteral("job-hold-until-default=no-hold")});
+        CupsPeer::lpadmin({QStringLiteral("-x"), QStringLiteral("Jammed1")});
+    });
+    QString output;
+    if (printerBegan) {
+        queue = QStringLiteral("Jammed1");
+        QVERIFY2(CupsPeer::lpadmin({QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                    QStringLiteral("socket://127.0.0.1:%1").arg(jammed.serverPort())},
+                                   &output),
+                 qPrintable(output));
+    } else {
+        QVERIFY2(CupsPeer::lpadmin({QStringLiteral("-p"), queue, QStringLiteral("-o"), QStringLiteral("job-hold-until-default=indefinite")},
+                                   &output),
+                 qPrintable(output));
+    }
+
+    QVERIFY(QCoro::waitFor(m_lpr->printDocument(queue, pdf, options, QStringLiteral("Tag sheets"))));
+    const int id = m_journal->entries().first().id;
+    const JobOutcome underWay = printerBegan ? JobOutcome::Printing : JobOutcome::Stopped;
+    QTRY_COMPARE_WITH_TIMEOUT(m_journal->entry(id)->state, underWay, 15000);
+    const int cupsJob = m_journal->entry(id)->printSystemJobId;
+    QVERIFY(cupsJob > 0);
+    QVERIFY(followerQueueCommand(QStringLiteral("cancel"), {QString::number(cupsJob)}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_journal->entry(id)->state, JobOutcome::Failed, 15000);
+    QVERIFY(m_follower->canTryAgain(id));
+    QCOMPARE(m_follower->pagesThatMayPrintTwice(id), mayPrintTwice);
+    if (printerBegan)
+        return;
+
+    // Nothing came out: sent again whole, as a new job that prints.
+    CupsPeer::lpadmin({QStringLiteral("-p"), m_queue, QStringLiteral("-o"), QStringLiteral("job-hold-until-default=no-hold")});
+    const QStringList before = CupsPeer::capturedJobs();
+    m_follower->tryAgain(id);
+    QTRY_COMPARE_WITH_TIMEOUT(m_journal->entries().size(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_journal->entries().first().state, JobOutcome::Printed, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(CupsPeer::capturedJobs().size(), before.size() + 1, 15000);
+    QCOMPARE(CupsPeer::capturedJob(CupsPeer::capturedJobs().constLast()), pdf);
+}
+
 #include "tst_print_job_follower.moc"

@@ -5,6 +5,8 @@
 #include "site_sim.h"
 
 #include "core/api/quillon/ship_groups_api.h"
+#include "core/api/varrick/varrick_api.h"
+#include "core/base/station_exception.h"
 #include "core/api/sableway/print_provider_api.h"
 #include "core/data/shipment_response.h"
 #include "core/network/rest_client.h"
@@ -287,6 +289,67 @@ private Q_SLOTS:
         QCOMPARE(requests.size(), 1);
         QVERIFY2(requests.first().startsWith(QStringLiteral("GET /sableway/api/v1/shipping/order/5052/labels")),
                  qPrintable(requests.first()));
+    }
+
+    // The update page's three changes, tried again after the first try failed: after a refusal the
+    // change is sent again; after a try that got no answer (done, then the connection reset) the
+    // group is read first and nothing is sent twice (the server refuses a repeated add).
+    void shipBoxChangeTriedAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("updatesOnTheRetry");
+        for (const char *change : {"weight", "ship box", "product box"}) {
+            QTest::addRow("%s, refused", change) << change << "status" << 1;
+            QTest::addRow("%s, no answer", change) << change << "reset" << 0;
+        }
+    }
+    void shipBoxChangeTriedAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, fault);
+        QFETCH(int, updatesOnTheRetry);
+        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        m_sim.reset();
+        NetworkClients &clients = m_site.networkClients();
+        ShipGroupsFlow flow(clients.binsApi(), clients.shipGroupsApi(), clients.varrickApi());
+        const bool adding = change == QLatin1String("product box");
+        const ShipGroup before = siteGroup(adding ? QStringLiteral("SB30002") : QStringLiteral("SB30003"));
+        const Tag tag = awaitTask(clients.varrickApi().fetchTag(QStringLiteral("TG70000115")));
+        const auto run = [&]() -> QCoro::Task<ShipGroup> {
+            if (change == QLatin1String("weight"))
+                return flow.updateWeight(before, 12.25);
+            if (change == QLatin1String("ship box"))
+                return flow.changeBox(before, tag);
+            return flow.addProductBox(before, QStringLiteral("P7-3"));
+        };
+        nlohmann::ordered_json injected{{"path", QStringLiteral("/quillon/lv/api/ship-groups/%1/update").arg(before.id).toStdString()}};
+        if (fault == QLatin1String("reset"))
+            injected["reset"] = true;
+        else
+            injected["status"] = 500;
+        m_sim.request("POST", QStringLiteral("/_sim/faults"), injected);
+        const auto failed = expectFailure<StationException>(run());
+        QVERIFY2(failed.failure, qPrintable(failed.otherwise));
+        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_sim.clearRequests();
+
+        const ShipGroup after = awaitTask(run());
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")).size(), updatesOnTheRetry);
+        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")).isEmpty(), updatesOnTheRetry == 1);
+        const ShipGroup held = siteGroup(after.barcode);
+        QCOMPARE(held.id, before.id);
+        if (change == QLatin1String("weight")) {
+            QCOMPARE(after.weight, 12.25);
+        } else if (change == QLatin1String("ship box")) {
+            QCOMPARE(after.barcode, QStringLiteral("TG70000115"));
+            QCOMPARE(after.productBoxType, tag.boxType);
+        } else {
+            QStringList items;
+            for (const ShipGroupItem &item : held.items)
+                items << item.referenceId;
+            QCOMPARE(items.count(QStringLiteral("P7-3")), 1);
+        }
     }
 
     void reprintStartsNothing()

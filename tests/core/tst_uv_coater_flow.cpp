@@ -209,13 +209,33 @@ private Q_SLOTS:
         QCOMPARE(entries.at(0).value("bearer", true), false);
     }
 
-    void downloadNeverOverwrites()
+    // A file of that name counts only when it is the server's file: an older one (a sheet id coated
+    // before) is replaced whole, the same one is left untouched.
+    void fileAlreadyInTheFolder_data()
     {
+        QTest::addColumn<bool>("sameAsTheServers");
+        QTest::addColumn<int>("outcome");
+        QTest::addRow("an older file of that name") << false << int(Outcome::replaced);
+        QTest::addRow("the server's own file") << true << int(Outcome::alreadyThere);
+    }
+    void fileAlreadyInTheFolder()
+    {
+        QFETCH(bool, sameAsTheServers);
+        QFETCH(int, outcome);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("10003_uv_front.pdf"));
-        write(path, "%PDF-the coater's own");
-        QCOMPARE(download(QStringLiteral("10003_uv_front.pdf"), path).outcome, Outcome::alreadyThere);
-        QCOMPARE(readAll(path), QByteArray("%PDF-the coater's own"));
+        QCOMPARE(download(QStringLiteral("10003_uv_front.pdf"), path).outcome, Outcome::written);
+        const QByteArray servers = readAll(path);
+        if (!sameAsTheServers) {
+            // As long as the server's, so the size alone cannot tell them apart.
+            QByteArray older = servers;
+            older.replace("UV coating", "UV c0ating");
+            QVERIFY(older != servers);
+            write(path, older);
+        }
+        QCOMPARE(int(download(QStringLiteral("10003_uv_front.pdf"), path).outcome), outcome);
+        QCOMPARE(readAll(path), servers);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"10003_uv_front.pdf"});
     }
 
     void downloadOfTheSameFileTwiceWritesItOnce()

@@ -6,15 +6,21 @@
 //
 // Then the convergence rows: every multi-step operation, failing once at each step that talks to a
 // service (an error answer, and a time-out where the service did the work but its answer came too
-// late), is finished from its page with the same button, leaves the site as a run without the fault
-// does, and draws no 409 from the server. The figure: "N/N operations converge".
+// late, and a reset connection after the service did the work), is finished from its page with the
+// same button, leaves the site as a run without the fault does, sends as many jobs to the printer
+// port, and draws no 409 from the server. Every print step converges too: a queue refusing the job,
+// CUPS giving up on a job the printer began, a label printer service answering 500; Try again prints
+// what did not come out and nothing twice. The figure: "N/N operations converge".
 #include "await_task.h"
 #include "cups_peer.h"
 #include "e2e_site.h"
 #include "site_sim.h"
 #include "test_broker.h"
 
+#include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
+#include "core/data/transition.h"
+#include "core/printing/print_job_follower.h"
 #include "core/messaging/amqp_client.h"
 #include "core/network/paper_trail_client.h"
 #include "core/platform/global.h"
@@ -29,6 +35,7 @@
 #include "ui/apps/apps_page.h"
 #include "ui/login/login_page.h"
 #include "ui/operations/update_product_box_page.h"
+#include "ui/packing/phantom_box_page.h"
 #include "ui/shell/app_style.h"
 #include "ui/shell/base_scaffold.h"
 #include "ui/shell/busy_overlay.h"
@@ -116,8 +123,10 @@ private:
     int m_held = 0;
     int m_convergenceRows = 0;
     int m_converged = 0;
-    /// What each operation leaves on the site when nothing fails.
+    /// What each operation leaves on the site when nothing fails, and the jobs it sends to the
+    /// printer port.
     QHash<QString, ordered_json> m_cleanState;
+    QHash<QString, qsizetype> m_cleanPrintJobs;
     /// The routes shown since the operator's try after a fault began (empty before it).
     std::optional<QStringList> m_routesSinceRetry;
     /// Jobs the station has handed to a printer so far.
@@ -131,11 +140,13 @@ private:
     OverlayHost *overlays() const { return OverlayHost::forWidget(m_app.get()); }
     QString programsFolder() const { return m_home.filePath(QStringLiteral("quillon-stations")); }
 
-    void addFault(const QString &path, const char *server, const Fault &kind)
+    void addFault(const QString &path, const char *server, const Fault &kind, const QString &method = {})
     {
         ordered_json fault = ordered_json::parse(kind.keys);
         fault["path"] = path.toStdString();
         fault["server"] = server;
+        if (!method.isEmpty())
+            fault["method"] = method.toStdString();
         if (kind.body)
             fault["body"] = kind.body;
         int status = 0;
@@ -183,15 +194,10 @@ private:
         QTRY_VERIFY(overlays()->visibleBannerText().isEmpty());
     }
 
-    /// No print job is under way: each has its outcome in the journal, and its confirmation banner
-    /// is queued by then.
-    bool noPrintUnderWay()
-    {
-        const QList<PrintJournalEntry> &entries = m_station.printJournal().entries();
-        return std::none_of(entries.cbegin(), entries.cend(), [](const PrintJournalEntry &entry) {
-            return entry.state == PrintJournalEntry::State::Sent || entry.state == PrintJournalEntry::State::Printing;
-        });
-    }
+    /// No print job is under way: the print system has given each it follows its outcome, and its
+    /// confirmation banner is queued by then. (A label the label printer service took with an
+    /// answer nobody can read stays "sent": nothing follows it.)
+    bool noPrintUnderWay() { return m_station.printJobFollower().followedJobs() == 0; }
     /// The jobs sent since `sentBefore` (one at least) have their outcome, and its confirmation is off
     /// the screen: it would otherwise be the first message of the next row.
     void awaitPrintConfirmations(int sentBefore)
@@ -413,6 +419,12 @@ private:
         /// A finished run sends a job to the station's own printer: its confirmation comes once CUPS
         /// has printed it, seconds after the operation finished.
         bool printsOnTheStationPrinter = false;
+        /// After a try whose answer was lost the page shows what went through, so it may look
+        /// finished although the operator was told the try failed.
+        bool showsWhatWentThrough = false;
+        /// Where the page tells of the failure when it shows no message (a row's own line); by
+        /// default the first message shown.
+        std::function<QString(TestFaultMatrix &)> failureShown = {};
     };
     static Act tapping(const QString &button)
     {
@@ -437,6 +449,55 @@ private:
     {
         return [family, id](TestFaultMatrix &t) { return t.siteRecord(family, id); };
     }
+    PrintJournalEntry::State journalState(int entryId)
+    {
+        const std::optional<PrintJournalEntry> entry = m_station.printJournal().entry(entryId);
+        return entry ? entry->state : PrintJournalEntry::State::Sent;
+    }
+    /// Runs one of CUPS's commands (cupsreject, cupsaccept, cancel) on the private server.
+    static bool queueCommand(const QString &command, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const QString inSbin = QStringLiteral("/usr/sbin/") + command;
+        process.start(QFile::exists(inSbin) ? inSbin : command, arguments);
+        const bool done = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        if (!done)
+            qInfo().noquote() << command << arguments << process.readAll();
+        return done;
+    }
+    /// The banners run through until the one with "Try again" shows, and its button is pressed.
+    void tapTryAgain()
+    {
+        QTimer *bannerTimer = overlays()->findChild<QTimer *>();
+        QPushButton *tryAgain = nullptr;
+        const auto findIt = [&] {
+            tryAgain = nullptr;
+            for (QPushButton *button : m_app->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Try again") && button->isVisible())
+                    tryAgain = button;
+            }
+            return tryAgain != nullptr;
+        };
+        for (int i = 0; i < 200 && !findIt(); ++i) {
+            if (!overlays()->visibleBannerText().isEmpty())
+                bannerTimer->start(0);
+            QTest::qWait(50);
+        }
+        QVERIFY2(tryAgain, "no banner offered Try again");
+        tap(tryAgain);
+    }
+    /// Several records, as `record` gives each.
+    static std::function<ordered_json(TestFaultMatrix &)> records(QList<std::pair<QString, QString>> wanted)
+    {
+        return [wanted](TestFaultMatrix &t) {
+            ordered_json all = ordered_json::array();
+            for (const auto &[family, id] : wanted)
+                all.push_back(t.siteRecord(family, id));
+            return all;
+        };
+    }
+    QString uvFolder() const { return m_home.filePath(QStringLiteral("uv-converge")); }
     /// Taps OK on the confirmation the page asks for.
     void confirm()
     {
@@ -450,6 +511,14 @@ private:
             t.tapButton(QStringLiteral("scanBoxesButton"));
             for (const QString &box : {QStringLiteral("P7"), QStringLiteral("Q9")})
                 t.scanOnTheScannerPage(box);
+        };
+        const Act scanTheBin22 = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("scanBinButton"));
+            t.scanOnTheScannerPage(QStringLiteral("A22"));
+        };
+        const Act openShipGroupUpdate = [](TestFaultMatrix &t) {
+            t.openByScan(QStringLiteral("SG30003"), QStringLiteral("shippingMenuPage"));
+            t.openByTap(t.button(QStringLiteral("updateShipGroupButton")), QStringLiteral("updateShipGroupPage"));
         };
         const Act scanTheBin = [](TestFaultMatrix &t) {
             t.tapButton(QStringLiteral("scanBinButton"));
@@ -471,6 +540,28 @@ private:
         const Act changeProductBox = [](TestFaultMatrix &t) {
             t.tapButton(QStringLiteral("changeBoxButton"));
             t.scanOnTheScannerPage(QStringLiteral("TG70000117"));
+            t.confirm();
+        };
+        // L-1 and L-3 of the phantom box L, both ready for binning in A22, on one bin-in page.
+        const Act binInTwoBoxes = [](TestFaultMatrix &t) {
+            QList<ProductBox> boxes;
+            for (const QString &barcode : {QStringLiteral("L-1"), QStringLiteral("L-3")})
+                boxes << awaitTask(t.m_station.networkClients().productBoxesApi().fetchProductBox(barcode));
+            [[maybe_unused]] auto binning = t.navigator()->push(Routes::binningInPage, QVariant::fromValue(boxes));
+            QTRY_COMPARE_WITH_TIMEOUT(t.navigator()->currentRoute(), QStringLiteral("binningInPage"), 20000);
+        };
+        const Act addToThePhantomBox = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("addProductBoxButton"));
+            t.scanOnTheScannerPage(QStringLiteral("TG70000102"));
+        };
+        const Act changeShipBox = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("changeBoxButton"));
+            t.scanOnTheScannerPage(QStringLiteral("TG70000115"));
+            t.confirm();
+        };
+        const Act addProductBoxToTheGroup = [](TestFaultMatrix &t) {
+            t.tapButton(QStringLiteral("addProductBoxButton"));
+            t.scanOnTheScannerPage(QStringLiteral("P7-3"));
             t.confirm();
         };
         const Act updateWeight = [](TestFaultMatrix &t) {
@@ -528,7 +619,14 @@ private:
              {[](TestFaultMatrix &t) {
                   t.openByTap(shownButtonWithText(t.appsPage(), QStringLiteral("Labels")), QStringLiteral("labelsMenuPage"));
               },
-              printTwoSheetsOfS, printTwoSheetsOfS, printing,
+              printTwoSheetsOfS,
+              [printTwoSheetsOfS](TestFaultMatrix &t) {
+                  // The operator leaves the labels menu and comes back: the sheets made are the session's.
+                  t.backToTheAppsPage();
+                  t.openByTap(shownButtonWithText(t.appsPage(), QStringLiteral("Labels")), QStringLiteral("labelsMenuPage"));
+                  printTwoSheetsOfS(t);
+              },
+              printing,
               [](TestFaultMatrix &t) {
                   // Each sheet by the types its tags are bound to; the site numbers the sheets.
                   QStringList sheets;
@@ -578,6 +676,112 @@ private:
                   return page && !page->isLoading() && page->group().weight == 12.25;
               },
               record(QStringLiteral("shipGroups"), QStringLiteral("SG30003"))}},
+            {"bin in, two boxes",
+             {[](TestFaultMatrix &) {}, binInTwoBoxes, scanTheBin22, onRoute(QStringLiteral("binInfoPage")),
+              records({{"productBoxes", "L-1"}, {"productBoxes", "L-3"}}), true}},
+            {"bin in, Cancel",
+             {[](TestFaultMatrix &) {}, binInTwoBoxes, tapping(QStringLiteral("cancelBinningButton")),
+              onRoute(QStringLiteral("appsPage")), records({{"productBoxes", "L-1"}, {"productBoxes", "L-3"}}), true}},
+            {"phantom move",
+             {[](TestFaultMatrix &t) { t.openByScan(QStringLiteral("L"), QStringLiteral("phantomBoxPage")); },
+              addToThePhantomBox, addToThePhantomBox,
+              [](TestFaultMatrix &t) {
+                  const auto *page = qobject_cast<PhantomBoxPage *>(t.navigator()->currentPage());
+                  return page && !page->isLoading()
+                         && std::any_of(page->boxes().cbegin(), page->boxes().cend(), [](const ProductBox &box) {
+                                return box.order == 5010 && box.orderItem == 2 && box.barcode.startsWith(QLatin1String("L-"));
+                            });
+              },
+              [](TestFaultMatrix &t) {
+                  // The boxes of the physical box L, and the box moved in, whatever it is called now.
+                  ordered_json boxes = ordered_json::array();
+                  const ordered_json state = t.m_sim.request("GET", QStringLiteral("/_sim/state"));
+                  for (const ordered_json &box : state["site"]["productBoxes"]) {
+                      const std::string barcode = box.value("barcode", std::string());
+                      if (barcode.rfind("L-", 0) == 0 || barcode == "TG70000102")
+                          boxes.push_back({{"barcode", barcode}, {"order", box.value("order", 0)},
+                                           {"order_item", box.value("order_item", 0)},
+                                           {"product_box_type", box.value("product_box_type", std::string())}});
+                  }
+                  return boxes;
+              },
+              false, false, true}},
+            {"ship box change",
+             {openShipGroupUpdate, changeShipBox, changeShipBox,
+              [](TestFaultMatrix &t) {
+                  const auto *page = qobject_cast<UpdateShipGroupPage *>(t.navigator()->currentPage());
+                  return page && !page->isLoading() && page->group().barcode == QLatin1String("TG70000115");
+              },
+              record(QStringLiteral("shipGroups"), QStringLiteral("SG30003"))}},
+            {"product box into a ship group",
+             {[](TestFaultMatrix &t) {
+                  const ShipGroup group =
+                      awaitTask(t.m_station.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30002")));
+                  [[maybe_unused]] auto updating = t.navigator()->push(Routes::updateShipGroupPage, QVariant::fromValue(group));
+                  t.waitForPage(QStringLiteral("updateShipGroupPage"));
+              },
+              addProductBoxToTheGroup, addProductBoxToTheGroup,
+              [](TestFaultMatrix &t) {
+                  const auto *page = qobject_cast<UpdateShipGroupPage *>(t.navigator()->currentPage());
+                  return page && !page->isLoading()
+                         && std::any_of(page->group().items.cbegin(), page->group().items.cend(),
+                                        [](const ShipGroupItem &item) { return item.referenceId == QLatin1String("P7-3"); });
+              },
+              record(QStringLiteral("shipGroups"), QStringLiteral("SG30002"))}},
+            {"bin out, stop transitions",
+             {[](TestFaultMatrix &t) {
+                  // SG30006 on the bench: its one box in binning, the group's ship boxing begun.
+                  ProductBoxesApi &boxes = t.m_station.networkClients().productBoxesApi();
+                  for (const TransitionEvent event : {TransitionEvent::request, TransitionEvent::start})
+                      awaitTask(boxes.requestTransition(
+                          Transition{QStringLiteral("PB20007"), WorkflowAction::binning, event, PaperSide::notSet}));
+                  awaitTask(t.m_station.networkClients().shipGroupsApi().requestTransition(
+                      Transition{QStringLiteral("SG30006"), WorkflowAction::ship_boxing, TransitionEvent::start, PaperSide::notSet}));
+                  t.openByScan(QStringLiteral("SG30006"), QStringLiteral("binningOutPage"));
+              },
+              [](TestFaultMatrix &t) {
+                  t.tapButton(QStringLiteral("scanBoxesButton"));
+                  t.scanOnTheScannerPage(QStringLiteral("PB20007"));
+              },
+              tapping(QStringLiteral("scanBoxesButton")), onRoute(QStringLiteral("singleOperationPage")),
+              records({{"shipGroups", "SG30006"}, {"productBoxes", "PB20007"}})}},
+            {"UV download",
+             {[](TestFaultMatrix &t) {
+                  // The downloads begin as the page opens: the fault is laid before that.
+                  QDir(t.uvFolder()).removeRecursively();
+                  QDir().mkpath(t.uvFolder());
+                  Global::saveUvFilesPath(t.uvFolder(), 12, 18);
+              },
+              [](TestFaultMatrix &t) { t.openByScan(QStringLiteral("10003"), QStringLiteral("uvCoaterPage")); },
+              [](TestFaultMatrix &t) {
+                  t.waitForPage(QStringLiteral("uvCoaterPage"));
+                  t.tap(t.buttonNamed(QStringLiteral("uvSheet"), QStringLiteral("10003")));
+              },
+              [](TestFaultMatrix &t) {
+                  return QDir(t.uvFolder()).entryList(QDir::Files).size() == 3
+                         && t.navigator()->currentRoute() == QLatin1String("uvCoaterPage");
+              },
+              [](TestFaultMatrix &t) {
+                  // The files by name and size: the server's, whole.
+                  ordered_json files = ordered_json::object();
+                  for (const QFileInfo &file : QDir(t.uvFolder()).entryInfoList(QDir::Files, QDir::Name))
+                      files[file.fileName().toStdString()] = file.size();
+                  return files;
+              },
+              false, false, false,
+              [](TestFaultMatrix &t) {
+                  // The sheet's row says why its front file is missing.
+                  QString line;
+                  [[maybe_unused]] const bool failed = QTest::qWaitFor(
+                      [&] {
+                          QPushButton *row = t.buttonNamed(QStringLiteral("uvSheet"), QStringLiteral("10003"));
+                          const QLabel *front = row ? row->findChild<QLabel *>(QStringLiteral("uvFrontFile")) : nullptr;
+                          line = front ? front->text() : QString();
+                          return line.contains(QLatin1String("failed"));
+                      },
+                      20000);
+                  return line;
+              }}},
         };
         return table;
     }
@@ -586,27 +790,39 @@ private:
         const char *operation;
         const char *step;
         const char *path;
-        /// Also a late answer (the service did the work): not where the station cannot find out what
-        /// the service did.
+        /// Also a late answer and a reset connection (the service did the work): not where the
+        /// station cannot find out what the service did.
         bool lateAnswer;
+        /// Only requests of this method meet the fault ("PATCH"); all when null (left out).
+        const char *method;
     };
     static constexpr Step kSteps[] = {
-        {"shipping label", "label step start", "/quillon/lv/api/ship-groups/SG30003/transition", true},
-        {"shipping label", "label fetch", "/sableway/api/v1/shipping/order/5052/labels", true},
-        {"packing list of a bin", "ship boxing start", "/quillon/lv/api/ship-groups/SG30006/transition", true},
-        {"packing list of a bin", "packing list fetch", "/quillon/lv/api/ship-groups/SB30006/labels", true},
-        {"bin out", "ship group update", "/quillon/lv/api/ship-groups/SG30002/update", true},
-        {"product item box", "box creation", "/quillon/lv/api/press-sheets/10011/create-product-box", true},
-        {"progress actions", "step transition", "/quillon/lv/api/press-sheets/10001/transition", true},
-        {"bin in", "binning start", "/quillon/lv/api/product-boxes/PB20001/transition", true},
-        {"bin in", "bin fetch", "/quillon/lv/api/bins/A12", true},
+        {"shipping label", "label step start", "/quillon/lv/api/ship-groups/SG30003/transition", true, nullptr},
+        {"shipping label", "label fetch", "/sableway/api/v1/shipping/order/5052/labels", true, nullptr},
+        {"packing list of a bin", "ship boxing start", "/quillon/lv/api/ship-groups/SG30006/transition", true, nullptr},
+        {"packing list of a bin", "packing list fetch", "/quillon/lv/api/ship-groups/SB30006/labels", true, nullptr},
+        {"bin out", "ship group update", "/quillon/lv/api/ship-groups/SG30002/update", true, nullptr},
+        {"product item box", "box creation", "/quillon/lv/api/press-sheets/10011/create-product-box", true, nullptr},
+        {"progress actions", "step transition", "/quillon/lv/api/press-sheets/10001/transition", true, nullptr},
+        {"bin in", "binning start", "/quillon/lv/api/product-boxes/PB20001/transition", true, nullptr},
+        {"bin in", "bin fetch", "/quillon/lv/api/bins/A12", true, nullptr},
         // The tag service lists no sheets: one it made without an answer cannot be found again.
-        {"tag sheets", "sheet creation", "/varrick/api/v1/LV/CreateSheet", false},
-        {"tag sheets", "binding to the type", "/varrick/api/v1/LV/assignBoxType/", true},
-        {"tag sheets", "reading the bound sheet", "/varrick/api/v1/LV/PressSheet/", true},
-        {"separate ship box", "ship group creation", "/quillon/lv/api/ship-groups/create", true},
-        {"product box change", "box update", "/quillon/lv/api/product-boxes/PB20012", true},
-        {"ship box weight", "ship group update", "/quillon/lv/api/ship-groups/SG30003/update", true},
+        {"tag sheets", "sheet creation", "/varrick/api/v1/LV/CreateSheet", false, nullptr},
+        {"tag sheets", "binding to the type", "/varrick/api/v1/LV/assignBoxType/", true, nullptr},
+        {"tag sheets", "reading the bound sheet", "/varrick/api/v1/LV/PressSheet/", true, nullptr},
+        {"separate ship box", "ship group creation", "/quillon/lv/api/ship-groups/create", true, nullptr},
+        {"product box change", "box update", "/quillon/lv/api/product-boxes/PB20012", true, nullptr},
+        {"ship box weight", "ship group update", "/quillon/lv/api/ship-groups/SG30003/update", true, nullptr},
+        // The second of the two sheets fails; the first is bound and ready to print.
+        {"tag sheets", "reading one of two bound sheets", "/varrick/api/v1/LV/PressSheet/790002", true, nullptr},
+        {"bin in, two boxes", "binning start of the second box", "/quillon/lv/api/product-boxes/L-3/transition", true, nullptr},
+        {"bin in, Cancel", "binning start of the second box", "/quillon/lv/api/product-boxes/L-3/transition", true, nullptr},
+        {"phantom move", "barcode change", "/quillon/lv/api/product-boxes/TG70000102", true, "PATCH"},
+        {"ship box change", "ship group update", "/quillon/lv/api/ship-groups/SG30003/update", true, nullptr},
+        {"product box into a ship group", "ship group update", "/quillon/lv/api/ship-groups/SG30002/update", true, nullptr},
+        {"bin out, stop transitions", "binning stop", "/quillon/lv/api/product-boxes/PB20007/transition", true, nullptr},
+        {"bin out, stop transitions", "ship group read", "/quillon/lv/api/ship-groups/SB30006", true, nullptr},
+        {"UV download", "front file", "/files/uv/10003_uv_front.pdf", true, nullptr},
     };
 
     void openByScan(const QString &code, const QString &route)
@@ -703,6 +919,7 @@ private:
         if (operation.printsOnTheStationPrinter)
             awaitPrintConfirmations(sentBefore);
         m_cleanState.insert(name, operation.left(*this));
+        m_cleanPrintJobs.insert(name, m_sim.printJobs().size());
         backToTheAppsPage();
     }
 
@@ -799,7 +1016,8 @@ private Q_SLOTS:
     void cleanup()
     {
         // The convergence rows count for themselves.
-        if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("operationsConverge")) {
+        const QLatin1String function(QTest::currentTestFunction());
+        if (function != QLatin1String("operationsConverge") && function != QLatin1String("printsConverge")) {
             ++m_rows;
             if (!QTest::currentTestFailed())
                 ++m_held;
@@ -835,14 +1053,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("fault");
-        // The error answer and the late answer of a service that did the work.
-        const int kinds[] = {1, 6};
+        QTest::addColumn<QString>("method");
+        // The error answer; the late answer and the reset connection of a service that did the work.
+        const int kinds[] = {1, 6, 7};
         for (const Step &step : kSteps) {
             for (const int fault : kinds) {
-                if (fault == kinds[1] && !step.lateAnswer)
+                if (fault != kinds[0] && !step.lateAnswer)
                     continue;
                 QTest::addRow("%s: %s, %s", step.operation, step.step, kFaults[fault].name)
-                    << QString::fromLatin1(step.operation) << QString::fromLatin1(step.path) << fault;
+                    << QString::fromLatin1(step.operation) << QString::fromLatin1(step.path) << fault
+                    << QString::fromLatin1(step.method ? step.method : "");
             }
         }
     }
@@ -851,6 +1071,7 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(QString, path);
         QFETCH(int, fault);
+        QFETCH(QString, method);
         const Operation &op = operations().value(operation);
         ++m_convergenceRows;
         if (!m_cleanState.contains(operation))
@@ -859,13 +1080,14 @@ private Q_SLOTS:
 
         m_sim.reset();
         op.open(*this);
-        addFault(path, "services", kFaults[fault]);
+        addFault(path, "services", kFaults[fault], method);
         op.first(*this);
-        const QString shown = messageShown();
+        const QString shown = op.failureShown ? op.failureShown(*this) : messageShown();
         qInfo().noquote() << "shown:" << shown;
         QVERIFY2(!shown.isEmpty(), "no message was shown");
         verifyNothingBusy();
-        QVERIFY2(!op.finished(*this), "the operation finished despite the fault");
+        if (!op.showsWhatWentThrough)
+            QVERIFY2(!op.finished(*this), "the operation finished despite the fault");
 
         // The fault is gone; the operator taps the same button once more.
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
@@ -882,9 +1104,123 @@ private Q_SLOTS:
         const ordered_json clean = m_cleanState.value(operation);
         QVERIFY2(after == clean, qPrintable(QStringLiteral("the site holds %1 where a run without the fault leaves %2")
                                                .arg(QString::fromStdString(after.dump()), QString::fromStdString(clean.dump()))));
+        QCOMPARE(m_sim.printJobs().size(), m_cleanPrintJobs.value(operation));
         const ordered_json log = m_sim.request("GET", QStringLiteral("/_sim/requests"));
         for (const ordered_json &request : log.is_object() ? log["requests"] : log)
             QVERIFY2(request.value("status", 0) != 409, request.dump().c_str());
+        backToTheAppsPage();
+        if (!QTest::currentTestFailed())
+            ++m_converged;
+    }
+
+    // Every print step, failing once at the printer: lpr refused (the queue does not take jobs),
+    // CUPS gave up on a job the printer had begun (the printer took it and printed nothing, then the
+    // job was cancelled), the label printer service answering 500. The operator's Try again (and
+    // the confirmation it asks for when pages may come out twice) prints it once; the site is as
+    // after a run without the fault and the printer got as many jobs.
+    void printsConverge_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("fault");
+        for (const char *operation : {"shipping label", "packing list of a bin"}) {
+            for (const char *fault : {"lpr refusal", "CUPS abort"})
+                QTest::addRow("%s: %s", operation, fault) << operation << fault;
+        }
+        QTest::addRow("ZPL label: label printer service 500") << "ZPL label" << "label printer service 500";
+    }
+    void printsConverge()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, fault);
+        ++m_convergenceRows;
+        const auto printerRunsAgain = qScopeGuard([this] {
+            m_sim.request("POST", QStringLiteral("/_sim/printer-port"), {{"mode", "normal"}});
+            queueCommand(QStringLiteral("cupsaccept"), {E2eSite::printerQueue});
+        });
+        if (operation == QLatin1String("ZPL label")) {
+            m_sim.reset();
+            const auto printZpl = [this] {
+                QPushButton *print = nullptr;
+                for (QPushButton *button : navigator()->currentPage()->findChildren<QPushButton *>()) {
+                    if (button->text().startsWith(QLatin1String("Print on ")))
+                        print = button;
+                }
+                tap(print);
+            };
+            [[maybe_unused]] auto printing = navigator()->push(Routes::printingZplPage, QStringLiteral("^XA^FDConverge^FS^XZ"));
+            waitForPage(QStringLiteral("printingZplPage"));
+            addFault(QStringLiteral("/label-printer/"), "services", kFaults[1]);
+            printZpl();
+            const QString shown = messageShown();
+            qInfo().noquote() << "shown:" << shown;
+            QVERIFY2(shown.contains(QLatin1String("Cannot sent label to printer")), qPrintable(shown));
+            verifyNothingBusy();
+            QCOMPARE(navigator()->currentRoute(), QStringLiteral("printingZplPage"));
+            m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+            clearMessages();
+            printZpl();
+            QTRY_VERIFY_WITH_TIMEOUT(navigator()->currentRoute() != QLatin1String("printingZplPage"), 20000);
+            QCOMPARE(m_sim.printJobs(), QList<QByteArray>{"^XA^FDConverge^FS^XZ"});
+            QCOMPARE(m_station.printJournal().entries().first().state, PrintJournalEntry::State::Printed);
+            backToTheAppsPage();
+            if (!QTest::currentTestFailed())
+                ++m_converged;
+            return;
+        }
+
+        const Operation &op = operations().value(operation);
+        // The station prints on the simulator's queue; a refused job clears the station's printer, and
+        // the next row prints on the one it had.
+        const auto samePrinter = qScopeGuard([this, printer = settings().printer.name] { settings().printer.name = printer; });
+        settings().printer.name = E2eSite::printerQueue;
+        if (m_cleanPrintJobs.value(operation) != 1)
+            runClean(operation);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(m_cleanPrintJobs.value(operation), 1);
+        m_sim.reset();
+        const int sentBefore = m_printJobsSent;
+        op.open(*this);
+        if (fault == QLatin1String("lpr refusal"))
+            QVERIFY(queueCommand(QStringLiteral("cupsreject"), {E2eSite::printerQueue}));
+        else
+            m_sim.request("POST", QStringLiteral("/_sim/printer-port"), {{"mode", "jam"}});
+        op.first(*this);
+        QTRY_VERIFY_WITH_TIMEOUT(m_printJobsSent > sentBefore, 20000);
+        const int entryId = m_station.printJournal().entries().first().id;
+        if (fault == QLatin1String("CUPS abort")) {
+            // The printer took the connection and prints nothing; the job is given up on in CUPS.
+            QTRY_VERIFY_WITH_TIMEOUT(journalState(entryId) == PrintJournalEntry::State::Printing, 20000);
+            const int cupsJob = m_station.printJournal().entry(entryId)->printSystemJobId;
+            QVERIFY(cupsJob > 0);
+            QVERIFY(queueCommand(QStringLiteral("cancel"), {QString::number(cupsJob)}));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(journalState(entryId) == PrintJournalEntry::State::Failed, 20000);
+        m_sim.request("POST", QStringLiteral("/_sim/printer-port"), {{"mode", "normal"}});
+        QVERIFY(queueCommand(QStringLiteral("cupsaccept"), {E2eSite::printerQueue}));
+        QCOMPARE(m_sim.printJobs().size(), 0);
+
+        // The operator presses Try again on the job's banner, and confirms when asked.
+        const int jobsBefore = m_printJobsSent;
+        tapTryAgain();
+        if (fault == QLatin1String("CUPS abort")) {
+            QTRY_VERIFY_WITH_TIMEOUT(overlays()->topDialog(), 20000);
+            QStringList texts;
+            for (const QLabel *label : overlays()->topDialog()->findChildren<QLabel *>())
+                texts << label->text();
+            qInfo().noquote() << "asked:" << texts.join(QLatin1Char(' '));
+            QVERIFY2(texts.join(QLatin1Char(' ')).contains(QLatin1String("twice")), qPrintable(texts.join(QLatin1Char(' '))));
+            overlays()->topDialog()->finish(true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_printJobsSent > jobsBefore, 20000);
+        const int againId = m_station.printJournal().entries().first().id;
+        QTRY_COMPARE_WITH_TIMEOUT(journalState(againId), PrintJournalEntry::State::Printed, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim.printJobs().size(), m_cleanPrintJobs.value(operation), 20000);
+        clearMessages();
+        const ordered_json after = op.left(*this);
+        QVERIFY2(after == m_cleanState.value(operation),
+                 qPrintable(QStringLiteral("the site holds %1 where a run without the fault leaves %2")
+                                .arg(QString::fromStdString(after.dump()),
+                                     QString::fromStdString(m_cleanState.value(operation).dump()))));
         backToTheAppsPage();
         if (!QTest::currentTestFailed())
             ++m_converged;

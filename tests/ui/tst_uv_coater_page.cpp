@@ -207,7 +207,9 @@ private Q_SLOTS:
         QVERIFY(station.opened.isEmpty());
     }
 
-    void fileAlreadyInTheFolderIsKept()
+    // A file of the sheet's name counts at once, and is replaced once the server's answer shows it
+    // is another file (an older one under the same sheet id).
+    void fileAlreadyInTheFolderThatIsNotTheServersIsReplaced()
     {
         QTemporaryDir folder;
         const QString own = QDir(folder.path()).filePath(QStringLiteral("10003_uv_front.pdf"));
@@ -228,7 +230,9 @@ private Q_SLOTS:
         QVERIFY(!isGreen(row(page, 10004)));
         QCOMPARE(texts(row(page, 10003), QStringLiteral("uvBackFile")), QStringList{"Uv Back File: downloading"});
         QVERIFY(downloadsEnded(page));
-        QCOMPARE(readAll(own), QByteArray("%PDF-1.7 the coater's own copy %%EOF"));
+        const QByteArray now = readAll(own);
+        QVERIFY2(now != QByteArray("%PDF-1.7 the coater's own copy %%EOF") && now.contains("UV coating"), now.left(80).constData());
+        QVERIFY(isGreen(row(page, 10003)));
         QCOMPARE(filesIn(folder.path()),
                  (QStringList{"10003_uv_back.pdf", "10003_uv_front.pdf", "10004_uv_front.pdf"}));
     }

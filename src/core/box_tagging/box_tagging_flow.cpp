@@ -44,9 +44,10 @@ QCoro::Task<SheetTry> trySheet(VarrickApi &varrick, QString boxType, std::option
 
 } // namespace
 
-BoxTaggingFlow::BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi)
+BoxTaggingFlow::BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi, KeptTagSheets &kept)
     : m_boxesApi(boxesApi)
     , m_varrickApi(varrickApi)
+    , m_kept(kept)
 {
 }
 
@@ -75,8 +76,8 @@ QCoro::Task<QString> BoxTaggingFlow::resolveBoxType(QString code, QList<Box> box
 QCoro::Task<OperationOutcome<QList<TagsSheet>>> BoxTaggingFlow::createSheets(QString boxType, int count)
 {
     using Outcome = OperationOutcome<QList<TagsSheet>>;
-    QList<TagsSheet> sheets = m_unprinted.take(boxType);
-    const QList<TagsSheet> unbound = m_unbound.take(boxType);
+    QList<TagsSheet> sheets = m_kept.unprinted.take(boxType);
+    const QList<TagsSheet> unbound = m_kept.unbound.take(boxType);
     std::vector<QCoro::Task<SheetTry>> tries;
     for (const TagsSheet &sheet : unbound)
         tries.push_back(trySheet(m_varrickApi, boxType, sheet));
@@ -99,8 +100,8 @@ QCoro::Task<OperationOutcome<QList<TagsSheet>>> BoxTaggingFlow::createSheets(QSt
     const qsizetype made = sheets.size() + notBound.size();
     if (made == 0)
         co_return Outcome::failed({}, firstFailure);
-    m_unprinted.insert(boxType, sheets);
-    m_unbound.insert(boxType, notBound);
+    m_kept.unprinted.insert(boxType, sheets);
+    m_kept.unbound.insert(boxType, notBound);
     co_return Outcome::partlyDone(sheets,
                                   QStringLiteral("%1 of %2 tag sheets made, kept for the next try")
                                       .arg(QString::number(made), QString::number(qMax<qsizetype>(count, made))),
@@ -123,7 +124,7 @@ QCoro::Task<OperationOutcome<QByteArray>> BoxTaggingFlow::createTagSheetsDocumen
     if (pdf)
         co_return OperationOutcome<QByteArray>::done(std::move(*pdf));
     // Not printed: the next try draws them again rather than making new ones.
-    m_unprinted.insert(boxType, made.record);
+    m_kept.unprinted.insert(boxType, made.record);
     co_return OperationOutcome<QByteArray>::failed({}, failure);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/box_tagging/kept_tag_sheets.h"
 #include "core/data/box.h"
 #include "core/data/tags_sheet.h"
 #include "core/workflow/operation_outcome.h"
@@ -20,8 +21,9 @@ class VarrickApi;
 class BoxTaggingFlow
 {
 public:
-    /// Requests go out through these APIs, which outlive every request.
-    BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi);
+    /// Requests go out through these APIs, which outlive every request; `kept` holds the sheets of
+    /// failed tries for the session and outlives the flow.
+    BoxTaggingFlow(BoxesApi &boxesApi, VarrickApi &varrickApi, KeptTagSheets &kept);
 
     /// The box types the station offers.
     QCoro::Task<QList<Box>> fetchEnabledBoxes();
@@ -48,9 +50,5 @@ public:
 private:
     BoxesApi &m_boxesApi;
     VarrickApi &m_varrickApi;
-    /// Sheets made by a try that failed on another sheet, by box type, waiting for their document.
-    QHash<QString, QList<TagsSheet>> m_unprinted;
-    /// Sheets made by a try that failed before they were bound to their type, by box type: the next
-    /// try binds them instead of making new ones.
-    QHash<QString, QList<TagsSheet>> m_unbound;
+    KeptTagSheets &m_kept;
 };

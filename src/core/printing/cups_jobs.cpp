@@ -149,6 +149,15 @@ int CupsJobs::findJob(const QString &queue, const QString &jobName)
     return found;
 }
 
+std::optional<int> CupsJobReport::pagesOut() const
+{
+    if (!processingStarted)
+        return 0;
+    if (pagesCompleted > 0)
+        return pagesCompleted;
+    return std::nullopt;
+}
+
 CupsJobReport CupsJobs::report(const QString &queue, int jobId)
 {
     const Http http = connectToServer();
@@ -156,7 +165,8 @@ CupsJobReport CupsJobs::report(const QString &queue, int jobId)
     report.jobId = jobId;
     ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri(jobId).constData());
-    static const char *const wanted[] = {"job-state", "job-state-reasons", "job-state-message"};
+    static const char *const wanted[] = {"job-state", "job-state-reasons", "job-state-message", "time-at-processing",
+                                         "job-impressions-completed", "job-media-sheets-completed"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", std::size(wanted), nullptr,
                   wanted);
     const Ipp answer = ask(http.get(), request, QStringLiteral("Cannot read print job %1").arg(jobId));
@@ -164,6 +174,16 @@ CupsJobReport CupsJobs::report(const QString &queue, int jobId)
     report.state = jobState(state ? ippGetInteger(state, 0) : IPP_JSTATE_PENDING);
     report.jobReasons = keywords(answer.get(), "job-state-reasons");
     report.jobMessage = text(answer.get(), "job-state-message");
+    // Out of band (no-value) until the printer begins on the job.
+    ipp_attribute_t *processing = ippFindAttribute(answer.get(), "time-at-processing", IPP_TAG_INTEGER);
+    report.processingStarted = processing && ippGetInteger(processing, 0) > 0;
+    for (const char *counter : {"job-impressions-completed", "job-media-sheets-completed"}) {
+        ipp_attribute_t *completed = ippFindAttribute(answer.get(), counter, IPP_TAG_INTEGER);
+        if (completed && ippGetInteger(completed, 0) > 0) {
+            report.pagesCompleted = ippGetInteger(completed, 0);
+            break;
+        }
+    }
     readQueue(http.get(), queue, report);
     return report;
 }

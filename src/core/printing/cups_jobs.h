@@ -3,6 +3,7 @@
 #include "core/printing/printer_queue.h"
 
 #include <QList>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,11 @@ struct CupsJobReport {
     QStringList jobReasons;
     /// job-state-message: CUPS's words about the job, "" when it has none.
     QString jobMessage;
+    /// time-at-processing is set: the printer began on the job.
+    bool processingStarted = false;
+    /// job-impressions-completed, else job-media-sheets-completed: the pages CUPS counted as out
+    /// (0 also when nothing on the way counts pages, as on a raw queue).
+    int pagesCompleted = 0;
     /// The queue is disabled (cupsdisable) or its device stopped it.
     bool queueStopped = false;
     bool queueAccepting = true;
@@ -25,6 +31,11 @@ struct CupsJobReport {
     /// cupsdisable -r), "" when CUPS has none.
     QString queueMessage;
     QStringList queueReasons;
+
+    /// How many pages of the job came out, when that can be known: none when the printer never
+    /// began on it, else what CUPS counted; nothing when it began and counted none (pages may have
+    /// come out all the same).
+    std::optional<int> pagesOut() const;
 };
 
 /// The print system's account of its queues and of the jobs lpr hands it, read through libcups from the server that

@@ -140,31 +140,52 @@ QStringList LprService::documentArguments(const QString &printer, const QString 
     return arguments;
 }
 
+int LprService::DocumentOptions::pagesPrinted() const
+{
+    if (firstPage <= 0)
+        return pageCount;
+    const int last = lastPage > 0 ? lastPage : pageCount;
+    return last >= firstPage ? last - firstPage + 1 : 0;
+}
+
+LprService::DocumentOptions LprService::DocumentOptions::after(int pagesOut) const
+{
+    DocumentOptions rest = *this;
+    rest.firstPage = std::max(firstPage, 1) + pagesOut;
+    rest.lastPage = firstPage > 0 && lastPage > 0 ? lastPage : pageCount;
+    return rest;
+}
+
 QCoro::Task<bool> LprService::printData(QString printer, QByteArray data, QString what)
 {
     if (what.isEmpty())
         what = QStringLiteral("Label");
+    // A label is one piece, one page: sent again, it is sent whole.
+    const auto resend = [this, printer, data, what](int) { return printData(printer, data, what); };
     return submit(printer, data, what,
-                  [this, printer](const QString &jobFile) { return lprArguments(printer, jobFile); });
+                  [this, printer](const QString &jobFile) { return lprArguments(printer, jobFile); }, 1, 1, resend);
 }
 
 QCoro::Task<bool> LprService::printDocument(QString printer, QByteArray pdf, DocumentOptions options, QString what)
 {
     if (what.isEmpty())
         what = QStringLiteral("PDF document");
-    return submit(printer, pdf, what, [printer, options](const QString &jobFile) {
-        return documentArguments(printer, jobFile, options);
-    });
+    // Sent again, a document leaves out the pages that came out the first time.
+    const auto resend = [this, printer, pdf, options, what](int pagesOut) {
+        return printDocument(printer, pdf, pagesOut > 0 ? options.after(pagesOut) : options, what);
+    };
+    return submit(
+        printer, pdf, what,
+        [printer, options](const QString &jobFile) { return documentArguments(printer, jobFile, options); },
+        options.pagesPrinted(), options.copies, resend);
 }
 
 QCoro::Task<bool> LprService::submit(QString printer, QByteArray data, QString what,
-                                     std::function<QStringList(const QString &jobFile)> argumentsFor)
+                                     std::function<QStringList(const QString &jobFile)> argumentsFor, int pages,
+                                     int copies, std::function<QCoro::Task<bool>(int pagesOut)> resend)
 {
-    // The same job once more, as a new job: for Try again on one that CUPS never took or gave up on.
     PrintJobFollower *follower = m_platform.isWindows() ? nullptr : m_follower;
-    const auto resend = [this, printer, data, what, argumentsFor]() {
-        return submit(printer, data, what, argumentsFor);
-    };
+    const PrintJobFollower::Pages jobPages{pages, copies};
     std::exception_ptr failure;
     try {
         const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -208,7 +229,7 @@ QCoro::Task<bool> LprService::submit(QString printer, QByteArray data, QString w
                 QStringLiteral("File %1 sent to printer %2: %3").arg(nativePath(jobFile), printer, output));
             // lpr names the job after its file, whose name no other job has.
             if (follower)
-                follower->queued(printer, what, QFileInfo(jobFile).fileName(), resend);
+                follower->queued(printer, what, QFileInfo(jobFile).fileName(), resend, jobPages);
             co_return true;
         }
         m_log.sendWarningMessageToPaperTrail(

@@ -25,6 +25,13 @@ public:
         /// The pages to print, from 1; 0 for every page.
         int firstPage = 0;
         int lastPage = 0;
+        /// The document's number of pages; 0 when not known.
+        int pageCount = 0;
+
+        /// The pages one copy of the job prints; 0 when not known.
+        int pagesPrinted() const;
+        /// The same job without its first `pagesOut` pages.
+        DocumentOptions after(int pagesOut) const;
     };
 
     /// `platform` and `log` outlive the service.
@@ -58,8 +65,11 @@ public:
 
 private:
     /// Writes the job file (off the calling thread) and runs `lpr` with the arguments made for it.
+    /// `pages` is what one copy of the job prints (a label is one; 0 when not known); `resend` sends
+    /// the job again without the pages that came out (for Try again).
     QCoro::Task<bool> submit(QString printer, QByteArray data, QString what,
-                             std::function<QStringList(const QString &jobFile)> arguments);
+                             std::function<QStringList(const QString &jobFile)> arguments, int pages, int copies,
+                             std::function<QCoro::Task<bool>(int pagesOut)> resend);
 
     /// The path with the separators of the service's platform.
     QString nativePath(const QString &path) const;

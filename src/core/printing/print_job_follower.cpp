@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -99,7 +100,8 @@ PrintJobFollower::PrintJobFollower(PrintJournal &journal, QObject *parent)
 
 PrintJobFollower::~PrintJobFollower() = default;
 
-int PrintJobFollower::queued(const QString &printer, const QString &what, const QString &jobName, Resend resend)
+int PrintJobFollower::queued(const QString &printer, const QString &what, const QString &jobName, Resend resend,
+                             Pages pages)
 {
     const int id = m_journal.add(printer, what, State::Sent);
     Followed job;
@@ -111,11 +113,14 @@ int PrintJobFollower::queued(const QString &printer, const QString &what, const 
     job.nextLook = job.since;
     m_followed.append(job);
     m_resend.insert(id, std::move(resend));
+    if (pages.count > 0)
+        m_documents.insert(id, Document{pages, 0});
     while (m_resend.size() > kMaxResendable) {
         int oldest = id;
         for (auto it = m_resend.cbegin(); it != m_resend.cend(); ++it)
             oldest = std::min(oldest, it.key());
         m_resend.remove(oldest);
+        m_documents.remove(oldest);
     }
     schedule();
     return id;
@@ -130,10 +135,25 @@ int PrintJobFollower::refused(const QString &printer, const QString &what, const
     return id;
 }
 
-int PrintJobFollower::answered(const QString &printer, const QString &what, bool printed, const QString &answer)
+bool PrintJobFollower::isReadableAnswer(const QString &answer)
 {
-    const int id = m_journal.add(printer, what, printed ? State::Printed : State::Failed, answer);
-    return id;
+    // Bytes that are no UTF-8 text come out as U+FFFD; a body cut short or mixed with binary holds
+    // control characters.
+    return std::none_of(answer.cbegin(), answer.cend(), [](QChar c) {
+        return c == QChar::ReplacementCharacter
+               || (c.category() == QChar::Other_Control && c != u'\n' && c != u'\r' && c != u'\t');
+    });
+}
+
+int PrintJobFollower::answered(const QString &printer, const QString &what, bool taken, const QString &answer)
+{
+    if (!taken)
+        return m_journal.add(printer, what, State::Failed, answer);
+    // The service took the label; only an answer it can read says how the printing went.
+    if (!isReadableAnswer(answer))
+        return m_journal.add(printer, what, State::Sent,
+                             QStringLiteral("The label printer took the label; its answer could not be read"));
+    return m_journal.add(printer, what, State::Printed, answer);
 }
 
 bool PrintJobFollower::canTryAgain(int entryId) const
@@ -165,16 +185,39 @@ void PrintJobFollower::tryAgain(int entryId)
     if (entry->state != State::Failed || !m_resend.contains(entryId))
         return;
     Resend resend = m_resend.take(entryId);
-    m_journal.update(entryId, State::Failed, entry->reason.isEmpty() ? QStringLiteral("sent again")
-                                                                     : entry->reason + QStringLiteral("; sent again"));
-    [[maybe_unused]] auto sending = resendQuietly(std::move(resend));
+    const std::optional<Document> document =
+        m_documents.contains(entryId) ? std::optional<Document>(m_documents.take(entryId)) : std::nullopt;
+    // Pages CUPS counted as out stay out; with several copies its count says not which ones.
+    const int pagesOut = document && document->out && document->pages.copies == 1 ? *document->out : 0;
+    const auto withReason = [&entry](const QString &more) {
+        return entry->reason.isEmpty() ? more : entry->reason + QStringLiteral("; ") + more;
+    };
+    if (document && pagesOut >= document->pages.count) {
+        m_journal.update(entryId, State::Failed, withReason(QStringLiteral("every page came out, nothing sent again")));
+        return;
+    }
+    const QString sent = pagesOut > 0 ? QStringLiteral("sent again without the %1 pages that came out").arg(pagesOut)
+                                      : QStringLiteral("sent again");
+    m_journal.update(entryId, State::Failed, withReason(sent));
+    [[maybe_unused]] auto sending = resendQuietly(std::move(resend), pagesOut);
 }
 
-QCoro::Task<void> PrintJobFollower::resendQuietly(Resend resend)
+int PrintJobFollower::pagesThatMayPrintTwice(int entryId) const
+{
+    const std::optional<PrintJournalEntry> entry = m_journal.entry(entryId);
+    const auto document = m_documents.constFind(entryId);
+    if (!entry || entry->state != State::Failed || !m_resend.contains(entryId) || document == m_documents.cend())
+        return 0;
+    if (!document->out)
+        return document->pages.count * document->pages.copies;
+    return document->pages.copies > 1 ? *document->out : 0;
+}
+
+QCoro::Task<void> PrintJobFollower::resendQuietly(Resend resend, int pagesOut)
 {
     // The new job records its own entry and outcome; a failure to send is in the journal already.
     try {
-        co_await resend();
+        co_await resend(pagesOut);
     } catch (...) {
         qCWarning(lcPrint) << "print job sent again failed:" << errorText(std::current_exception());
     }
@@ -312,9 +355,18 @@ void PrintJobFollower::apply(Followed &job, const CupsJobReport &report)
     switch (reading.state) {
     case State::Printed:
         m_resend.remove(job.entryId);
+        m_documents.remove(job.entryId);
         settle(job.entryId);
         break;
     case State::Failed:
+        if (const auto document = m_documents.find(job.entryId); document != m_documents.end()) {
+            std::optional<int> out = report.pagesOut();
+            // A count of the whole job tells nothing: CUPS counts a raw job as one page done as soon
+            // as it starts sending it, whether or not anything came out.
+            if (out && *out > 0 && *out >= document->pages.count * document->pages.copies)
+                out.reset();
+            document->out = out;
+        }
         settle(job.entryId);
         break;
     case State::Stopped:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/box_tagging/kept_tag_sheets.h"
 #include "core/data/box.h"
 #include "core/settings/app_settings.h"
 #include "core/platform/platform.h"
@@ -63,6 +64,8 @@ public:
     ScanFeedback &scanFeedback() { return *m_scanFeedback; }
     /// The enabled box types as the labels menu last read them; kept for the whole run, empty at start.
     QList<Box> &boxTypes() { return m_boxTypes; }
+    /// Tag sheets of failed print tries, kept for the next try of the session.
+    KeptTagSheets &keptTagSheets() { return m_keptTagSheets; }
 
 private:
     DeploymentConfig m_config;
@@ -80,4 +83,5 @@ private:
     std::unique_ptr<ScanFeedback> m_scanFeedback;
     std::unique_ptr<LprService> m_lprService;
     QList<Box> m_boxTypes;
+    KeptTagSheets m_keptTagSheets;
 };

@@ -123,9 +123,25 @@ BinningInFlow::BinScan BinningInFlow::checkBinCode(const QString &code) const
 
 QCoro::Task<QStringList> BinningInFlow::revert()
 {
-    const QList<ProductBox> boxes = m_startCompleted ? m_boxes : m_started;
+    QList<ProductBox> boxes = m_startCompleted ? m_boxes : m_started;
     QStringList failures;
-    for (const ProductBox &box : boxes) {
+    if (!m_startCompleted && m_startFailed) {
+        // A start that got no answer may have gone through: each box that was ready and that this
+        // page has not heard of is read, and aborted when the server shows it started.
+        for (const ProductBox &box : std::as_const(m_boxes)) {
+            const bool heard = std::any_of(m_started.cbegin(), m_started.cend(),
+                                           [&box](const ProductBox &s) { return s.barcode == box.barcode; });
+            if (heard || box.workflowStatus(WorkflowAction::binning) != WorkflowStatus::is_ready_for)
+                continue;
+            try {
+                const ProductBox now = co_await m_productBoxesApi.fetchProductBox(box.barcode);
+                boxes.append(now);
+            } catch (...) {
+                failures << errorText(std::current_exception());
+            }
+        }
+    }
+    for (const ProductBox &box : std::as_const(boxes)) {
         if (box.workflowStatus(WorkflowAction::binning) != WorkflowStatus::in_progress)
             continue;
         try {

@@ -56,7 +56,8 @@ public:
     /// Once started: whether the code is the target bin's.
     BinScan checkBinCode(const QString &code) const;
     /// Aborts the binning of the boxes it is in progress for: after a completed start, every box of
-    /// the page; after a start that failed part-way, exactly the boxes this page started. An abort
+    /// the page; after a start that failed part-way, the boxes this page started, also one whose
+    /// start got no answer but went through (the boxes not heard of are read first). An abort
     /// that fails does not stop the others; the texts of the failures are returned.
     QCoro::Task<QStringList> revert();
 

@@ -4,6 +4,8 @@
 #include "core/api/quillon/press_sheet_items_api.h"
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/varrick/varrick_api.h"
+#include "core/network/custom_exception.h"
+#include "core/network/if_found.h"
 #include "core/workflow/phantom_box_helper.h"
 
 #include <algorithm>
@@ -81,17 +83,26 @@ QCoro::Task<PhantomBoxFlow::PhysicalBox> PhantomBoxFlow::load(QList<ProductBox> 
 QCoro::Task<QList<ProductBox>> PhantomBoxFlow::boxesOfLabel(QString code)
 {
     PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
-    co_return co_await phantoms.boxesOfLabel(code);
+    QList<ProductBox> boxes = co_await phantoms.boxesOfLabel(code);
+    // The box of a move that got no answer is scanned again by the code it had: the server may have
+    // renamed it already, and then it is found under its new code.
+    if (boxes.isEmpty() && m_unansweredMove && m_unansweredMove->from == code) {
+        const std::optional<ProductBox> moved = co_await ifFound(m_productBoxesApi.fetchProductBox(m_unansweredMove->to));
+        if (moved)
+            boxes.append(*moved);
+    }
+    co_return boxes;
 }
 
 QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> boxes, QList<ProductBox> moving)
 {
     Added added{std::move(boxes), {}};
+    QString label = added.boxes.isEmpty() ? QString() : PhantomBoxHelper::phantomBoxId(added.boxes.first().barcode);
+    std::optional<Move> trying;
     try {
         if (m_addFailed) {
             // A move whose answer was lost may have gone through: the physical box as the server
             // holds it now, so no barcode is given twice and no box is asked for under its old code.
-            const QString label = PhantomBoxHelper::phantomBoxId(added.boxes.first().barcode);
             const QList<ProductBox> held = co_await boxesOfLabel(label);
             if (!held.isEmpty())
                 added.boxes = sortedByPhantomNumber(held);
@@ -100,18 +111,44 @@ QCoro::Task<PhantomBoxFlow::Added> PhantomBoxFlow::addBoxes(QList<ProductBox> bo
             PhantomBoxHelper phantoms(m_pressSheetItemsApi, m_productBoxesApi, m_varrickApi);
             const ProductBox phantom = co_await phantoms.changeBoxToPhantomBoxIfNeeded(added.boxes.first());
             added.boxes.first() = phantom;
+            label = PhantomBoxHelper::phantomBoxId(phantom.barcode);
         }
         const QString boxType = added.boxes.first().productBoxType;
         // One after the other: each new barcode depends on the boxes moved before it.
         for (const ProductBox &box : std::as_const(moving)) {
+            // A box the physical box holds already (a move that went through unanswered) is not
+            // renamed again.
+            const auto isThisBox = [&box, this](const ProductBox &own) {
+                return own.barcode == box.barcode
+                       || (m_unansweredMove && m_unansweredMove->from == box.barcode && m_unansweredMove->to == own.barcode);
+            };
+            if (std::any_of(added.boxes.cbegin(), added.boxes.cend(), isThisBox))
+                continue;
             const QString barcode = PhantomBoxHelper::nextPhantomIdWithNumber(added.boxes);
+            trying = Move{box.barcode, barcode};
             const ProductBox moved = co_await m_productBoxesApi.updateProductBox(box.barcode, barcode, boxType);
+            trying.reset();
             added.boxes.append(moved);
         }
         m_addFailed = false;
+        m_unansweredMove.reset();
     } catch (...) {
         added.failure = std::current_exception();
         m_addFailed = true;
+        // Without an answer the move may have gone through.
+        if (trying && !isRefusal(added.failure))
+            m_unansweredMove = trying;
+    }
+    if (m_unansweredMove && !label.isEmpty()) {
+        // What the server holds now is what the page shows, so a box that moved without an answer
+        // is in the list and is not scanned in again under its new code.
+        try {
+            const QList<ProductBox> held = co_await boxesOfLabel(label);
+            if (!held.isEmpty())
+                added.boxes = sortedByPhantomNumber(held);
+        } catch (...) {
+            // The list stays as far as the answers went; the next try reads it again.
+        }
     }
     co_return added;
 }

@@ -49,12 +49,14 @@ public:
     /// Sorts the boxes and fetches the order items of their orders.
     QCoro::Task<PhysicalBox> load(QList<ProductBox> boxes);
     /// The boxes a scanned code stands for: the box with that barcode, else the phantom boxes of the
-    /// label (empty when there are none).
+    /// label (empty when there are none). The box of a move that got no answer is also found by the
+    /// code it had before.
     QCoro::Task<QList<ProductBox>> boxesOfLabel(QString code);
     /// Moves `moving` into the physical box of `boxes`, one after the other: a single plain box of the
     /// page becomes a phantom box first; each moved box takes the next free phantom barcode and the
     /// box type of the page's first box. After a try that failed, the physical box is read again
-    /// first (a move whose answer was lost may have gone through).
+    /// first (a move whose answer was lost may have gone through), a box it holds already is not moved
+    /// again, and after a move that got no answer the boxes come back as the server holds them.
     QCoro::Task<Added> addBoxes(QList<ProductBox> boxes, QList<ProductBox> moving);
 
 private:
@@ -63,4 +65,10 @@ private:
     ProductBoxesApi &m_productBoxesApi;
     VarrickApi &m_varrickApi;
     bool m_addFailed = false;
+    /// A barcode change that got no answer: the box's code before it and the code it was to get.
+    struct Move {
+        QString from;
+        QString to;
+    };
+    std::optional<Move> m_unansweredMove;
 };

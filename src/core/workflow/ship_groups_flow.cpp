@@ -4,6 +4,8 @@
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/varrick/varrick_api.h"
 #include "core/data/workflow_element.h"
+#include "core/network/custom_exception.h"
+#include "core/network/if_found.h"
 
 #include <QLocale>
 #include <QSet>
@@ -119,42 +121,60 @@ QCoro::Task<Tag> ShipGroupsFlow::fetchTag(QString code)
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::updateWeight(ShipGroup group, double weight)
 {
+    group = co_await asTheServerHoldsIt(std::move(group), QString());
+    if (group.weight == weight)
+        co_return group;
     const QString unchanged;
     const std::optional<QStringList> noBoxes;
-    co_return co_await tracked(
-        m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged, weight));
+    co_return co_await sent(m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, noBoxes, unchanged, weight));
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::changeBox(ShipGroup group, Tag tag)
 {
-    co_return co_await tracked(m_shipGroupsApi.updateShipGroup(group.id, tag.tagId, tag.boxType));
+    group = co_await asTheServerHoldsIt(std::move(group), tag.tagId);
+    if (group.barcode == tag.tagId && group.productBoxType == tag.boxType)
+        co_return group;
+    co_return co_await sent(m_shipGroupsApi.updateShipGroup(group.id, tag.tagId, tag.boxType));
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::addProductBox(ShipGroup group, QString barcode)
 {
+    group = co_await asTheServerHoldsIt(std::move(group), QString());
+    const bool inGroup = std::any_of(group.items.cbegin(), group.items.cend(),
+                                     [&barcode](const ShipGroupItem &item) { return item.referenceId == barcode; });
+    if (inGroup)
+        co_return group;
     const QString unchanged;
     const std::optional<QStringList> added = QStringList{barcode};
-    co_return co_await tracked(m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, added));
+    co_return co_await sent(m_shipGroupsApi.updateShipGroup(group.id, unchanged, unchanged, added));
 }
 
-QCoro::Task<ShipGroup> ShipGroupsFlow::tracked(QCoro::Task<ShipGroup> update)
+QCoro::Task<ShipGroup> ShipGroupsFlow::sent(QCoro::Task<ShipGroup> update)
 {
-    std::optional<ShipGroup> answer;
-    std::exception_ptr failure;
     try {
-        answer = co_await std::move(update);
+        co_return co_await std::move(update);
     } catch (...) {
-        failure = std::current_exception();
+        // An answer refuses; without one the server may have made the change.
+        m_lastUpdateUnanswered = !isRefusal(std::current_exception());
+        throw;
     }
-    m_updateFailed = !answer;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return std::move(*answer);
+}
+
+QCoro::Task<ShipGroup> ShipGroupsFlow::asTheServerHoldsIt(ShipGroup group, QString newBoxBarcode)
+{
+    if (!m_lastUpdateUnanswered)
+        co_return group;
+    std::optional<ShipGroup> held = co_await ifFound(m_shipGroupsApi.fetchShipGroup(group.barcode));
+    // A ship box change that went through left the group under the new box's code.
+    if (!held && !newBoxBarcode.isEmpty())
+        held = co_await ifFound(m_shipGroupsApi.fetchShipGroup(newBoxBarcode));
+    m_lastUpdateUnanswered = false;
+    co_return held ? *held : group;
 }
 
 QCoro::Task<ShipGroup> ShipGroupsFlow::groupToLeaveWith(ShipGroup shown)
 {
-    if (!m_updateFailed)
+    if (!m_lastUpdateUnanswered)
         co_return shown;
     std::optional<ShipGroup> reread;
     try {

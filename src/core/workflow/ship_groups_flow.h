@@ -42,12 +42,15 @@ public:
     QCoro::Task<Bin> fetchBin(QString name);
     QCoro::Task<ShipGroup> fetchShipGroup(QString barcode);
     QCoro::Task<Tag> fetchTag(QString code);
+    /// The three changes of the update page. After a change that got no answer, each first reads
+    /// the group again and sends only what the server does not hold yet, so a repeat is never sent
+    /// (a server may refuse it, or take it twice).
     QCoro::Task<ShipGroup> updateWeight(ShipGroup group, double weight);
     /// The group's ship box becomes the tagged box, of the tag's box type.
     QCoro::Task<ShipGroup> changeBox(ShipGroup group, Tag tag);
     QCoro::Task<ShipGroup> addProductBox(ShipGroup group, QString barcode);
     /// The group for the page's opener when it leaves: `shown` while every update was answered;
-    /// after one that failed (it may have gone through, and a new box changes the group's code), the
+    /// after one that got no answer (it may have gone through, and a new box changes the group's code), the
     /// group read again by its id, or `shown` when that cannot be read either. Never fails.
     QCoro::Task<ShipGroup> groupToLeaveWith(ShipGroup shown);
     /// Whether the last update failed: the group shown may not be the server's any more.
@@ -60,5 +63,11 @@ private:
     BinsApi &m_binsApi;
     ShipGroupsApi &m_shipGroupsApi;
     VarrickApi &m_varrickApi;
-    bool m_updateFailed = false;
+    /// The last change failed without an answer: the server may have made it.
+    bool m_lastUpdateUnanswered = false;
+
+    QCoro::Task<ShipGroup> sent(QCoro::Task<ShipGroup> update);
+    /// `group` as the server holds it now when the last change got no answer (also under
+    /// `newBoxBarcode`, the code a ship box change gives it), else as given.
+    QCoro::Task<ShipGroup> asTheServerHoldsIt(ShipGroup group, QString newBoxBarcode);
 };

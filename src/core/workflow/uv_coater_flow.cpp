@@ -103,16 +103,21 @@ QCoro::Task<UvCoaterFlow::Download> UvCoaterFlow::download(RestClient &client, U
         result.failure = QStringLiteral("%1 is not a PDF document").arg(file.url);
         co_return result;
     }
-    if (QFileInfo::exists(file.path)) {
-        result.outcome = Download::Outcome::alreadyThere;
-        co_return result;
-    }
     try {
         const QString path = file.path;
         const QByteArray body = response->body;
-        auto writing = runInBackground([path, body] { return SafeFile::createNew(path, body); });
-        const bool written = co_await std::move(writing);
-        result.outcome = written ? Download::Outcome::written : Download::Outcome::alreadyThere;
+        // A file of that name may be an older one (a sheet coated before under the same id): it
+        // counts only when it holds what the server serves now, else it is replaced whole, through
+        // a file beside it that then takes its name.
+        auto writing = runInBackground([path, body] {
+            if (SafeFile::createNew(path, body))
+                return Download::Outcome::written;
+            if (QFileInfo(path).size() == body.size() && SafeFile::read(path) == body)
+                return Download::Outcome::alreadyThere;
+            SafeFile::replace(path, body);
+            return Download::Outcome::replaced;
+        });
+        result.outcome = co_await std::move(writing);
     } catch (...) {
         result.outcome = Download::Outcome::writeFailed;
         result.failure = errorText(std::current_exception());

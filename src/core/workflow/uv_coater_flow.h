@@ -26,8 +26,10 @@ public:
     struct Download {
         enum class Outcome {
             written,
-            /// The file was there when the answer came; it is left as it is.
+            /// The file was there when the answer came, with the same bytes; it is left as it is.
             alreadyThere,
+            /// Another file of that name was there (an older one): the download took its place.
+            replaced,
             /// The server answered with an error status, or the sheet has no address for the file.
             refused,
             /// The answer was not a whole PDF document (a broken or cut-off answer).
@@ -62,7 +64,7 @@ public:
     QCoro::Task<QList<PressSheet>> fetchPressSheets(Basket basket);
 
     /// Downloads one UV file (a plain request on `client`, which outlives it) and writes it unless a
-    /// file of that name exists by the time the answer is in. Never throws: every failure is in the
+    /// file of that name with the same bytes exists by the time the answer is in. Never throws: every failure is in the
     /// outcome, so downloads may run on after whoever started them is gone.
     static QCoro::Task<Download> download(RestClient &client, UvFile file);
     /// `download` on the flow's client: it runs on when the flow is gone.

@@ -18,7 +18,7 @@ namespace {
 std::shared_ptr<BoxTaggingFlow> boxTaggingFlow(Station &station)
 {
     NetworkClients &apis = station.networkClients();
-    return std::make_shared<BoxTaggingFlow>(apis.boxesApi(), apis.varrickApi());
+    return std::make_shared<BoxTaggingFlow>(apis.boxesApi(), apis.varrickApi(), station.keptTagSheets());
 }
 
 } // namespace

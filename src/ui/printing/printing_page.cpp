@@ -167,8 +167,9 @@ QCoro::Task<bool> PrintingPage::sendToPrinter(std::shared_ptr<QPrinter> printer)
     const QByteArray bytes = m_bytes;
     if (!m_platform.isWindows() && printer->outputFormat() == QPrinter::NativeFormat) {
         // CUPS prints the file itself, vectors and all, at full size on the paper chosen.
-        const LprService::DocumentOptions options = documentOptions(*printer);
+        LprService::DocumentOptions options = documentOptions(*printer);
         const int pages = m_document->pageCount();
+        options.pageCount = std::max(pages, 0);
         const QString what = pages > 0 ? QStringLiteral("PDF document, %1 pages").arg(pages) : QString();
         co_return co_await m_lpr.printDocument(printer->printerName(), bytes, options, what);
     }

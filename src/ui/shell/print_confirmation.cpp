@@ -2,6 +2,7 @@
 
 #include "core/network/paper_trail_client.h"
 #include "core/printing/print_job_follower.h"
+#include "ui/shell/dialogs.h"
 #include "ui/shell/overlay_host.h"
 
 namespace {
@@ -65,8 +66,30 @@ void PrintConfirmation::show(const PrintJournalEntry &entry)
     }
     if (warning && m_follower.canTryAgain(entry.id)) {
         const int id = entry.id;
-        host->enqueueBanner(text, true, QStringLiteral("Try again"), [this, id] { m_follower.tryAgain(id); });
+        host->enqueueBanner(text, true, QStringLiteral("Try again"), [this, id] {
+            [[maybe_unused]] auto trying = tryAgain(id);
+        });
         return;
     }
     host->enqueueBanner(text, warning);
+}
+
+QCoro::Task<> PrintConfirmation::tryAgain(int entryId)
+{
+    // Pages that may already be out are printed again only when the operator says so: two sheets
+    // carrying the same tags would be worse than a missing one.
+    if (const int twice = m_follower.pagesThatMayPrintTwice(entryId); twice > 0) {
+        const std::optional<PrintJournalEntry> entry = m_follower.entry(entryId);
+        const QString what = entry ? entry->what : QStringLiteral("the job");
+        const QString question =
+            QStringLiteral("The print system cannot tell which pages of %1 came out before it stopped. Printing it "
+                           "again may print up to %2 twice.")
+                .arg(what, twice == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(twice));
+        const QString title = QStringLiteral("Try again");
+        const QString ok = QStringLiteral("Print again");
+        const bool again = co_await Dialogs::showInfoDialog(&m_window, question, title, ok);
+        if (!again)
+            co_return;
+    }
+    m_follower.tryAgain(entryId);
 }

@@ -2,6 +2,7 @@
 
 #include "core/printing/print_journal.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +25,8 @@ public:
 
 private:
     void show(const PrintJournalEntry &entry);
+    /// Try again, asked first when pages may come out twice.
+    QCoro::Task<> tryAgain(int entryId);
 
     QWidget &m_window;
     PrintJobFollower &m_follower;

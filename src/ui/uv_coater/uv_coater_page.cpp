@@ -142,6 +142,7 @@ void UvCoaterPage::downloaded(const UvCoaterFlow::Download &download)
                                           .arg(QString::number(download.file.pressSheetId), download.failure));
         break;
     case Outcome::written:
+    case Outcome::replaced:
     case Outcome::alreadyThere:
     case Outcome::refused:
     case Outcome::requestFailed:
