@@ -368,11 +368,13 @@ private Q_SLOTS:
         flow.scan(QStringLiteral("Q9"));
         m_sim.request("POST", QStringLiteral("/_sim/faults"),
                       {{"path", "/quillon/lv/api/ship-groups/SG30002/update"}, {"reset", true}});
-        const auto unanswered = expectFailure<StationException>(flow.finish());
-        QVERIFY2(unanswered.failure, qPrintable(unanswered.otherwise));
+        const OperationOutcome<ShipGroup> unanswered = awaitTask(flow.finish());
+        QCOMPARE(unanswered.kind, OperationOutcome<ShipGroup>::Kind::Failed);
         m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
         m_sim.clearRequests();
-        const ShipGroup moved = awaitTask(flow.finish());
+        const OperationOutcome<ShipGroup> again = awaitTask(flow.finish());
+        QVERIFY2(again.isDone(), qPrintable(again.text()));
+        const ShipGroup &moved = again.record;
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
         QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")), QStringList{"GET /quillon/lv/api/ship-groups/SB30002"});
         QStringList items;

@@ -53,8 +53,8 @@ public:
     /// after one that got no answer (it may have gone through, and a new box changes the group's code), the
     /// group read again by its id, or `shown` when that cannot be read either. Never fails.
     QCoro::Task<ShipGroup> groupToLeaveWith(ShipGroup shown);
-    /// Whether the last update failed: the group shown may not be the server's any more.
-    bool lastUpdateFailed() const { return m_updateFailed; }
+    /// Whether the last update got no answer: the group shown may not be the server's any more.
+    bool lastUpdateUnanswered() const { return m_lastUpdateUnanswered; }
 
 private:
     /// The update's answer; remembers whether it failed.

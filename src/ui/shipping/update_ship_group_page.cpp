@@ -88,7 +88,7 @@ UpdateShipGroupPage::UpdateShipGroupPage(const PageContext &context, std::shared
 
 void UpdateShipGroupPage::leaveWithTheGroup()
 {
-    if (!m_flow->lastUpdateFailed()) {
+    if (!m_flow->lastUpdateUnanswered()) {
         leave(QVariant::fromValue(m_group));
         return;
     }
