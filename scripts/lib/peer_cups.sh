@@ -163,7 +163,7 @@ cups_peer_down() {
 
 peer_cups_start() {
     local dir="${QUILLON_TEST_RUNDIR:?QUILLON_TEST_RUNDIR not set}/cups" port
-    port="$(free_port 19100)" || { echo "peer_cups_start: no free port" >&2; return 1; }
+    port="$(free_port "${QUILLON_TEST_CUPS_FIRST_PORT:-19100}")" || { echo "peer_cups_start: no free port" >&2; return 1; }
     cups_peer_up "$dir" "$port"
 }
 
