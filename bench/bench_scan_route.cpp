@@ -11,7 +11,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/network_clients.h"
 #include "ui/shell/route_names.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
 #include "app/apps_routers.h"
 #include "ui/shell/navigator.h"
@@ -131,7 +131,7 @@ void buildStation()
     OverlayHost::install(g_bench->window, g_bench->station.paperTrail());
     AppsRouters::addRoutes(g_bench->routes, g_bench->station);
     g_bench->navigator = new Navigator(
-        g_bench->station, g_bench->scans,
+        g_bench->scans,
         [](const PageContext &context, const QString &name, const QVariant &argument) -> QWidget * {
             if (name == QString(Routes::checkBarcodeOrQrCodePage) || name == QString(Routes::scannerPage))
                 return g_bench->routes.build(context, name, argument);

@@ -40,7 +40,7 @@
 #include "core/printing/print_journal.h"
 #include "core/station/scan_feedback.h"
 #include "core/station/scan_journal.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
 #include "core/station/station_status.h"
 #include "core/station/station_upkeep.h"
@@ -222,7 +222,7 @@ public:
         m_routers = std::make_unique<Routers>(*m_station, *m_upkeep);
         m_scans = std::make_unique<ScanRouter>(*m_station);
         m_navigator = new Navigator(
-            *m_station, *m_scans,
+            *m_scans,
             [this](const PageContext &context, const QString &name, const QVariant &argument) -> QWidget * {
                 if (realRoutes().contains(name))
                     return m_routers->generateRouters(context, name, argument);

@@ -15,7 +15,7 @@
 
 void AppsRouters::addRoutes(RouteTable &routes, Station &station)
 {
-    addScanRoutes(routes);
+    addScanRoutes(routes, station);
     addOperationsRoutes(routes, station);
     addPackingRoutes(routes, station);
     addInventoryRoutes(routes, station);

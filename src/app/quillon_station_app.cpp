@@ -21,7 +21,7 @@ QuillonStationApp::QuillonStationApp(Station &station, const QString &title, QWi
     , m_routers(station, m_upkeep)
     , m_scans(station)
     , m_navigator(new Navigator(
-          station, m_scans,
+          m_scans,
           [this](const PageContext &context, const QString &name, const QVariant &argument) {
               return m_routers.generateRouters(context, name, argument);
           },

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/routers.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/station_upkeep.h"
 
 #include <QWidget>

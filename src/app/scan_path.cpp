@@ -1,7 +1,7 @@
 #include "app/scan_path.h"
 
 #include "core/station/scan_feedback.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/page.h"

@@ -4,7 +4,7 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/scan_feedback.h"
 #include "core/station/scan_journal.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
 #include "test_main.h"
 

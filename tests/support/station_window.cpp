@@ -51,7 +51,7 @@ StationWindow::StationWindow(const QStringList &realRoutes)
         standIn->setObjectName(name);
         return standIn;
     };
-    navigator = new Navigator(station, scans, build);
+    navigator = new Navigator(scans, build);
     connectScanPath(scans, *navigator, station.scanFeedback());
     new PrintConfirmation(window, station.printJobFollower());
     layout->addWidget(navigator);

@@ -3,7 +3,7 @@
 #include "site_sim.h"
 
 #include "app/routers.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
 

@@ -3,7 +3,7 @@
 #include "screenshot.h"
 #include "core/platform/platform.h"
 #include "app/scan_path.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
 #include "ui/scan/scanner_page.h"
 #include "ui/scan/scan_routes.h"
@@ -144,13 +144,13 @@ class PageHost
 {
 public:
     PageHost()
-        : navigator(station, scans,
+        : navigator(scans,
                     [](const PageContext &, const QString &name, const QVariant &) { return blankPage(name); })
     {
         connectScanPath(scans, navigator, station.scanFeedback());
     }
 
-    PageContext context() { return PageContext{station, navigator, scans}; }
+    PageContext context() { return PageContext{navigator, scans}; }
 
     Station station{DeploymentConfig{}};
     ScanRouter scans{station};
@@ -164,12 +164,12 @@ class ScaffoldWindow
 public:
     ScaffoldWindow()
     {
-        addScanRoutes(routes);
+        addScanRoutes(routes, station);
         window.resize(1280, 800);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         OverlayHost::install(&window, station.paperTrail());
-        navigator = new Navigator(station, scans, [this](const PageContext &context, const QString &name,
+        navigator = new Navigator(scans, [this](const PageContext &context, const QString &name,
                                                          const QVariant &argument) -> QWidget * {
             if (name == QLatin1String("scannerPage"))
                 return routes.build(context, name, argument);
@@ -184,7 +184,7 @@ public:
     // The pages go before the station they work for.
     ~ScaffoldWindow() { delete navigator; }
 
-    PageContext context() { return PageContext{station, *navigator, scans}; }
+    PageContext context() { return PageContext{*navigator, scans}; }
 
     /// A scanning page in front with the keyboard's focus; null when the window never became active.
     BaseScaffold *scanPageInFront()
@@ -371,7 +371,7 @@ void TestBaseScaffold::lineEndsSecondHalfOnTheNextPageIsNoCode()
     QWidget window;
     window.resize(1280, 800);
     auto *layout = new QVBoxLayout(&window);
-    auto *navigator = new Navigator(station, scans, [](const PageContext &context, const QString &name, const QVariant &) {
+    auto *navigator = new Navigator(scans, [](const PageContext &context, const QString &name, const QVariant &) {
         return new BaseScaffold(context, name);
     });
     connectScanPath(scans, *navigator, station.scanFeedback());
@@ -468,7 +468,8 @@ void TestBaseScaffold::desktopScannerPageShowsTheTitleAndOptionalInputRow()
 {
     QFETCH(bool, manualInputAllowed);
     PageHost host;
-    ScannerPage page(host.context(), ScannerRequest{QStringLiteral("Scan box label"), manualInputAllowed});
+    ScannerPage page(host.context(), ScannerRequest{QStringLiteral("Scan box label"), manualInputAllowed},
+                     host.station.platform());
     page.resize(1280, 800);
     page.show();
     QVERIFY(!page.hasCamera());

@@ -188,7 +188,7 @@ private:
 
     Navigator *navigator() const { return m_app->navigator(); }
     AppSettings &settings() const { return m_station->appSettings(); }
-    PageContext context() const { return PageContext{*m_station, *navigator(), m_app->scans()}; }
+    PageContext context() const { return PageContext{*navigator(), m_app->scans()}; }
     /// The PDF page as its route builds it, outside the navigator.
     std::unique_ptr<PrintingPage> pdfPage(const QByteArray &pdf) const
     {

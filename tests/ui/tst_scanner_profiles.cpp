@@ -6,7 +6,7 @@
 // run ends with the figure "N/N scanner profiles read".
 #include "app/scan_path.h"
 #include "core/station/scan_journal.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/station/scanner_key_buffer.h"
 #include "core/station/station.h"
 #include "ui/scan/scan_routes.h"
@@ -264,7 +264,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_station = std::make_unique<Station>(DeploymentConfig{});
-        addScanRoutes(m_routes);
+        addScanRoutes(m_routes, *m_station);
         addShippingRoutes(m_routes, *m_station);
         m_scannerResult = std::make_shared<std::optional<QString>>();
         m_window = std::make_unique<QWidget>();
@@ -273,7 +273,7 @@ private Q_SLOTS:
         layout->setContentsMargins(0, 0, 0, 0);
         OverlayHost::install(m_window.get(), m_station->paperTrail());
         m_scans = std::make_unique<ScanRouter>(*m_station);
-        m_navigator = new Navigator(*m_station, *m_scans, [this](const PageContext &context, const QString &name,
+        m_navigator = new Navigator(*m_scans, [this](const PageContext &context, const QString &name,
                                                                  const QVariant &argument) -> QWidget * {
             if (name == QLatin1String("home"))
                 return new BaseScaffold(context, QStringLiteral("Apps"));

@@ -264,7 +264,7 @@ private Q_SLOTS:
 
     void busyOverlayShowsHowFarADownloadHasCome()
     {
-        Page page(PageContext{m_station, *navigator(), m_app->scans()}, QStringLiteral("Apps page"));
+        Page page(PageContext{*navigator(), m_app->scans()}, QStringLiteral("Apps page"));
         page.resize(1280, 800);
         page.show();
         page.setLoading(true);

@@ -3,7 +3,7 @@
 #include "core/box_tagging/kept_tag_sheets.h"
 #include "core/data/box.h"
 #include "core/data/tags_sheet.h"
-#include "core/workflow/operation_outcome.h"
+#include "core/base/operation_outcome.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "core/data/product_box.h"
 #include "core/data/product_item.h"
 #include "core/data/tag.h"
-#include "core/workflow/operation_outcome.h"
+#include "core/base/operation_outcome.h"
 
 #include <QHash>
 #include <QList>

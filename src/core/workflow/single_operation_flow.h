@@ -4,7 +4,7 @@
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
 #include "core/workflow/operation_entity.h"
-#include "core/workflow/operation_outcome.h"
+#include "core/base/operation_outcome.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,6 @@
 #include "core/printing/print_journal.h"
 #include "core/settings/station_preferences.h"
 #include "core/station/scan_journal.h"
-#include "core/station/station.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/button_list.h"
 #include "ui/shell/content_button.h"

@@ -1,7 +1,6 @@
 #include "ui/scan/check_barcode_or_qr_code_page.h"
 
 #include "core/data/iso_date_time.h"
-#include "core/station/station.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/app_bar.h"
 #include "ui/shell/content_button.h"
@@ -67,9 +66,10 @@ QString titleOf(const QWidget *page)
 } // namespace
 
 CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode,
-                                                   QWidget *parent)
+                                                   QNetworkAccessManager &transport, QWidget *parent)
     : Page(context, QStringLiteral("Check barcode or Qr code"), parent)
     , m_barcode(barcode)
+    , m_transport(transport)
     , m_statusLabel(new QLabel)
     , m_scroll(new QScrollArea)
     , m_buttons(new QVBoxLayout)
@@ -257,7 +257,7 @@ QWidget *CheckBarcodeOrQrCodePage::candidateButton(const ScanCandidate &candidat
     button->column()->setSpacing(6);
     button->addLine(candidate.title(), "candidateTitle");
     if (candidate.kind == ScanCandidate::Kind::PressSheet) {
-        auto *preview = new PreviewImage(station().transport(), kCandidatePreviewHeight);
+        auto *preview = new PreviewImage(m_transport, kCandidatePreviewHeight);
         preview->setObjectName(QStringLiteral("candidatePreview"));
         // A tap on the picture chooses the candidate like a tap anywhere else on its button.
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -2,7 +2,7 @@
 
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/page.h"
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "core/workflow/scan_dispatcher.h"
 
 #include <QList>
@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QNetworkAccessManager;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -20,7 +21,9 @@ class CheckBarcodeOrQrCodePage : public Page
 {
     Q_OBJECT
 public:
-    CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode, QWidget *parent = nullptr);
+    /// `transport` brings the candidates' preview pictures.
+    CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode, QNetworkAccessManager &transport,
+                             QWidget *parent = nullptr);
 
     /// The status line as shown ("Waiting" while there is nothing to say).
     QString statusText() const;
@@ -41,6 +44,7 @@ private:
     QWidget *candidateButton(const ScanCandidate &candidate);
 
     QString m_barcode;
+    QNetworkAccessManager &m_transport;
     QString m_status;
     QList<ScanCandidate> m_candidates;
     /// The scan this page looks up and settles.

@@ -1,6 +1,7 @@
 #pragma once
 
 class RouteTable;
+class Station;
 
 /// Adds the scanning pages to the station's route table.
-void addScanRoutes(RouteTable &routes);
+void addScanRoutes(RouteTable &routes, Station &station);

@@ -1,8 +1,7 @@
 #include "ui/scan/scanner_page.h"
 
 #include "core/platform/platform.h"
-#include "core/station/scan_router.h"
-#include "core/station/station.h"
+#include "core/workflow/scan_router.h"
 #include "ui/scan/camera_scanner.h"
 
 #include <QHBoxLayout>
@@ -10,14 +9,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-ScannerPage::ScannerPage(const PageContext &context, const ScannerRequest &request, QWidget *parent)
+ScannerPage::ScannerPage(const PageContext &context, const ScannerRequest &request,
+                         [[maybe_unused]] const Platform &platform, QWidget *parent)
     : BaseScaffold(context, request.pageTitle, parent)
     , m_pageTitle(request.pageTitle)
     , m_manualInputAllowed(request.manualInputAllowed)
 {
     setObjectName(QStringLiteral("scannerPage"));
 #ifdef QUILLON_HAVE_CAMERA
-    if (station().platform().isMobile()) {
+    if (platform.isMobile()) {
         m_camera = new CameraScanner([this](const QString &code) { onCameraCode(code); });
         contentLayout()->addWidget(m_camera->view(), 1);
         m_camera->start();

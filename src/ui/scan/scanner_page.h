@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class CameraScanner;
+class Platform;
 class QLineEdit;
 class QPushButton;
 
@@ -17,7 +18,9 @@ class ScannerPage : public BaseScaffold
 {
     Q_OBJECT
 public:
-    ScannerPage(const PageContext &context, const ScannerRequest &request, QWidget *parent = nullptr);
+    /// The camera reads codes on phones and tablets (`platform`).
+    ScannerPage(const PageContext &context, const ScannerRequest &request, const Platform &platform,
+                QWidget *parent = nullptr);
     ~ScannerPage() override;
 
     QString pageTitle() const { return m_pageTitle; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 #include "ui/scan/scanner_request.h"
 
 #include <QString>

@@ -1,8 +1,6 @@
 #include "ui/shell/base_scaffold.h"
 
-#include "core/network/paper_trail_client.h"
 #include "core/platform/log_categories.h"
-#include "core/station/station.h"
 #include "ui/shell/overlay_host.h"
 
 #include <QAbstractSpinBox>
@@ -172,7 +170,7 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
     key.autoRepeat = event.isAutoRepeat();
     key.atMs = keyTime(event);
     key.intoField = editor != nullptr;
-    const ScannerKeyBuffer::Step step = scans().keys().feed(key, station().appSettings().barcodeScanner);
+    const ScannerKeyBuffer::Step step = scans().feedKey(key);
     if (step.startsRun)
         m_fieldBefore.clear();
     if (step.startsRun || step.startsStretch)
@@ -180,7 +178,7 @@ bool BaseScaffold::handleKey(const QKeyEvent &event)
                                          editor ? editor->cursorPosition() : 0});
 
     if (step.appended)
-        station().paperTrail().sendInfoMessageToPaperTrail(
+        scans().logKeys(
             QStringLiteral("Keyboard buffer: ") + step.buffer + QStringLiteral(", character: ") + step.character
             + QStringLiteral(" logicalKey: ") + logicalKeyText(event) + QStringLiteral(" physicalKey: ")
             + physicalKeyText(event) + QStringLiteral(" enter: ") + boolText(step.lineFeed)

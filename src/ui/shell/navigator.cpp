@@ -4,9 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
-Navigator::Navigator(Station &station, ScanRouter &scans, RouteFactory factory, QWidget *parent)
+Navigator::Navigator(ScanRouter &scans, RouteFactory factory, QWidget *parent)
     : QStackedWidget(parent)
-    , m_station(station)
     , m_scans(scans)
     , m_factory(std::move(factory))
 {
@@ -14,7 +13,7 @@ Navigator::Navigator(Station &station, ScanRouter &scans, RouteFactory factory, 
 
 QWidget *Navigator::build(const QString &route, const QVariant &argument)
 {
-    return m_factory(PageContext{m_station, *this, m_scans}, route, argument);
+    return m_factory(PageContext{*this, m_scans}, route, argument);
 }
 
 RouteCompletion *Navigator::insert(qsizetype index, const QString &route, QWidget *page)

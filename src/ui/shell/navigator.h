@@ -9,7 +9,6 @@
 #include <functional>
 
 class ScanRouter;
-class Station;
 
 /// Completion of one pushed route; emits `done` once when the route leaves the stack.
 class RouteCompletion : public QObject
@@ -32,10 +31,8 @@ public:
     using RouteFactory = std::function<QWidget *(const PageContext &context, const QString &name,
                                                  const QVariant &argument)>;
 
-    /// Hands `station` and `scans` on to every page it builds.
-    Navigator(Station &station, ScanRouter &scans, RouteFactory factory, QWidget *parent = nullptr);
-
-    Station &station() const { return m_station; }
+    /// Hands `scans` on to every page it builds.
+    Navigator(ScanRouter &scans, RouteFactory factory, QWidget *parent = nullptr);
 
     /// Builds the route's page and shows it on top; throws (`RouteArgumentError`) when the route
     /// refuses its argument, leaving the stack as it was.
@@ -87,7 +84,6 @@ private:
     qsizetype indexOf(const QWidget *page) const;
     void showTop();
 
-    Station &m_station;
     ScanRouter &m_scans;
     RouteFactory m_factory;
     QList<Entry> m_entries;

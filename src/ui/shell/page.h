@@ -18,10 +18,9 @@ class AppBar;
 class BusyOverlay;
 class Navigator;
 class ScanRouter;
-class Station;
 
-/// Base of every station page: the app bar, a content area and the busy overlay; the station's
-/// services and the navigator the page lives in; and `runFlow`, which runs the page's work.
+/// Base of every station page: the app bar, a content area and the busy overlay; the navigator the
+/// page lives in and the window's path for scans; and `runFlow`, which runs the page's work.
 class Page : public QWidget
 {
     Q_OBJECT
@@ -30,7 +29,6 @@ public:
 
     AppBar *appBar() const { return m_appBar; }
     QVBoxLayout *contentLayout() const { return m_content; }
-    Station &station() const { return m_context.station; }
     Navigator &navigator() const { return m_context.navigator; }
     /// The window's one path for scans (and its key stream).
     ScanRouter &scans() const { return m_context.scans; }

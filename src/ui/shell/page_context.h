@@ -2,12 +2,10 @@
 
 class Navigator;
 class ScanRouter;
-class Station;
 
-/// What every page is given when it is built: the station's services, the navigator it lives in and
-/// the window's one path for scans.
+/// What every page is given when it is built: the navigator it lives in and the window's one path
+/// for scans. What else a page uses its route hands it.
 struct PageContext {
-    Station &station;
     Navigator &navigator;
     ScanRouter &scans;
 };

@@ -66,6 +66,10 @@ public:
 
     /// The window's one keyboard stream, read by every scanning page.
     ScannerKeyBuffer &keys() { return m_keys; }
+    /// Feeds one key to the stream, read with this station's scanner settings.
+    ScannerKeyBuffer::Step feedKey(const ScannerKeyBuffer::Key &key);
+    /// Writes a line about the key stream to the remote log (the key lines beside each scan).
+    void logKeys(const QString &line);
     /// The journal the scans are recorded in (for the pages that show it).
     ScanJournal &journal() { return m_journal; }
 

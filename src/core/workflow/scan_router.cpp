@@ -1,4 +1,4 @@
-#include "core/station/scan_router.h"
+#include "core/workflow/scan_router.h"
 
 #include "core/network/paper_trail_client.h"
 #include "core/station/network_clients.h"
@@ -36,6 +36,16 @@ ScanRouter::ScanRouter(Station &station, QObject *parent)
 }
 
 ScanRouter::~ScanRouter() = default;
+
+ScannerKeyBuffer::Step ScanRouter::feedKey(const ScannerKeyBuffer::Key &key)
+{
+    return m_keys.feed(key, m_station.appSettings().barcodeScanner);
+}
+
+void ScanRouter::logKeys(const QString &line)
+{
+    m_station.paperTrail().sendInfoMessageToPaperTrail(line);
+}
 
 int ScanRouter::scan(const QString &code, Source source)
 {
