@@ -6,16 +6,16 @@
 // ("floor_ratio"). Beside the product box, the same requests sent by a bare network access manager
 // show what the transport (Qt's HTTP, the loopback, the simulator) adds.
 
+#include "app/apps_routers.h"
 #include "core/network/paper_trail_client.h"
 #include "core/platform/platform.h"
 #include "core/settings/deployment_config.h"
 #include "core/station/network_clients.h"
-#include "ui/shell/route_names.h"
-#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
-#include "app/apps_routers.h"
+#include "core/workflow/scan_router.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
+#include "ui/shell/route_names.h"
 #include "ui/shell/route_table.h"
 
 #include <benchmark/benchmark.h>

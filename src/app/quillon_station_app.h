@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/routers.h"
-#include "core/workflow/scan_router.h"
 #include "core/station/station_upkeep.h"
+#include "core/workflow/scan_router.h"
 
 #include <QWidget>
 

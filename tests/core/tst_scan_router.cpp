@@ -4,8 +4,8 @@
 #include "core/settings/deployment_config.h"
 #include "core/station/scan_feedback.h"
 #include "core/station/scan_journal.h"
-#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
+#include "core/workflow/scan_router.h"
 #include "test_main.h"
 
 #include <QSignalSpy>

@@ -3,9 +3,9 @@
 #include "site_sim.h"
 
 #include "app/routers.h"
-#include "core/workflow/scan_router.h"
 #include "core/station/station.h"
 #include "core/station/station_upkeep.h"
+#include "core/workflow/scan_router.h"
 
 #include <QList>
 #include <QTest>

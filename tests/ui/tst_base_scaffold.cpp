@@ -1,12 +1,13 @@
 #include "key_typing.h"
+#include "app/scan_path.h"
+#include "core/platform/platform.h"
+#include "core/station/station.h"
+#include "core/workflow/scan_router.h"
 #include "log_listener.h"
 #include "screenshot.h"
-#include "core/platform/platform.h"
-#include "app/scan_path.h"
-#include "core/workflow/scan_router.h"
-#include "core/station/station.h"
-#include "ui/scan/scanner_page.h"
+#include "test_main.h"
 #include "ui/scan/scan_routes.h"
+#include "ui/scan/scanner_page.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/scan/show_scanner_page.h"
 #include "ui/shell/base_scaffold.h"
@@ -14,7 +15,6 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/overlay_host.h"
 #include "ui/shell/route_table.h"
-#include "test_main.h"
 
 #include <QApplication>
 #include <QLabel>

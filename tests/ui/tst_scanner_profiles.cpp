@@ -6,9 +6,10 @@
 // run ends with the figure "N/N scanner profiles read".
 #include "app/scan_path.h"
 #include "core/station/scan_journal.h"
-#include "core/workflow/scan_router.h"
 #include "core/station/scanner_key_buffer.h"
 #include "core/station/station.h"
+#include "core/workflow/scan_router.h"
+#include "test_main.h"
 #include "ui/scan/scan_routes.h"
 #include "ui/scan/scanner_page.h"
 #include "ui/scan/show_scanner_page.h"
@@ -21,7 +22,6 @@
 #include "ui/shell/search_field.h"
 #include "ui/shipping/ship_groups_list_page.h"
 #include "ui/shipping/shipping_routes.h"
-#include "test_main.h"
 
 #include <QApplication>
 #include <QKeyEvent>

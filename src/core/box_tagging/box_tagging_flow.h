@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/base/operation_outcome.h"
 #include "core/box_tagging/kept_tag_sheets.h"
 #include "core/data/box.h"
 #include "core/data/tags_sheet.h"
-#include "core/base/operation_outcome.h"
 
 #include <QByteArray>
 #include <QHash>

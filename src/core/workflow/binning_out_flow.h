@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/operation_outcome.h"
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
-#include "core/base/operation_outcome.h"
 
 #include <QList>
 #include <QSet>

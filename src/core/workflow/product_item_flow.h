@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/base/operation_outcome.h"
 #include "core/data/component.h"
 #include "core/data/product_box.h"
 #include "core/data/product_item.h"
 #include "core/data/tag.h"
-#include "core/base/operation_outcome.h"
 
 #include <QHash>
 #include <QList>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/base/operation_outcome.h"
 #include "core/data/component.h"
 #include "core/data/press_sheet.h"
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
 #include "core/data/workflow.h"
-#include "core/base/operation_outcome.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/data/ship_group.h"
 #include "core/base/operation_outcome.h"
+#include "core/data/ship_group.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/base/operation_outcome.h"
 #include "core/data/order_item.h"
 #include "core/data/ship_group.h"
 #include "core/data/tag.h"
-#include "core/base/operation_outcome.h"
 #include "core/workflow/ship_group_step.h"
 
 #include <QList>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/base/operation_outcome.h"
 #include "core/data/bin.h"
 #include "core/data/product_box.h"
 #include "core/data/ship_group.h"
 #include "core/workflow/operation_entity.h"
-#include "core/base/operation_outcome.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/workflow/scan_dispatcher.h"
+#include "core/workflow/scan_router.h"
 #include "ui/scan/scanner_request.h"
 #include "ui/shell/page.h"
-#include "core/workflow/scan_router.h"
-#include "core/workflow/scan_dispatcher.h"
 
 #include <QList>
 #include <QString>
