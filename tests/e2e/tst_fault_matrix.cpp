@@ -11,6 +11,11 @@
 // port, and draws no 409 from the server. Every print step converges too: a queue refusing the job,
 // CUPS giving up on a job the printer began, a label printer service answering 500; Try again prints
 // what did not come out and nothing twice. The figure: "N/N operations converge".
+//
+// ctest runs the matrix in three parts side by side (QUILLON_TEST_PART): "broker" (the broker
+// stopped, started again, refusing), "converge" (the convergence rows) and "services" (every other
+// row: the service families, the log sink, downloads, the printer queue, folders). Run by hand
+// without it, the whole matrix runs.
 #include "await_task.h"
 #include "cups_peer.h"
 #include "e2e_site.h"
@@ -105,6 +110,23 @@ QPushButton *shownButtonWithText(QWidget *root, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+/// The part of the matrix a test function's rows belong to.
+QString partOf(const QString &function)
+{
+    if (function.startsWith(QLatin1String("broker")))
+        return QStringLiteral("broker");
+    if (function == QLatin1String("operationsConverge") || function == QLatin1String("printsConverge"))
+        return QStringLiteral("converge");
+    return QStringLiteral("services");
+}
+
+/// Whether the running test function's rows are this run's to check.
+bool inThisPart()
+{
+    const QString part = qEnvironmentVariable("QUILLON_TEST_PART");
+    return part.isEmpty() || partOf(QString::fromLatin1(QTest::currentTestFunction())) == part;
 }
 
 } // namespace
@@ -989,14 +1011,18 @@ private Q_SLOTS:
         m_app.reset();
         E2eSite::removePrinterQueue();
         m_station.amqpClient().shutdown();
-        const QString figure = QStringLiteral("%1/%2 rows held").arg(m_held).arg(m_rows);
-        std::printf("%s\n", qPrintable(figure));
-        std::printf("%d/%d operations converge\n", m_converged, m_convergenceRows);
+        // A part prints the figures of the rows it ran.
+        if (m_rows > 0)
+            std::printf("%d/%d rows held\n", m_held, m_rows);
+        if (m_convergenceRows > 0)
+            std::printf("%d/%d operations converge\n", m_converged, m_convergenceRows);
         std::fflush(stdout);
     }
 
     void init()
     {
+        if (!inThisPart())
+            QSKIP("another part of the matrix");
         if (!m_problem.isEmpty())
             QFAIL(qPrintable(m_problem));
         QVERIFY2(m_app, "the station is gone");
@@ -1015,6 +1041,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        if (!inThisPart())
+            return;
         // The convergence rows count for themselves.
         const QLatin1String function(QTest::currentTestFunction());
         if (function != QLatin1String("operationsConverge") && function != QLatin1String("printsConverge")) {
