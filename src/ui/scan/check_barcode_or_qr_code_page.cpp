@@ -55,6 +55,13 @@ RouteTo routeOf(const ScanFound &found)
     Q_UNREACHABLE();
 }
 
+/// The dispatcher's work, holding the dispatcher until it has ended: a page that goes before then
+/// leaves it to finish unread.
+QCoro::Task<ScanOutcome> heldBy([[maybe_unused]] std::shared_ptr<ScanDispatcher> dispatcher, QCoro::Task<ScanOutcome> work)
+{
+    co_return co_await std::move(work);
+}
+
 /// What the journal calls the page a scan opened: its app bar's title (its name when it has none).
 QString titleOf(const QWidget *page)
 {
@@ -75,9 +82,14 @@ CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, c
     , m_buttons(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("checkBarcodeOrQrCodePage"));
-    // Taken up while the router still routes it: the scan this page was opened for.
-    if (!m_barcode.isEmpty())
+    // Taken up while the router still routes it: the scan this page was opened for. Its lookups go
+    // out before the page is built and shown, so that the operator waits for the answers alone;
+    // what they found is taken up once the page is on the stack.
+    if (!m_barcode.isEmpty()) {
         m_scan = scans().routed(m_barcode);
+        if (scans().signedIn())
+            startDispatch(m_scan);
+    }
 
     m_statusLabel->setObjectName(QStringLiteral("scanStatus"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -117,16 +129,16 @@ void CheckBarcodeOrQrCodePage::setStatus(const QString &text)
 
 void CheckBarcodeOrQrCodePage::start()
 {
+    if (m_dispatch) {
+        followDispatch();
+        return;
+    }
     // Without an operator every lookup would go out with no token and come back as missing rights.
     if (!scans().signedIn()) {
         const QString text = QStringLiteral("Sign in first");
         showWarningNotification(this, text);
         leave();
         settleScan(ScanJournalEntry::Outcome::Failed, text);
-        return;
-    }
-    if (!m_barcode.isEmpty()) {
-        dispatch(m_scan);
         return;
     }
     QCoro::connect(showScannerPage(navigator(), QStringLiteral("Scan Qr or barcode"), true), this,
@@ -138,21 +150,28 @@ void CheckBarcodeOrQrCodePage::start()
                        // The scanner page handed its scan on to this page; a code without one is recorded now.
                        const ScanJournalEntry::Source source =
                            read->fromCamera ? ScanJournalEntry::Source::Camera : ScanJournalEntry::Source::Scanner;
-                       dispatch(read->scanId != 0 ? ScanTicket{read->scanId, read->code, source}
-                                                  : scans().routed(read->code));
+                       startDispatch(read->scanId != 0 ? ScanTicket{read->scanId, read->code, source}
+                                                       : scans().routed(read->code));
+                       followDispatch();
                    });
 }
 
-void CheckBarcodeOrQrCodePage::dispatch(const ScanTicket &scan)
+void CheckBarcodeOrQrCodePage::startDispatch(const ScanTicket &scan)
 {
     m_scan = scan;
     m_dispatcher = scans().dispatcher(scan);
-    runFlow(m_dispatcher->dispatch(scan.code), [this](const ScanOutcome &outcome) { apply(outcome); },
+    m_dispatch.emplace(heldBy(m_dispatcher, m_dispatcher->dispatch(scan.code)));
+}
+
+void CheckBarcodeOrQrCodePage::followDispatch()
+{
+    QCoro::Task<ScanOutcome> dispatch = std::move(*m_dispatch);
+    m_dispatch.reset();
+    runFlow(std::move(dispatch), [this](const ScanOutcome &outcome) { apply(outcome); },
             [this](const QString &text, const std::exception_ptr &) {
                 showWarningNotification(this, text);
                 settleScan(ScanJournalEntry::Outcome::Failed, text);
-            },
-            m_dispatcher);
+            });
 }
 
 void CheckBarcodeOrQrCodePage::settleScan(ScanJournalEntry::Outcome outcome, const QString &text)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QNetworkAccessManager;
@@ -32,7 +33,9 @@ public:
 
 private:
     void start();
-    void dispatch(const ScanTicket &scan);
+    /// Sends the scan's lookups; `followDispatch` (once the page is on the stack) takes up their outcome.
+    void startDispatch(const ScanTicket &scan);
+    void followDispatch();
     void choose(const ScanCandidate &candidate);
     /// The page that does the work, in this page's place; false when it could not be opened.
     bool replaceWith(const QString &route, const QVariant &argument);
@@ -50,6 +53,8 @@ private:
     /// The scan this page looks up and settles.
     ScanTicket m_scan;
     std::shared_ptr<ScanDispatcher> m_dispatcher;
+    /// The lookups started and not yet followed.
+    std::optional<QCoro::Task<ScanOutcome>> m_dispatch;
     QLabel *m_statusLabel;
     QScrollArea *m_scroll;
     QVBoxLayout *m_buttons;
