@@ -117,6 +117,7 @@ private Q_SLOTS:
     void laterStagesAreAskedTogetherAndWeighedInOrder();
     void pagePushedOverTheScanSurvivesItsOutcome_data();
     void pagePushedOverTheScanSurvivesItsOutcome();
+    void lookupsOutliveAScanPageThatWentAtOnce();
     void lengthBoundaryBetweenEntityAndSignInCodes_data();
     void lengthBoundaryBetweenEntityAndSignInCodes();
     void linksAndEmptyCodesCloseWithoutALookup_data();
@@ -263,6 +264,27 @@ void TestScanAndRoute::pagePushedOverTheScanSurvivesItsOutcome()
     QCOMPARE(station.navigator->currentRoute(), QStringLiteral("printingPage"));
     QCOMPARE(station.navigator->currentPage()->objectName(), QStringLiteral("printingPage"));
     QVERIFY(station.navigator->currentPage()->isVisible());
+}
+
+void TestScanAndRoute::lookupsOutliveAScanPageThatWentAtOnce()
+{
+    // The lookups go out while the page is built, before it takes up their answers: a page that
+    // goes before then leaves them to finish unread, and the station scans on.
+    ScanWindow station;
+    QCOMPARE(signIn(station), QString());
+    m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", "/quillon/lv/api/"}, {"latencyMs", 300}});
+    station.scan(QStringLiteral("PB20001"));
+    QVERIFY(station.scanPage());
+    station.navigator->pop();
+    QTRY_COMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
+    QTRY_VERIFY(requests().join(' ').contains(QStringLiteral("/quillon/lv/api/product-boxes/PB20001")));
+    // Past the answers: the dispatcher that weighs them is still there to be resumed.
+    QTest::qWait(500);
+    QCOMPARE(station.navigator->currentRoute(), QStringLiteral("home"));
+
+    m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
+    station.scan(QStringLiteral("A12"));
+    QTRY_COMPARE_WITH_TIMEOUT(station.navigator->currentRoute(), QStringLiteral("binInfoPage"), 15000);
 }
 
 void TestScanAndRoute::lengthBoundaryBetweenEntityAndSignInCodes_data()

@@ -74,23 +74,45 @@ QString titleOf(const QWidget *page)
 
 CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode,
                                                    QNetworkAccessManager &transport, QWidget *parent)
+    : CheckBarcodeOrQrCodePage(context, barcode, opening(context.scans, barcode), transport, parent)
+{
+}
+
+CheckBarcodeOrQrCodePage::Opening CheckBarcodeOrQrCodePage::opening(ScanRouter &scans, const QString &barcode)
+{
+    // Taken up while the router still routes it: the scan this page is opened for. Its lookups go
+    // out before the page is built and shown, so that the operator waits for the answers alone;
+    // what they found is taken up once the page is on the stack.
+    Opening opening;
+    if (barcode.isEmpty())
+        return opening;
+    opening.scan = scans.routed(barcode);
+    if (scans.signedIn())
+        opening.lookups = sendLookups(scans, opening.scan);
+    return opening;
+}
+
+CheckBarcodeOrQrCodePage::Lookups CheckBarcodeOrQrCodePage::sendLookups(ScanRouter &scans, const ScanTicket &scan)
+{
+    Lookups lookups;
+    lookups.dispatcher = scans.dispatcher(scan);
+    lookups.work.emplace(heldBy(lookups.dispatcher, lookups.dispatcher->dispatch(scan.code)));
+    return lookups;
+}
+
+CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode, Opening opening,
+                                                   QNetworkAccessManager &transport, QWidget *parent)
     : Page(context, QStringLiteral("Check barcode or Qr code"), parent)
     , m_barcode(barcode)
     , m_transport(transport)
+    , m_scan(opening.scan)
+    , m_dispatcher(std::move(opening.lookups.dispatcher))
+    , m_dispatch(std::move(opening.lookups.work))
     , m_statusLabel(new QLabel)
     , m_scroll(new QScrollArea)
     , m_buttons(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("checkBarcodeOrQrCodePage"));
-    // Taken up while the router still routes it: the scan this page was opened for. Its lookups go
-    // out before the page is built and shown, so that the operator waits for the answers alone;
-    // what they found is taken up once the page is on the stack.
-    if (!m_barcode.isEmpty()) {
-        m_scan = scans().routed(m_barcode);
-        if (scans().signedIn())
-            startDispatch(m_scan);
-    }
-
     m_statusLabel->setObjectName(QStringLiteral("scanStatus"));
     m_statusLabel->setAlignment(Qt::AlignCenter);
     m_statusLabel->setWordWrap(true);
@@ -112,7 +134,8 @@ CheckBarcodeOrQrCodePage::CheckBarcodeOrQrCodePage(const PageContext &context, c
 
     setStatus(QString());
     setLoading(true);
-    // The scan starts once the page is on the stack, so that it can replace itself.
+    // What the lookups found (or, without a code, the scanner page) is taken up once the page is on
+    // the stack, so that it can replace itself.
     QTimer::singleShot(0, this, &CheckBarcodeOrQrCodePage::start);
 }
 
@@ -159,8 +182,9 @@ void CheckBarcodeOrQrCodePage::start()
 void CheckBarcodeOrQrCodePage::startDispatch(const ScanTicket &scan)
 {
     m_scan = scan;
-    m_dispatcher = scans().dispatcher(scan);
-    m_dispatch.emplace(heldBy(m_dispatcher, m_dispatcher->dispatch(scan.code)));
+    Lookups lookups = sendLookups(scans(), scan);
+    m_dispatcher = std::move(lookups.dispatcher);
+    m_dispatch = std::move(lookups.work);
 }
 
 void CheckBarcodeOrQrCodePage::followDispatch()

@@ -32,6 +32,21 @@ public:
     QList<ScanCandidate> candidates() const { return m_candidates; }
 
 private:
+    /// A scan's lookups under way, with the dispatcher that weighs their answers.
+    struct Lookups {
+        std::shared_ptr<ScanDispatcher> dispatcher;
+        std::optional<QCoro::Task<ScanOutcome>> work;
+    };
+    /// The scan a page opened with a code is for, its lookups sent when the operator is signed in.
+    struct Opening {
+        ScanTicket scan;
+        Lookups lookups;
+    };
+    CheckBarcodeOrQrCodePage(const PageContext &context, const QString &barcode, Opening opening,
+                             QNetworkAccessManager &transport, QWidget *parent);
+    static Opening opening(ScanRouter &scans, const QString &barcode);
+    static Lookups sendLookups(ScanRouter &scans, const ScanTicket &scan);
+
     void start();
     /// Sends the scan's lookups; `followDispatch` (once the page is on the stack) takes up their outcome.
     void startDispatch(const ScanTicket &scan);
