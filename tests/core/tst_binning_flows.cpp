@@ -1,7 +1,7 @@
 // Binning in and out and the bins of the rack: texts, the order boxes are handled in, the bin code
 // check, the phantom-box scan loop and the label sheets; the flows' requests against the simulator.
 #include "await_task.h"
-#include "site_sim.h"
+#include "signed_in_site.h"
 
 #include "core/api/quillon/product_boxes_api.h"
 #include "core/api/quillon/ship_groups_api.h"
@@ -61,39 +61,30 @@ class TestBinningFlows : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
-
-    ProductBox siteBox(const QString &barcode)
-    {
-        return awaitTask(m_site.networkClients().productBoxesApi().fetchProductBox(barcode));
-    }
+    SignedInSite m_site;
 
     /// A bin-in flow over 12345, PB20002 (in binning before the page opened), 12345-S1 and L-1 whose
     /// start was refused at 12345-S1; the fault is gone and the request log empty again.
     std::unique_ptr<BinningInFlow> flowWhoseStartFailedAtTheThirdBox()
     {
-        m_sim.reset();
-        NetworkClients &apis = m_site.networkClients();
+        m_site.sim.reset();
+        NetworkClients &apis = m_site.clients();
         auto flow = std::make_unique<BinningInFlow>(
             apis.binsApi(), apis.productBoxesApi(),
-            QList<ProductBox>{siteBox("12345"), siteBox("PB20002"), siteBox("12345-S1"), siteBox("L-1")});
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
+            QList<ProductBox>{m_site.productBox("12345"), m_site.productBox("PB20002"), m_site.productBox("12345-S1"), m_site.productBox("L-1")});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/quillon/lv/api/product-boxes/12345-S1/transition"}, {"status", 500}});
         // Refused: the tests see it in the flow, which is not started.
         [[maybe_unused]] const auto refused = expectFailure<StationException>(flow->start());
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
         return flow;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, SiteSim::kOperatorEmail, QStringLiteral("LV"));
+        m_site.start();
     }
 
     void binInTexts()
@@ -223,109 +214,106 @@ private Q_SLOTS:
 
     void startHandlesBoxesFrontToBackAndBinsToTheLastOne()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // PB20009's binning is done: neither started nor aborted, but still named.
-        NetworkClients &apis = m_site.networkClients();
+        NetworkClients &apis = m_site.clients();
         BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(),
-                           {siteBox("12345"), siteBox("PB20009"), siteBox("L-1")});
+                           {m_site.productBox("12345"), m_site.productBox("PB20009"), m_site.productBox("L-1")});
         awaitTask(flow.start());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")),
                  (QStringList{"POST /quillon/lv/api/product-boxes/12345/transition",
                               "POST /quillon/lv/api/product-boxes/L-1/transition"}));
         QCOMPARE(barcodes(flow.boxes()), (QStringList{"L-1", "PB20009", "12345"}));
         QVERIFY(flow.targetBin());
         QCOMPARE(flow.targetBin()->name, QStringLiteral("A22"));
         QCOMPARE(BinningInFlow::binNames(flow.boxes()), QStringLiteral("A22,B03,A23"));
-        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        QCOMPARE(m_site.productBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
 
-        m_sim.clearRequests();
+        m_site.sim.clearRequests();
         QCOMPARE(awaitTask(flow.revert()), QStringList());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")),
                  (QStringList{"POST /quillon/lv/api/product-boxes/L-1/transition",
                               "POST /quillon/lv/api/product-boxes/12345/transition"}));
-        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
-        QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
-        QCOMPARE(siteBox("PB20009").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
+        QCOMPARE(m_site.productBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("PB20009").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
     }
 
     void aStartTriedAgainStartsOnlyWhatIsLeft()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
         const std::unique_ptr<BinningInFlow> flowHolder = flowWhoseStartFailedAtTheThirdBox();
         BinningInFlow &flow = *flowHolder;
         QVERIFY(!flow.isStarted());
         awaitTask(flow.start());
         // 12345 started the first time; PB20002 was in binning already.
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")),
                  QStringList({"POST /quillon/lv/api/product-boxes/12345-S1/transition",
                               "POST /quillon/lv/api/product-boxes/L-1/transition"}));
         QVERIFY(flow.isStarted());
         QCOMPARE(BinningInFlow::boxCodes(flow.boxes()), QStringLiteral("L-1,12345-S1,PB20002,12345"));
         for (const char *box : {"12345", "PB20002", "12345-S1", "L-1"})
-            QCOMPARE(siteBox(box).workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+            QCOMPARE(m_site.productBox(box).workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
     }
 
     void revertAfterAFailedStartTakesBackOnlyWhatThisPageStarted()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
         const std::unique_ptr<BinningInFlow> flowHolder = flowWhoseStartFailedAtTheThirdBox();
         BinningInFlow &flow = *flowHolder;
         QVERIFY(!flow.isStarted());
         QCOMPARE(awaitTask(flow.revert()), QStringList());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")),
                  QStringList{"POST /quillon/lv/api/product-boxes/12345/transition"});
-        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
-        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
-        QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        QCOMPARE(m_site.productBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
     }
 
     // The start of 12345 went through but its answer was lost (the connection reset): Cancel reads
     // the boxes it never heard of and takes back what the server started.
     void revertAfterAnUnansweredStartTakesBackWhatTheServerStarted()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        NetworkClients &apis = m_site.networkClients();
-        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(), {siteBox("12345"), siteBox("L-1")});
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/12345/transition"}, {"reset", true}});
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
+        m_site.sim.reset();
+        NetworkClients &apis = m_site.clients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(), {m_site.productBox("12345"), m_site.productBox("L-1")});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/quillon/lv/api/product-boxes/12345/transition"}, {"reset", true}});
         const auto unanswered = expectFailure<StationException>(flow.start());
         QVERIFY2(unanswered.failure, qPrintable(unanswered.otherwise));
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        QCOMPARE(m_site.productBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::in_progress);
+        m_site.sim.clearRequests();
         QCOMPARE(awaitTask(flow.revert()), QStringList());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")),
                  QStringList{"POST /quillon/lv/api/product-boxes/12345/transition"});
-        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
-        QCOMPARE(siteBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("L-1").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
     }
 
     void aFailedAbortDoesNotStopTheOthers()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
-        NetworkClients &apis = m_site.networkClients();
-        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(), {siteBox("12345"), siteBox("L-1")});
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        NetworkClients &apis = m_site.clients();
+        BinningInFlow flow(apis.binsApi(), apis.productBoxesApi(), {m_site.productBox("12345"), m_site.productBox("L-1")});
         awaitTask(flow.start());
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/L-1/transition"}, {"status", 500}});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/quillon/lv/api/product-boxes/L-1/transition"}, {"status", 500}});
         const QStringList failures = awaitTask(flow.revert());
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures.first().contains(QStringLiteral("L-1")), qPrintable(failures.first()));
-        QCOMPARE(siteBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
+        QCOMPARE(m_site.productBox("12345").workflowStatus(WorkflowAction::binning), WorkflowStatus::is_ready_for);
     }
 
     void otherBoxesOfEveryPhantomBoxAreKept()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // Two phantom boxes, P7 and 12345: their boxes outside the group are P7-3 and 12345-S1.
-        NetworkClients &apis = m_site.networkClients();
+        NetworkClients &apis = m_site.clients();
         BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), groupOf({"P7-1", "12345-S9", "P7-2", "Q9"}));
         awaitTask(flow.findOtherBoxes());
         QCOMPARE(barcodes(flow.otherBoxes()), (QStringList{"P7-3", "12345-S1"}));
@@ -333,21 +321,20 @@ private Q_SLOTS:
 
     void binOutWithOtherBoxesUpdatesTheGroup()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
-        const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30002")));
-        NetworkClients &apis = m_site.networkClients();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const ShipGroup sg30002 = m_site.shipGroup(QStringLiteral("SB30002"));
+        NetworkClients &apis = m_site.clients();
         BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), sg30002);
         awaitTask(flow.findOtherBoxes());
         QCOMPARE(barcodes(flow.otherBoxes()), QStringList{"P7-3"});
         flow.scan(QStringLiteral("P7"));
         flow.scan(QStringLiteral("Q9"));
         QVERIFY(flow.allScanned());
-        m_sim.clearRequests();
+        m_site.sim.clearRequests();
         const ShipGroup moved = awaitTask(flow.finish()).record;
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("PATCH")), QStringList{"PATCH /quillon/lv/api/ship-groups/SG30002/update"});
         QStringList items;
         for (const ShipGroupItem &item : moved.items)
             items << item.referenceId;
@@ -358,25 +345,25 @@ private Q_SLOTS:
     // add (the server refuses one for a box the group holds).
     void binOutRetryAfterALostUpdateAnswerSendsNoSecondUpdate()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        const ShipGroup sg30002 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30002")));
-        NetworkClients &apis = m_site.networkClients();
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
+        m_site.sim.reset();
+        const ShipGroup sg30002 = m_site.shipGroup(QStringLiteral("SB30002"));
+        NetworkClients &apis = m_site.clients();
         BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), sg30002);
         awaitTask(flow.findOtherBoxes());
         flow.scan(QStringLiteral("P7"));
         flow.scan(QStringLiteral("Q9"));
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/ship-groups/SG30002/update"}, {"reset", true}});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/quillon/lv/api/ship-groups/SG30002/update"}, {"reset", true}});
         const OperationOutcome<ShipGroup> unanswered = awaitTask(flow.finish());
         QCOMPARE(unanswered.kind, OperationOutcome<ShipGroup>::Kind::Failed);
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
         const OperationOutcome<ShipGroup> again = awaitTask(flow.finish());
         QVERIFY2(again.isDone(), qPrintable(again.text()));
         const ShipGroup &moved = again.record;
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")), QStringList{"GET /quillon/lv/api/ship-groups/SB30002"});
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("PATCH")), QStringList());
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("GET")), QStringList{"GET /quillon/lv/api/ship-groups/SB30002"});
         QStringList items;
         for (const ShipGroupItem &item : moved.items)
             items << item.referenceId;
@@ -385,11 +372,10 @@ private Q_SLOTS:
 
     void binOutWithoutOtherBoxesStopsEveryItemsBinning()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
-        ShipGroup sg30001 = awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(QStringLiteral("SB30001")));
-        NetworkClients &apis = m_site.networkClients();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ShipGroup sg30001 = m_site.shipGroup(QStringLiteral("SB30001"));
+        NetworkClients &apis = m_site.clients();
         BinningOutFlow flow(apis.productBoxesApi(), apis.shipGroupsApi(), sg30001);
         awaitTask(flow.findOtherBoxes());
         QVERIFY(flow.otherBoxes().isEmpty());
@@ -399,18 +385,18 @@ private Q_SLOTS:
         const OperationOutcome<ShipGroup> partly = awaitTask(flow.finish());
         QCOMPARE(partly.kind, OperationOutcome<ShipGroup>::Kind::PartlyDone);
         QVERIFY2(partly.text().startsWith(QStringLiteral("Binning stopped for 1 of 2 boxes: ")), qPrintable(partly.text()));
-        QCOMPARE(siteBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
-        awaitTask(m_site.networkClients().productBoxesApi().requestTransition(
+        QCOMPARE(m_site.productBox("PB20002").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
+        awaitTask(m_site.clients().productBoxesApi().requestTransition(
             Transition{QStringLiteral("PB20001"), WorkflowAction::binning, TransitionEvent::start, PaperSide::notSet}));
-        m_sim.clearRequests();
+        m_site.sim.clearRequests();
         // Trying again stops only what is left, after reading where it stands.
         const OperationOutcome<ShipGroup> finished = awaitTask(flow.finish());
         QVERIFY2(finished.isDone(), qPrintable(finished.text()));
         const ShipGroup &moved = finished.record;
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")),
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")),
                  QStringList{"POST /quillon/lv/api/product-boxes/PB20001/transition"});
-        QVERIFY(m_sim.serviceRequests(QStringLiteral("GET")).contains(QStringLiteral("GET /quillon/lv/api/product-boxes/PB20001")));
-        QCOMPARE(siteBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
+        QVERIFY(m_site.sim.serviceRequests(QStringLiteral("GET")).contains(QStringLiteral("GET /quillon/lv/api/product-boxes/PB20001")));
+        QCOMPARE(m_site.productBox("PB20001").workflowStatus(WorkflowAction::binning), WorkflowStatus::done);
         QCOMPARE(moved.id, QStringLiteral("SG30001"));
     }
 };

@@ -2,7 +2,7 @@
 // sheets bound to a type (or not, after "Skip"), a failed creation, scanned sheet codes, and tags
 // bound one by one or as a whole sheet.
 #include "await_task.h"
-#include "site_sim.h"
+#include "signed_in_site.h"
 
 #include "core/api/varrick/varrick_api.h"
 #include "core/box_tagging/box_tagging_flow.h"
@@ -40,29 +40,25 @@ class TestBoxTaggingFlow : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_station{DeploymentConfig{}};
+    SignedInSite m_site;
     std::unique_ptr<BoxTaggingFlow> m_flow;
 
-    TagsSheet siteSheet(int id) { return awaitTask(m_station.networkClients().varrickApi().fetchSheet(id)); }
+    TagsSheet siteSheet(int id) { return awaitTask(m_site.clients().varrickApi().fetchSheet(id)); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_station, SiteSim::kOperatorEmail, QStringLiteral("LV"));
-        m_flow = std::make_unique<BoxTaggingFlow>(m_station.networkClients().boxesApi(),
-                                                  m_station.networkClients().varrickApi(), m_station.keptTagSheets());
+        m_site.start();
+        m_flow = std::make_unique<BoxTaggingFlow>(m_site.clients().boxesApi(),
+                                                  m_site.clients().varrickApi(), m_site.station.keptTagSheets());
     }
 
     void init()
     {
-        if (!m_simProblem.isEmpty())
-            QFAIL(qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        if (!m_site.problem().isEmpty())
+            QFAIL(qPrintable(m_site.problem()));
+        m_site.sim.reset();
+        m_site.sim.clearRequests();
     }
 
     void enabledBoxTypes()
@@ -115,8 +111,8 @@ private Q_SLOTS:
         const QList<TagsSheet> &sheets = made.record;
         QCOMPARE(sheets.size(), 2);
         QVERIFY(sheets.at(0).id != sheets.at(1).id);
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")).size(), 2);
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/assignBoxType/")).size(), assignments);
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")).size(), 2);
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/assignBoxType/")).size(), assignments);
         for (const TagsSheet &sheet : sheets) {
             QCOMPARE(sheet.tags.size(), 30);
             // What the page got is what the service holds.
@@ -127,8 +123,8 @@ private Q_SLOTS:
 
     void failedCreationIsReported()
     {
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/varrick/api/v1/LV/CreateSheet"}, {"status", 500}});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/varrick/api/v1/LV/CreateSheet"}, {"status", 500}});
         const OperationOutcome<QByteArray> outcome = awaitTask(m_flow->createTagSheetsDocument(QStringLiteral("S"), 2));
         QCOMPARE(outcome.kind, OperationOutcome<QByteArray>::Kind::Failed);
         QVERIFY(isFailureOf<CustomException>(outcome.failure));
@@ -146,21 +142,21 @@ private Q_SLOTS:
     void sheetsOfAFailedTryAreTheOnesPrintedNext()
     {
         QFETCH(QString, failingPath);
-        const auto siteSheets = [this] { return m_sim.request("GET", QStringLiteral("/_sim/state"))["side"]["tagSheets"].size(); };
+        const auto siteSheets = [this] { return m_site.sim.request("GET", QStringLiteral("/_sim/state"))["side"]["tagSheets"].size(); };
         const std::size_t before = siteSheets();
-        m_sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", failingPath.toStdString()}, {"status", 500}});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"), {{"path", failingPath.toStdString()}, {"status", 500}});
         const OperationOutcome<QList<TagsSheet>> partly = awaitTask(m_flow->createSheets(QStringLiteral("S"), 2));
         QCOMPARE(partly.kind, OperationOutcome<QList<TagsSheet>>::Kind::PartlyDone);
         QVERIFY2(partly.text().startsWith(QStringLiteral("2 of 2 tag sheets made, kept for the next try: ")),
                  qPrintable(partly.text()));
         QCOMPARE(siteSheets(), before + 2);
 
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
         // The next try may start from another page, with a flow of its own: the sheets are the
         // session's.
-        BoxTaggingFlow nextPage(m_station.networkClients().boxesApi(), m_station.networkClients().varrickApi(),
-                                m_station.keptTagSheets());
+        BoxTaggingFlow nextPage(m_site.clients().boxesApi(), m_site.clients().varrickApi(),
+                                m_site.station.keptTagSheets());
         const OperationOutcome<QList<TagsSheet>> again = awaitTask(nextPage.createSheets(QStringLiteral("S"), 2));
         QVERIFY2(again.isDone(), qPrintable(again.text()));
         const QList<TagsSheet> &sheets = again.record;
@@ -168,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(sheets.at(0).id, 790001);
         QCOMPARE(sheets.at(1).id, 790002);
         QCOMPARE(siteSheets(), before + 2);
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")), QStringList());
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/CreateSheet")), QStringList());
         for (const TagsSheet &sheet : sheets)
             QCOMPARE(boxTypesOf(siteSheet(sheet.id)), QStringList{"S"});
     }
@@ -199,7 +195,7 @@ private Q_SLOTS:
     {
         awaitTask(finished(m_flow->assignFullSheet(QStringLiteral("L"), 700001)));
         QCOMPARE(boxTypesOf(siteSheet(700001)), QStringList{"L"});
-        QVERIFY(m_sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/assignBoxType/")).size() == 1);
+        QVERIFY(m_site.sim.serviceRequests(QStringLiteral("POST")).filter(QStringLiteral("/assignBoxType/")).size() == 1);
     }
 };
 

@@ -2,7 +2,7 @@
 // weight's text, the shipping label flow and moving an item into a ship box of its own.
 #include "await_task.h"
 #include "fake_http_server.h"
-#include "site_sim.h"
+#include "signed_in_site.h"
 
 #include "core/api/quillon/ship_groups_api.h"
 #include "core/api/varrick/varrick_api.h"
@@ -51,17 +51,10 @@ class TestShippingFlows : public QObject
     Q_OBJECT
 
 private:
-    SiteSim m_sim;
-    QString m_simProblem;
-    Station m_site{DeploymentConfig{}};
-
-    ShipGroup siteGroup(const QString &code)
-    {
-        return awaitTask(m_site.networkClients().shipGroupsApi().fetchShipGroup(code));
-    }
+    SignedInSite m_site;
     ShippingFlow siteFlow()
     {
-        NetworkClients &apis = m_site.networkClients();
+        NetworkClients &apis = m_site.clients();
         return ShippingFlow(apis.ordersApi(), apis.productBoxesApi(), apis.shipGroupsApi(), apis.printProviderApi(),
                             apis.varrickApi());
     }
@@ -69,9 +62,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_simProblem = m_sim.start();
-        if (m_simProblem.isEmpty())
-            m_simProblem = m_sim.signIn(m_site, SiteSim::kOperatorEmail, QStringLiteral("LV"));
+        m_site.start();
     }
 
     void listQueries()
@@ -207,17 +198,16 @@ private Q_SLOTS:
 
     void labelStartsTheStepAndIsTheFirstShipmentsLabel()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         ShippingFlow flow = siteFlow();
-        const OperationOutcome<ShippingFlow::Label> done = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
+        const OperationOutcome<ShippingFlow::Label> done = awaitTask(flow.shippingLabel(m_site.shipGroup(QStringLiteral("SG30003"))));
         QVERIFY2(done.isDone(), qPrintable(done.text()));
         const ShippingFlow::Label &outcome = done.record;
         QCOMPARE(outcome.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList{"POST /quillon/lv/api/ship-groups/SG30003/transition"});
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")), QStringList{"POST /quillon/lv/api/ship-groups/SG30003/transition"});
         const QList<ShipmentResponse> shipments = awaitTask(
-            m_site.networkClients().printProviderApi().fetchShippingLabel(qint64(5052), QStringLiteral("1ZSIM00000000000001")));
+            m_site.clients().printProviderApi().fetchShippingLabel(qint64(5052), QStringLiteral("1ZSIM00000000000001")));
         QCOMPARE(shipments.size(), 2);
         QVERIFY(outcome.label);
         QCOMPARE(outcome.label->toLatin1(), QByteArray::fromBase64(shipments.first().data.toLatin1()));
@@ -236,21 +226,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         QFETCH(QStringList, postsOnTheRetry);
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
+        m_site.sim.reset();
         ShippingFlow flow = siteFlow();
-        const ShipGroup ready = siteGroup(QStringLiteral("SG30003"));
+        const ShipGroup ready = m_site.shipGroup(QStringLiteral("SG30003"));
         nlohmann::ordered_json body{{"path", "/quillon/lv/api/ship-groups/SG30003/transition"}};
         if (fault == QLatin1String("reset"))
             body["reset"] = true;
         else
             body["status"] = 500;
-        m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"), body);
         const OperationOutcome<ShippingFlow::Label> failed = awaitTask(flow.shippingLabel(ready));
         QCOMPARE(failed.kind, OperationOutcome<ShippingFlow::Label>::Kind::Failed);
         QCOMPARE(failed.button, QStringLiteral("Print Shipping Label"));
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
 
         // The page tries again with the group it holds, which no answer has updated.
         const OperationOutcome<ShippingFlow::Label> again = awaitTask(flow.shippingLabel(ready));
@@ -258,34 +248,34 @@ private Q_SLOTS:
         const ShippingFlow::Label *outcome = &again.record;
         QVERIFY(outcome->label);
         QCOMPARE(outcome->group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
-        const QStringList requests = m_sim.serviceRequests();
+        const QStringList requests = m_site.sim.serviceRequests();
         QVERIFY2(!requests.isEmpty() && requests.first() == QStringLiteral("GET /quillon/lv/api/ship-groups/") + ready.barcode,
                  qPrintable(requests.join(QLatin1Char('\n'))));
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
     }
 
     void aLabelWhoseFetchFailedIsOnlyFetchedOnTheNextTry()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
+        m_site.sim.reset();
         using Outcome = OperationOutcome<ShippingFlow::Label>;
         ShippingFlow flow = siteFlow();
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/sableway/api/v1/shipping/order/5052/labels"}, {"status", 503}});
-        const Outcome partly = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30003"))));
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/sableway/api/v1/shipping/order/5052/labels"}, {"status", 503}});
+        const Outcome partly = awaitTask(flow.shippingLabel(m_site.shipGroup(QStringLiteral("SG30003"))));
         QCOMPARE(partly.kind, Outcome::Kind::PartlyDone);
         QVERIFY2(partly.text().startsWith(QStringLiteral("Label step started; the label could not be fetched: ")),
                  qPrintable(partly.text()));
         QCOMPARE(partly.record.group.workflowStatus(WorkflowAction::ship_label), WorkflowStatus::in_progress);
         QCOMPARE(partly.button, QStringLiteral("Reprint Shipping Label"));
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
 
         // The page shows the group as the step left it and tries again with it: only the label is asked for.
         const Outcome again = awaitTask(flow.shippingLabel(partly.record.group));
         QVERIFY2(again.isDone(), qPrintable(again.text()));
         QVERIFY(again.record.label);
-        const QStringList requests = m_sim.serviceRequests();
+        const QStringList requests = m_site.sim.serviceRequests();
         QCOMPARE(requests.size(), 1);
         QVERIFY2(requests.first().startsWith(QStringLiteral("GET /sableway/api/v1/shipping/order/5052/labels")),
                  qPrintable(requests.first()));
@@ -309,12 +299,12 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(QString, fault);
         QFETCH(int, updatesOnTheRetry);
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        NetworkClients &clients = m_site.networkClients();
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
+        m_site.sim.reset();
+        NetworkClients &clients = m_site.clients();
         ShipGroupsFlow flow(clients.binsApi(), clients.shipGroupsApi(), clients.varrickApi());
         const bool adding = change == QLatin1String("product box");
-        const ShipGroup before = siteGroup(adding ? QStringLiteral("SB30002") : QStringLiteral("SB30003"));
+        const ShipGroup before = m_site.shipGroup(adding ? QStringLiteral("SB30002") : QStringLiteral("SB30003"));
         const Tag tag = awaitTask(clients.varrickApi().fetchTag(QStringLiteral("TG70000115")));
         const auto run = [&]() -> QCoro::Task<ShipGroup> {
             if (change == QLatin1String("weight"))
@@ -328,16 +318,16 @@ private Q_SLOTS:
             injected["reset"] = true;
         else
             injected["status"] = 500;
-        m_sim.request("POST", QStringLiteral("/_sim/faults"), injected);
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"), injected);
         const auto failed = expectFailure<StationException>(run());
         QVERIFY2(failed.failure, qPrintable(failed.otherwise));
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
 
         const ShipGroup after = awaitTask(run());
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("PATCH")).size(), updatesOnTheRetry);
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("GET")).isEmpty(), updatesOnTheRetry == 1);
-        const ShipGroup held = siteGroup(after.barcode);
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("PATCH")).size(), updatesOnTheRetry);
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("GET")).isEmpty(), updatesOnTheRetry == 1);
+        const ShipGroup held = m_site.shipGroup(after.barcode);
         QCOMPARE(held.id, before.id);
         if (change == QLatin1String("weight")) {
             QCOMPARE(after.weight, 12.25);
@@ -354,22 +344,20 @@ private Q_SLOTS:
 
     void reprintStartsNothing()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         ShippingFlow flow = siteFlow();
-        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30004")))).record;
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), QStringList());
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(m_site.shipGroup(QStringLiteral("SG30004")))).record;
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")), QStringList());
         QVERIFY(outcome.label && !outcome.label->isEmpty());
     }
 
     void noShipmentMeansNoLabel()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         ShippingFlow flow = siteFlow();
-        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(siteGroup(QStringLiteral("SG30007")))).record;
+        const ShippingFlow::Label outcome = awaitTask(flow.shippingLabel(m_site.shipGroup(QStringLiteral("SG30007")))).record;
         QVERIFY(!outcome.label);
         QCOMPARE(ShippingFlow::noLabelText(outcome.group),
                  QStringLiteral("No shipping label for order 5056 (tracking 1ZSIM00000000000099) yet"));
@@ -377,25 +365,23 @@ private Q_SLOTS:
 
     void orderItemsComeInItemOrderOrNotAtAll()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         ShippingFlow flow = siteFlow();
-        const ShipGroup sg30003 = siteGroup(QStringLiteral("SG30003"));
+        const ShipGroup sg30003 = m_site.shipGroup(QStringLiteral("SG30003"));
         const QList<OrderItem> items = awaitTask(flow.fetchOrderItems(sg30003));
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0).number, 1);
         QCOMPARE(items.at(1).number, 2);
-        m_sim.request("POST", QStringLiteral("/_sim/faults"),
-                      {{"path", "/quillon/lv/api/product-boxes/PB20005"}, {"status", 500}});
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"),
+                           {{"path", "/quillon/lv/api/product-boxes/PB20005"}, {"status", 500}});
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.fetchOrderItems(sg30003)));
     }
 
     void anItemMovesIntoAShipBoxOfItsOwn()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         ShippingFlow flow = siteFlow();
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
         const ShipGroup created = awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag));
@@ -403,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(created.productBoxType, tag.boxType);
         QCOMPARE(created.items.size(), 1);
         QCOMPARE(created.items.first().referenceId, QStringLiteral("PB20005"));
-        QCOMPARE(siteGroup(created.id).barcode, tag.tagId);
+        QCOMPARE(m_site.shipGroup(created.id).barcode, tag.tagId);
     }
 
     void aSeparateShipBoxTriedAgainIsMadeOnce_data()
@@ -419,8 +405,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         QFETCH(QStringList, postsOnTheRetry);
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
+        QVERIFY2(m_site.problem().isEmpty(), qPrintable(m_site.problem()));
+        m_site.sim.reset();
         ShippingFlow flow = siteFlow();
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000101")));
         nlohmann::ordered_json body{{"path", "/quillon/lv/api/ship-groups/create"}};
@@ -428,30 +414,29 @@ private Q_SLOTS:
             body["reset"] = true;
         else
             body["status"] = 500;
-        m_sim.request("POST", QStringLiteral("/_sim/faults"), body);
+        m_site.sim.request("POST", QStringLiteral("/_sim/faults"), body);
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag)));
-        m_sim.request("DELETE", QStringLiteral("/_sim/faults"));
-        m_sim.clearRequests();
+        m_site.sim.request("DELETE", QStringLiteral("/_sim/faults"));
+        m_site.sim.clearRequests();
         const ShipGroup made = awaitTask(flow.putToSeparateShipBox(QStringLiteral("PB20005"), tag));
         QCOMPARE(made.barcode, tag.tagId);
         QCOMPARE(made.items.size(), 1);
-        QCOMPARE(m_sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
+        QCOMPARE(m_site.sim.serviceRequests(QStringLiteral("POST")), postsOnTheRetry);
     }
 
     void updatesLandOnTheServer()
     {
-        QVERIFY2(m_simProblem.isEmpty(), qPrintable(m_simProblem));
-        m_sim.reset();
-        m_sim.clearRequests();
-        ShipGroupsFlow flow(m_site.networkClients().binsApi(), m_site.networkClients().shipGroupsApi(),
-                            m_site.networkClients().varrickApi());
-        ShipGroup sg30003 = awaitTask(flow.updateWeight(siteGroup(QStringLiteral("SG30003")), 12.25));
+        const QString problem = m_site.prepare();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ShipGroupsFlow flow(m_site.clients().binsApi(), m_site.clients().shipGroupsApi(),
+                            m_site.clients().varrickApi());
+        ShipGroup sg30003 = awaitTask(flow.updateWeight(m_site.shipGroup(QStringLiteral("SG30003")), 12.25));
         QCOMPARE(sg30003.weight, 12.25);
         const Tag tag = awaitTask(flow.fetchTag(QStringLiteral("TG70000116")));
         sg30003 = awaitTask(flow.changeBox(sg30003, tag));
         QCOMPARE(sg30003.barcode, QStringLiteral("TG70000116"));
         QCOMPARE(sg30003.productBoxType, QStringLiteral("M"));
-        const ShipGroup onServer = siteGroup(QStringLiteral("SG30003"));
+        const ShipGroup onServer = m_site.shipGroup(QStringLiteral("SG30003"));
         QCOMPARE(onServer.weight, 12.25);
         QCOMPARE(onServer.productBoxType, QStringLiteral("M"));
     }

@@ -156,18 +156,7 @@ QString StationWindow::describe(const QVariant &argument)
 void PageSite::start()
 {
     applyStationStyle(*qApp);
-    m_problem = sim.start();
-    if (m_problem.isEmpty())
-        m_problem = sim.signIn(station, operatorEmail, location);
-}
-
-QString PageSite::prepare()
-{
-    if (!m_problem.isEmpty())
-        return m_problem;
-    sim.reset();
-    sim.clearRequests();
-    return {};
+    SignedInSite::start();
 }
 
 bool PageSite::signIn(StationWindow &window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signed_in_site.h"
 #include "site_sim.h"
 
 #include "app/routers.h"
@@ -74,16 +75,13 @@ private:
     std::shared_ptr<std::optional<QVariant>> m_result = std::make_shared<std::optional<QVariant>>();
 };
 
-/// The site of a page test: the simulator, started once for the test program, and the test's own
-/// station signed in at it, to read and change what the site holds apart from the station under test.
-class PageSite
+/// The site of a page test: the signed-in site with the pages' style sheet, and the windows under
+/// test signed in at it.
+class PageSite : public SignedInSite
 {
 public:
     /// From initTestCase: the pages' style sheet, the simulator started, the test's station signed in.
     void start();
-    /// From init: why the site cannot serve the test ("" when it can); its records back to their
-    /// seed and its request log empty.
-    QString prepare();
 
     /// Signs the window's station in as the test operator; a warning says why when it cannot.
     bool signIn(StationWindow &window);
@@ -104,17 +102,7 @@ public:
         return settled ? page : nullptr;
     }
 
-    /// The test's own view of the site's services.
-    NetworkClients &clients() { return station.networkClients(); }
-
     /// How long a page may take to load from the simulator (the longest operation a page test waits
     /// for, several round trips at the simulated latency, takes well under a second).
     static constexpr int kServerMs = 15000;
-    const QString operatorEmail = QStringLiteral("operator@quillon.test");
-    const QString location = QStringLiteral("LV");
-    SiteSim sim;
-    Station station{DeploymentConfig{}};
-
-private:
-    QString m_problem;
 };
