@@ -14,6 +14,7 @@
 #include "core/network/paper_trail_client.h"
 #include "core/network/rest_client.h"
 #include "core/platform/platform.h"
+#include "core/printing/print_job_follower.h"
 #include "core/printing/print_journal.h"
 #include "core/settings/deployment_config.h"
 #include "core/station/network_clients.h"
@@ -231,6 +232,10 @@ private Q_SLOTS:
     void cleanup()
     {
         m_app.reset();
+        // The station follows a function's print jobs to their end before the next function opens
+        // its window: a late "Printed on …" would otherwise hold that window's banner for ten
+        // seconds a report, and a message the next function waits for would queue behind it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_station.printJobFollower().followedJobs(), 0, 30000);
     }
 
     void approvalOpensTheAppsPageAtTheApprovedLocation_data()
