@@ -7,13 +7,9 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 export QUILLON_TEST_RUNDIR="$(mktemp -d /tmp/quillon-bench.XXXXXX)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export QUILLON_SIM="${QUILLON_SIM:-$ROOT/build/sim/quillon-site-sim}"
-stop_peers() {
-  for f in "$ROOT"/scripts/lib/peer_*.sh; do
-    source "$f"; "$(basename "$f" .sh)_stop" || true
-  done
-}
-trap stop_peers EXIT
-for f in "$ROOT"/scripts/lib/peer_*.sh; do
-  source "$f"; "$(basename "$f" .sh)_start" >/dev/null
-done
+source "$ROOT/scripts/lib/test_peers.sh"
+# One set of peers, as a test run by hand meets them.
+trap 'test_peers_stop 1' EXIT
+test_peers_start 1
+test_peers_ready 1 "$QUILLON_TEST_RUNDIR/peers.json" >/dev/null
 "$@"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "signed_in_site.h"
-#include "site_sim.h"
 
 #include "app/routers.h"
 #include "core/station/station.h"
